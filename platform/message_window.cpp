@@ -1,0 +1,419 @@
+#include "platform/message_window.h"
+
+#include "platform/thread.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+namespace detail {
+
+class Dispatcher;
+
+namespace {
+
+struct WindowEntry {
+    MessageWindow *window = nullptr;
+    Dispatcher *dispatcher = nullptr;
+    std::thread::id thread;
+    WindowHandle parent = WindowHandle::None;
+    int childId = 0;
+};
+
+// Live windows by handle. Handles count up from 1 and are never given out again.
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<std::uintptr_t, WindowEntry> windows;
+    std::uintptr_t nextHandle = 1;
+};
+
+Registry &registry()
+{
+    static Registry *r = new Registry; // outlives every thread-local dispatcher
+    return *r;
+}
+
+std::atomic<std::uintptr_t> g_nextThreadTimer{1};
+
+// Registered message ids, as the platform gives them: one per name, from 0xC000 up.
+std::mutex g_registeredMutex;
+std::map<std::string, MessageId> g_registered;
+
+std::mutex g_reporterMutex;
+std::function<void(const std::string &)> g_reporter;
+
+void reportDispatchError(const std::string &text)
+{
+    std::function<void(const std::string &)> reporter;
+    {
+        std::lock_guard lock(g_reporterMutex);
+        reporter = g_reporter;
+    }
+    if (reporter)
+        reporter(text);
+    else
+        qCritical("%s", text.c_str());
+}
+
+// A synchronous send from another thread. The sender waits until done; whoever finishes
+// the send first (handler, dropped event, stopped sender) decides.
+struct SendState {
+    std::mutex mutex;
+    std::condition_variable_any done;
+    bool finished = false;
+    LResult result = 0;
+
+    void finish(LResult value)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (finished)
+                return;
+            finished = true;
+            result = value;
+        }
+        done.notify_all();
+    }
+};
+
+const QEvent::Type MessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class MessageEvent : public QEvent {
+public:
+    MessageEvent(WindowHandle target, Message message, std::shared_ptr<SendState> send)
+        : QEvent(MessageEventType)
+        , target(target)
+        , message(std::move(message))
+        , send(std::move(send))
+    {
+    }
+    // An event that is never delivered must still release its sender.
+    ~MessageEvent() override
+    {
+        if (send)
+            send->finish(0);
+    }
+
+    WindowHandle target;
+    Message message;
+    std::shared_ptr<SendState> send;
+};
+
+} // namespace
+
+// The per-thread receiver of posted messages and owner of that thread's timers.
+class Dispatcher : public QObject {
+public:
+    static Dispatcher *forCurrentThread();
+
+    static LResult deliver(MessageWindow *window, Message &message)
+    {
+        try {
+            return window->windowProc(message);
+        } catch (const std::exception &e) {
+            reportDispatchError("Exception in handler of message 0x" + toHex(message.id) + ": " + e.what());
+        } catch (...) {
+            reportDispatchError("Unknown exception in handler of message 0x" + toHex(message.id));
+        }
+        return 0;
+    }
+
+    bool setTimer(WindowHandle window, std::uintptr_t id, std::chrono::milliseconds period,
+                  std::function<void()> onTick)
+    {
+        auto &slot = m_timers[{static_cast<std::uintptr_t>(window), id}];
+        if (!slot) {
+            slot = new QTimer(this);
+            slot->setTimerType(Qt::PreciseTimer);
+            QObject::connect(slot, &QTimer::timeout, this, std::move(onTick));
+        }
+        // A zero period would spin the loop.
+        slot->start(static_cast<int>(std::clamp<std::int64_t>(period.count(), 1, INT32_MAX)));
+        return true;
+    }
+
+    bool killTimer(WindowHandle window, std::uintptr_t id)
+    {
+        auto it = m_timers.find({static_cast<std::uintptr_t>(window), id});
+        if (it == m_timers.end())
+            return false;
+        QTimer *timer = it->second;
+        m_timers.erase(it);
+        timer->stop();
+        // The timer may be killed from inside its own tick.
+        timer->deleteLater();
+        return true;
+    }
+
+    void killTimersOf(WindowHandle window)
+    {
+        const auto key = static_cast<std::uintptr_t>(window);
+        std::vector<std::uintptr_t> ids;
+        for (auto it = m_timers.lower_bound({key, 0}); it != m_timers.end() && it->first.first == key; ++it)
+            ids.push_back(it->first.second);
+        for (auto id : ids)
+            killTimer(window, id);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != MessageEventType)
+            return QObject::event(event);
+        auto *e = static_cast<MessageEvent *>(event);
+        MessageWindow *window = nullptr;
+        {
+            std::lock_guard lock(registry().mutex);
+            auto it = registry().windows.find(static_cast<std::uintptr_t>(e->target));
+            if (it != registry().windows.end())
+                window = it->second.window;
+        }
+        // A window destroyed while the message was queued: the message (and its payload)
+        // is dropped with the event.
+        if (window) {
+            const LResult result = deliver(window, e->message);
+            if (e->send)
+                e->send->finish(result);
+        }
+        return true;
+    }
+
+private:
+    static std::string toHex(MessageId id)
+    {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%X", id);
+        return buf;
+    }
+
+    std::map<std::pair<std::uintptr_t, std::uintptr_t>, QTimer *> m_timers;
+};
+
+namespace {
+
+struct DispatcherHolder {
+    Dispatcher *dispatcher = nullptr;
+    ~DispatcherHolder() { delete dispatcher; }
+};
+thread_local DispatcherHolder t_dispatcher;
+
+} // namespace
+
+Dispatcher *Dispatcher::forCurrentThread()
+{
+    if (!t_dispatcher.dispatcher)
+        t_dispatcher.dispatcher = new Dispatcher;
+    return t_dispatcher.dispatcher;
+}
+
+namespace {
+
+// Looks a window up; fills what the caller asks for. False when there is no such window.
+bool lookup(WindowHandle handle, WindowEntry &entry)
+{
+    std::lock_guard lock(registry().mutex);
+    auto it = registry().windows.find(static_cast<std::uintptr_t>(handle));
+    if (it == registry().windows.end())
+        return false;
+    entry = it->second;
+    return true;
+}
+
+bool postEvent(WindowHandle window, Message message, std::shared_ptr<SendState> send)
+{
+    std::lock_guard lock(registry().mutex);
+    auto it = registry().windows.find(static_cast<std::uintptr_t>(window));
+    if (it == registry().windows.end())
+        return false;
+    // Posted under the registry lock, so the dispatcher cannot go away meanwhile.
+    QCoreApplication::postEvent(it->second.dispatcher, new MessageEvent(window, std::move(message), std::move(send)));
+    return true;
+}
+
+std::vector<WindowHandle> childrenOf(WindowHandle parent)
+{
+    std::vector<WindowHandle> children;
+    {
+        std::lock_guard lock(registry().mutex);
+        for (const auto &[key, entry] : registry().windows) {
+            if (entry.parent == parent)
+                children.push_back(static_cast<WindowHandle>(key));
+        }
+    }
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+void collectDescendants(WindowHandle parent, std::vector<WindowHandle> &out)
+{
+    for (WindowHandle child : childrenOf(parent)) {
+        out.push_back(child);
+        collectDescendants(child, out);
+    }
+}
+
+} // namespace
+} // namespace detail
+
+using detail::Dispatcher;
+using detail::registry;
+
+MessageWindow::MessageWindow(WindowHandle parent, int childId)
+    : m_handle([&] {
+        Dispatcher *dispatcher = Dispatcher::forCurrentThread();
+        std::lock_guard lock(registry().mutex);
+        const std::uintptr_t key = registry().nextHandle++;
+        registry().windows[key] = {this, dispatcher, std::this_thread::get_id(), parent, childId};
+        return static_cast<WindowHandle>(key);
+    }())
+{
+}
+
+MessageWindow::~MessageWindow()
+{
+    Dispatcher *dispatcher = nullptr;
+    {
+        std::lock_guard lock(registry().mutex);
+        auto it = registry().windows.find(static_cast<std::uintptr_t>(m_handle));
+        if (it != registry().windows.end()) {
+            dispatcher = it->second.dispatcher;
+            registry().windows.erase(it);
+        }
+    }
+    if (dispatcher)
+        dispatcher->killTimersOf(m_handle);
+}
+
+LResult MessageWindow::windowProc(Message &)
+{
+    return 0;
+}
+
+bool isWindow(WindowHandle window)
+{
+    detail::WindowEntry entry;
+    return detail::lookup(window, entry);
+}
+
+WindowHandle parentOf(WindowHandle window)
+{
+    detail::WindowEntry entry;
+    return detail::lookup(window, entry) ? entry.parent : WindowHandle::None;
+}
+
+int childIdOf(WindowHandle window)
+{
+    detail::WindowEntry entry;
+    return detail::lookup(window, entry) ? entry.childId : 0;
+}
+
+bool postMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam, Payload payload)
+{
+    return detail::postEvent(window, Message{id, wParam, lParam, std::move(payload)}, nullptr);
+}
+
+LResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam, Payload payload)
+{
+    detail::WindowEntry entry;
+    if (!detail::lookup(window, entry))
+        return 0;
+    Message message{id, wParam, lParam, std::move(payload)};
+    if (entry.thread == std::this_thread::get_id())
+        return Dispatcher::deliver(entry.window, message);
+
+    auto state = std::make_shared<detail::SendState>();
+    if (!detail::postEvent(window, std::move(message), state))
+        return 0;
+    std::unique_lock lock(state->mutex);
+    // A stopped platform thread gives up waiting; the handler may still run later.
+    state->done.wait(lock, Thread::currentStopToken(), [&] { return state->finished; });
+    return state->finished ? state->result : 0;
+}
+
+void sendToChildren(WindowHandle parent, MessageId id, WParam wParam, LParam lParam)
+{
+    for (WindowHandle child : detail::childrenOf(parent))
+        sendMessage(child, id, wParam, lParam);
+}
+
+void sendToDescendants(WindowHandle parent, MessageId id, WParam wParam, LParam lParam)
+{
+    std::vector<WindowHandle> all;
+    detail::collectDescendants(parent, all);
+    for (WindowHandle window : all)
+        sendMessage(window, id, wParam, lParam);
+}
+
+bool setWindowTimer(WindowHandle window, std::uintptr_t timerId, std::chrono::milliseconds period)
+{
+    detail::WindowEntry entry;
+    if (!detail::lookup(window, entry) || entry.thread != std::this_thread::get_id())
+        return false;
+    return entry.dispatcher->setTimer(window, timerId, period, [window, timerId] {
+        detail::WindowEntry current;
+        if (detail::lookup(window, current)) {
+            Message tick{msg::Timer, timerId, 0, {}};
+            Dispatcher::deliver(current.window, tick);
+        }
+    });
+}
+
+bool killWindowTimer(WindowHandle window, std::uintptr_t timerId)
+{
+    detail::WindowEntry entry;
+    if (!detail::lookup(window, entry) || entry.thread != std::this_thread::get_id())
+        return false;
+    return entry.dispatcher->killTimer(window, timerId);
+}
+
+ThreadTimerId startThreadTimer(std::chrono::milliseconds period, std::function<void()> callback)
+{
+    const ThreadTimerId id = detail::g_nextThreadTimer++;
+    Dispatcher::forCurrentThread()->setTimer(WindowHandle::None, id, period, [callback = std::move(callback)] {
+        try {
+            callback();
+        } catch (const std::exception &e) {
+            detail::reportDispatchError(std::string("Exception in thread timer: ") + e.what());
+        } catch (...) {
+            detail::reportDispatchError("Unknown exception in thread timer");
+        }
+    });
+    return id;
+}
+
+bool stopThreadTimer(ThreadTimerId timerId)
+{
+    return Dispatcher::forCurrentThread()->killTimer(WindowHandle::None, timerId);
+}
+
+MessageId registerMessage(const std::string &name)
+{
+    std::lock_guard lock(detail::g_registeredMutex);
+    auto [it, inserted] = detail::g_registered.try_emplace(name, 0);
+    if (inserted)
+        it->second = msg::RegisteredBase + static_cast<MessageId>(detail::g_registered.size() - 1);
+    return it->second;
+}
+
+void setDispatchErrorReporter(std::function<void(const std::string &)> reporter)
+{
+    std::lock_guard lock(detail::g_reporterMutex);
+    detail::g_reporter = std::move(reporter);
+}
+
+} // namespace platform

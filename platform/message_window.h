@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/message.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+namespace detail {
+class Dispatcher;
+}
+
+// A window in the program's own sense: something with a handle that receives messages on
+// the thread that created it. It may be hidden (broker, probe, sequences) or be the message
+// side of a Qt widget (frame, dialogs, pages), which then also derives from this class.
+//
+// Windows are created and destroyed on a thread that runs a Qt event loop; their messages,
+// sent or posted from any thread, are handled on that thread. Destroying the object
+// destroys the window: pending posted messages are dropped, its timers stop.
+class MessageWindow {
+public:
+    explicit MessageWindow(WindowHandle parent = WindowHandle::None, int childId = 0);
+    virtual ~MessageWindow();
+    MessageWindow(const MessageWindow &) = delete;
+    MessageWindow &operator=(const MessageWindow &) = delete;
+
+    WindowHandle handle() const { return m_handle; }
+
+protected:
+    // Called for every message; a message a class does not handle answers 0.
+    virtual LResult windowProc(Message &message);
+
+private:
+    friend class detail::Dispatcher;
+    const WindowHandle m_handle;
+};
+
+bool isWindow(WindowHandle window);
+WindowHandle parentOf(WindowHandle window);
+int childIdOf(WindowHandle window);
+
+// Queues the message for the window's thread; messages to one thread are handled in the
+// order they were posted. False when the window does not exist; the payload is then freed.
+bool postMessage(WindowHandle window, MessageId id, WParam wParam = 0, LParam lParam = 0,
+                 Payload payload = {});
+
+// Handles the message before returning and answers the handler's result (0 when the window
+// does not exist or goes away before its thread gets to the message).
+// On the window's own thread the handler is called directly, so sends nest freely.
+// From another thread the caller blocks until the window's thread has handled it. The one
+// rule that keeps this from dead-locking: a thread never waits (join, event, send) for a
+// thread that may be blocked sending to it. Worker threads send only to the UI thread, and
+// the UI thread stops a worker through platform::Thread, whose stop also releases a send
+// the worker is blocked in.
+LResult sendMessage(WindowHandle window, MessageId id, WParam wParam = 0, LParam lParam = 0,
+                    Payload payload = {});
+
+// Sends to the direct children of a window, in the order they were created.
+void sendToChildren(WindowHandle parent, MessageId id, WParam wParam = 0, LParam lParam = 0);
+// Sends to all descendants, each parent before its children.
+void sendToDescendants(WindowHandle parent, MessageId id, WParam wParam = 0, LParam lParam = 0);
+
+// Window timers deliver msg::Timer with wParam = timerId until killed. Setting an id that
+// runs already re-arms it with the new period. Both must be called on the window's thread.
+bool setWindowTimer(WindowHandle window, std::uintptr_t timerId, std::chrono::milliseconds period);
+// True when the timer was running.
+bool killWindowTimer(WindowHandle window, std::uintptr_t timerId);
+
+// Timers without a window: the callback runs on the calling thread's event loop until the
+// timer is stopped. Ids are never 0 and never reused.
+using ThreadTimerId = std::uintptr_t;
+ThreadTimerId startThreadTimer(std::chrono::milliseconds period, std::function<void()> callback);
+bool stopThreadTimer(ThreadTimerId timerId);
+
+// The same id for the same name for the whole run, above every fixed id.
+MessageId registerMessage(const std::string &name);
+
+// Where an exception that escaped a handler is reported (qCritical by default). The loop and
+// the sender always go on; a send whose handler threw answers 0.
+void setDispatchErrorReporter(std::function<void(const std::string &)> reporter);
+
+} // namespace platform

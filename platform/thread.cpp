@@ -1,0 +1,84 @@
+#include "platform/thread.h"
+
+#include <cerrno>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+thread_local std::stop_token t_stopToken;
+
+int niceFor(Thread::Priority priority)
+{
+    switch (priority) {
+    case Thread::Priority::BelowNormal:
+        return 5;
+    case Thread::Priority::Normal:
+        return 0;
+    case Thread::Priority::AboveNormal:
+        return -5;
+    case Thread::Priority::Highest:
+        return -10;
+    }
+    return 0;
+}
+
+} // namespace
+
+Thread::Thread(std::string name)
+    : m_name(std::move(name))
+{
+}
+
+Thread::~Thread()
+{
+    stop();
+}
+
+bool Thread::start(Body body, Priority priority)
+{
+    if (m_thread.joinable())
+        return false;
+    m_stopEvent.reset();
+    m_stop = std::stop_source();
+    m_thread = std::thread([this, body = std::move(body), priority, token = m_stop.get_token()] {
+        t_stopToken = token;
+        // Linux keeps names to 15 characters.
+        pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
+        if (priority != Priority::Normal)
+            setCurrentThreadPriority(priority);
+        body(*this);
+        t_stopToken = {};
+    });
+    return true;
+}
+
+void Thread::requestStop()
+{
+    m_stop.request_stop();
+    m_stopEvent.set();
+}
+
+void Thread::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    requestStop();
+    m_thread.join();
+}
+
+std::stop_token Thread::currentStopToken()
+{
+    return t_stopToken;
+}
+
+bool setCurrentThreadPriority(Thread::Priority priority)
+{
+    // Under SCHED_OTHER a thread's nice value is its own (by thread id).
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceFor(priority)) == 0;
+}
+
+} // namespace platform

@@ -1,0 +1,141 @@
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+TEST(EventTest, TimedWaitOnAClearEventTimesOut)
+{
+    Event manual(Event::Reset::Manual);
+    EXPECT_FALSE(manual.wait(1ms));
+    EXPECT_FALSE(manual.isSet());
+}
+
+TEST(EventTest, ManualEventStaysSetUntilReset)
+{
+    Event e(Event::Reset::Manual);
+    e.set();
+    e.set();
+    EXPECT_TRUE(e.wait(0ms));
+    EXPECT_TRUE(e.wait(0ms));
+    e.reset();
+    EXPECT_FALSE(e.wait(0ms));
+}
+
+TEST(EventTest, AutoEventReleasesExactlyOneWaiterPerSet)
+{
+    Event e(Event::Reset::Auto);
+    std::atomic<int> woken{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i) {
+        waiters.emplace_back([&] {
+            while (!stop) {
+                if (e.wait(5ms))
+                    ++woken;
+            }
+        });
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int before = woken;
+        e.set();
+        while (woken == before)
+            std::this_thread::yield();
+    }
+    stop = true;
+    for (auto &w : waiters)
+        w.join();
+    EXPECT_EQ(woken, 3);
+    EXPECT_FALSE(e.isSet());
+}
+
+TEST(EventTest, ManualEventReleasesEveryWaiter)
+{
+    Event e(Event::Reset::Manual);
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            if (e.wait())
+                ++woken;
+        });
+    e.set();
+    for (auto &w : waiters)
+        w.join();
+    EXPECT_EQ(woken, 4);
+}
+
+TEST(EventTest, WaitAnyAnswersTheIndexOfTheSetEventOrMinusOne)
+{
+    Event a(Event::Reset::Auto), b(Event::Reset::Manual, true);
+    Event *both[] = {&a, &b};
+    EXPECT_EQ(waitAny(both, 0ms), 1);
+    b.reset();
+    EXPECT_EQ(waitAny(both, 1ms), -1);
+    std::thread setter([&] { a.set(); });
+    EXPECT_EQ(waitAny(both), 0);
+    setter.join();
+    EXPECT_FALSE(a.isSet()) << "an auto event is consumed by waitAny";
+}
+
+TEST(CriticalSectionTest, IsReentrant)
+{
+    CriticalSection cs;
+    std::lock_guard outer(cs);
+    std::lock_guard inner(cs);
+    SUCCEED();
+}
+
+TEST(ThreadTest, StopsCooperativelyThroughTokenAndEvent)
+{
+    Thread byToken("token"), byEvent("event");
+    std::atomic<bool> tokenDone{false}, eventDone{false};
+    ASSERT_TRUE(byToken.start([&](Thread &self) {
+        while (!self.stopRequested())
+            std::this_thread::yield();
+        tokenDone = true;
+    }));
+    ASSERT_TRUE(byEvent.start([&](Thread &self) {
+        self.stopEvent().wait();
+        eventDone = true;
+    }, Thread::Priority::AboveNormal));
+    EXPECT_FALSE(byToken.start([](Thread &) {})) << "a running thread is not started twice";
+    byToken.stop();
+    byEvent.stop();
+    EXPECT_TRUE(tokenDone);
+    EXPECT_TRUE(eventDone);
+    EXPECT_FALSE(byToken.isRunning());
+
+    // A stopped thread can run again with a fresh stop state.
+    std::atomic<bool> ranAgain{false};
+    Event ran(Event::Reset::Manual);
+    ASSERT_TRUE(byEvent.start([&](Thread &self) {
+        ranAgain = !self.stopRequested() && !self.stopEvent().isSet();
+        ran.set();
+    }));
+    ran.wait();
+    byEvent.stop();
+    EXPECT_TRUE(ranAgain);
+}
+
+TEST(ThreadTest, CurrentStopTokenBelongsToThePlatformThread)
+{
+    EXPECT_FALSE(Thread::currentStopToken().stop_possible());
+    Thread t("tok");
+    std::atomic<bool> possible{false};
+    t.start([&](Thread &) { possible = Thread::currentStopToken().stop_possible(); });
+    t.stop();
+    EXPECT_TRUE(possible);
+}
+
+TEST(ThreadTest, LoweringThePriorityIsAllowed)
+{
+    std::thread t([] { EXPECT_TRUE(setCurrentThreadPriority(Thread::Priority::BelowNormal)); });
+    t.join();
+}
