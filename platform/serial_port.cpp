@@ -1,5 +1,6 @@
 #include "platform/serial_port.h"
 
+#include "platform/poll_timeout.h"
 #include "platform/serial_speed.h"
 
 #include <cerrno>
@@ -18,15 +19,7 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Milliseconds left for poll(); a negative time-out waits for ever.
-int msLeft(std::chrono::milliseconds timeout, Clock::time_point start)
-{
-    if (timeout < std::chrono::milliseconds::zero())
-        return -1;
-    const auto left = timeout - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
+using detail::pollTimeoutLeft;
 
 // The errors by which a device that went away (unplugged, pseudo-terminal master closed)
 // answers; any other error is a plain failure.
@@ -247,7 +240,7 @@ PortStatus SerialPort::waitFor(short events, std::chrono::milliseconds timeout, 
 
     const auto start = Clock::now();
     for (;;) {
-        const int n = ::poll(fds.data(), fds.size(), msLeft(timeout, start));
+        const int n = ::poll(fds.data(), fds.size(), pollTimeoutLeft(timeout, start));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -291,7 +284,7 @@ PortStatus SerialPort::write(std::span<const std::uint8_t> bytes, std::chrono::m
             continue;
         if (n < 0 && errno != EAGAIN)
             return fail("write", errno);
-        const PortStatus status = waitFor(POLLOUT, std::chrono::milliseconds(msLeft(timeout, start)), interrupts);
+        const PortStatus status = waitFor(POLLOUT, std::chrono::milliseconds(pollTimeoutLeft(timeout, start)), interrupts);
         if (status != PortStatus::Ok)
             return status;
     }
@@ -324,7 +317,7 @@ PortStatus SerialPort::read(std::span<std::uint8_t> into, std::size_t &count, st
             return fail("read", errno);
         if (timeout == timeout.zero())
             return PortStatus::TimedOut;
-        const PortStatus status = waitFor(POLLIN, std::chrono::milliseconds(msLeft(timeout, start)), interrupts);
+        const PortStatus status = waitFor(POLLIN, std::chrono::milliseconds(pollTimeoutLeft(timeout, start)), interrupts);
         if (status != PortStatus::Ok)
             return status;
     }

@@ -1,5 +1,7 @@
 #include "platform/sync.h"
 
+#include "platform/poll_timeout.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <stdexcept>
@@ -11,20 +13,9 @@
 #include <unistd.h>
 
 namespace platform {
-namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Milliseconds left until the deadline for poll(): -1 waits for ever.
-int remainingMs(std::chrono::milliseconds timeout, Clock::time_point start)
-{
-    if (timeout < std::chrono::milliseconds::zero())
-        return -1;
-    const auto left = timeout - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-} // namespace
+using detail::pollTimeoutLeft;
 
 Event::Event(Reset reset, bool signalled)
     : m_reset(reset)
@@ -82,7 +73,7 @@ int waitAny(std::span<Event *const> events, std::chrono::milliseconds timeout)
 
     const auto start = Clock::now();
     for (;;) {
-        const int n = ::poll(fds.data(), fds.size(), remainingMs(timeout, start));
+        const int n = ::poll(fds.data(), fds.size(), pollTimeoutLeft(timeout, start));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -95,7 +86,7 @@ int waitAny(std::span<Event *const> events, std::chrono::milliseconds timeout)
                 return static_cast<int>(i);
         }
         // Another waiter took an auto event first: wait on for the time that is left.
-        if (remainingMs(timeout, start) == 0)
+        if (pollTimeoutLeft(timeout, start) == 0)
             return -1;
     }
 }
