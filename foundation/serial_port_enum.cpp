@@ -1,0 +1,141 @@
+#include "foundation/serial_port_enum.h"
+
+#include "platform/serial_port.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+constexpr qsizetype maxTextLength = 127;
+
+QString cut(const QString &text)
+{
+    return text.left(maxTextLength);
+}
+
+int openExclusively(const QString &devicePath)
+{
+    std::error_code error;
+    auto port = platform::SerialPort::open(devicePath.toStdString(), error);
+    return port ? 0 : (error.value() ? error.value() : EIO);
+}
+
+// Every port with its number: the kernel's serial devices, then devices that only a COM link
+// names (a pseudo-terminal, a port the user bound by hand), sorted by number.
+QList<tSerialPortInfo> collectPorts(const SerialPortSystem &system)
+{
+    platform::ComPortMap map(system.comMapFolder);
+    QList<std::pair<int, tSerialPortInfo>> ports;
+    QStringList listed;
+    for (const platform::SerialDevice &device : platform::listSerialDevices(system.roots)) {
+        const int number = map.bind(device.stablePath, device.devicePath);
+        listed << QFileInfo(device.devicePath).canonicalFilePath();
+        if (number <= 0)
+            continue; // without a number nothing can name the port
+        tSerialPortInfo info;
+        info.devicePath = cut(device.devicePath);
+        info.portName = cut(platform::comPortName(number));
+        info.usb = device.usb;
+        info.hardwareId = cut(device.usbId);
+        info.description = cut(device.product.isEmpty() ? device.driver : device.product);
+        if (!device.product.isEmpty())
+            info.friendlyName = cut(device.product + QStringLiteral(" (") + info.portName + QLatin1Char(')'));
+        ports.append({number, info});
+    }
+    const QMap<int, QString> links = map.entries();
+    for (auto it = links.cbegin(); it != links.cend(); ++it) {
+        const QString node = QFileInfo(it.value()).canonicalFilePath();
+        if (node.isEmpty() || listed.contains(node))
+            continue;
+        if (std::any_of(ports.cbegin(), ports.cend(), [&](const auto &p) { return p.first == it.key(); }))
+            continue;
+        tSerialPortInfo info;
+        info.devicePath = cut(it.value());
+        info.portName = cut(platform::comPortName(it.key()));
+        ports.append({it.key(), info});
+    }
+    std::stable_sort(ports.begin(), ports.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<tSerialPortInfo> result;
+    for (const auto &p : ports)
+        result.append(p.second);
+    return result;
+}
+
+QString permissionText(const tSerialPortInfo &port)
+{
+    return QStringLiteral("Cannot open %1 (%2): permission denied. Serial ports belong to the group "
+                          "'dialout'; add your user to it (sudo usermod -aG dialout $USER) and log in again.")
+        .arg(port.portName, port.devicePath);
+}
+
+} // namespace
+
+SerialPortSystem::SerialPortSystem()
+    : probe(openExclusively)
+    , report([](const QString &text) { qWarning().noquote() << text; })
+{
+}
+
+int EnumSerialPorts(tSerialPortInfo *records, int capacity, bool probe)
+{
+    return EnumSerialPorts(records, capacity, probe, SerialPortSystem());
+}
+
+int EnumSerialPorts(tSerialPortInfo *records, int capacity, bool probe, const SerialPortSystem &system)
+{
+    if (capacity < 0)
+        return 0;
+    for (int i = 0; records && i < capacity; ++i)
+        records[i] = tSerialPortInfo();
+
+    const QList<tSerialPortInfo> ports = collectPorts(system);
+    int count = static_cast<int>(ports.size());
+    if (!records || count == 0)
+        return count;
+
+    int filled = 0;
+    for (const tSerialPortInfo &port : ports) {
+        if (filled >= capacity)
+            break;
+        if (probe) {
+            const int error = system.probe(port.devicePath);
+            if (error != 0) {
+                if ((error == EACCES || error == EPERM) && system.report)
+                    system.report(permissionText(port));
+                --count;
+                continue;
+            }
+        }
+        records[filled] = port;
+        if (records[filled].friendlyName.isEmpty())
+            records[filled].friendlyName = records[filled].portName;
+        ++filled;
+    }
+    return count;
+}
+
+bool IsAdapterComPort(int port)
+{
+    return IsAdapterComPort(port, SerialPortSystem());
+}
+
+bool IsAdapterComPort(int port, const SerialPortSystem &system)
+{
+    const int count = EnumSerialPorts(nullptr, 0, false, system);
+    if (count <= 0)
+        return false;
+    QList<tSerialPortInfo> records(count);
+    const int filled = std::min(count, EnumSerialPorts(records.data(), count, false, system));
+    for (int i = 0; i < filled; ++i) {
+        const tSerialPortInfo &record = records[i];
+        if (record.hardwareId.contains(QLatin1String(kAdapterUsbId)) && platform::comPortNumber(record.portName) == port)
+            return true;
+    }
+    return false;
+}

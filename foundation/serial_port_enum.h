@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/com_port_map.h"
+#include "platform/serial_devices.h"
+
+#include <QString>
+
+#include <functional>
+
+// One serial port as the settings page and the device search see it. Port names are "COM"
+// and a number (platform/com_port_map.h binds the numbers to devices); texts are cut at 127
+// characters.
+struct tSerialPortInfo {
+    QString devicePath;   // the device node or the path a COM link names
+    QString friendlyName; // "<USB product> (COM7)"; the port name when the device gives no name
+    QString portName;     // "COM7"
+    QString description;  // the USB product, else the kernel driver
+    bool usb = false;
+    QString hardwareId;   // "vvvv:pppp" of a USB port, else empty
+};
+
+// The interface adapter's USB vendor and product id, as the hardware id of its port shows it.
+inline constexpr char kAdapterUsbId[] = "1209:6c78";
+
+// Where the enumeration looks and how it opens a port; tests replace every part.
+struct SerialPortSystem {
+    platform::SerialDeviceRoots roots;
+    QString comMapFolder = platform::ComPortMap::defaultFolder();
+    // Opens the port as the link does (exclusively) and closes it again: 0, or the errno.
+    std::function<int(const QString &devicePath)> probe;
+    // Where a port that the user may not open is reported.
+    std::function<void(const QString &text)> report;
+
+    SerialPortSystem();
+};
+
+// Counts the serial ports and fills up to capacity records (none: count only). With probe set
+// every filled port is opened once; a port that does not open (held by another program, no
+// permission) is removed and not counted. A negative capacity gives 0.
+int EnumSerialPorts(tSerialPortInfo *records, int capacity, bool probe);
+int EnumSerialPorts(tSerialPortInfo *records, int capacity, bool probe, const SerialPortSystem &system);
+
+// True when COM<port> is a port of the interface adapter.
+bool IsAdapterComPort(int port);
+bool IsAdapterComPort(int port, const SerialPortSystem &system);
