@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/message_window.h"
+#include "ui/tab_ctrl_disable.h"
+
+#include <QString>
+#include <QWidget>
+
+class QStackedWidget;
+
+// A tabbed sheet of pages embedded as a child window: the page host of the main view and the
+// settings dialog use one. Tabs can be disabled; a disabled tab never stays active.
+class CChildPropertySheet : public QWidget, public platform::MessageWindow {
+    Q_OBJECT
+
+public:
+    explicit CChildPropertySheet(QWidget *parent = nullptr, platform::WindowHandle parentWindow = platform::WindowHandle::None);
+    ~CChildPropertySheet() override;
+
+    // Adds a page behind the others; the first page added is shown.
+    int AddPage(QWidget *page, const QString &caption);
+    int GetPageCount() const;
+    int GetActiveIndex() const;
+    QWidget *GetPage(int index) const;
+
+    // Disables or enables one tab; answers whether it was disabled before.
+    bool EnableTab(int tab, bool enable);
+    bool IsTabEnabled(int tab) const;
+    // Selects the tab, unless it is disabled.
+    void SetCurFocus(int tab);
+    // The caption with three blanks on each side.
+    bool SetTabText(int tab, const QString &text);
+
+    CTabCtrlDisable &TabCtrl() { return *m_tabs; }
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override;
+
+private:
+    void OnSelChanging(bool click);
+    void OnSelChange();
+
+    CTabCtrlDisable *m_tabs;
+    QStackedWidget *m_pages;
+    int m_lastActive = 0;
+    int m_focus = 0;
+    bool m_settling = false;
+};
