@@ -1,0 +1,18 @@
+#include "tests/sim/device_secrets.h"
+
+namespace sim {
+
+const DeviceSecrets &fixtureSecrets()
+{
+    static const DeviceSecrets secrets{
+        .openKey = {0x5A, 0xA5, 0x3C},
+        .closeKey = {0xC3, 0x69, 0x96},
+        .unlockCode = {0x17, 0x4B, 0x82},
+        .lockCode = {0x28, 0x71, 0xD4},
+        .passwords = {{2, "Ser42v"}, {3, "Oem17x"}, {4, "Vlt99k"}},
+        .passwordHashStart = 0x5A3C,
+    };
+    return secrets;
+}
+
+} // namespace sim

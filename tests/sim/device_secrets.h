@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tests/sim/telegram.h"
+
+#include <map>
+
+namespace sim {
+
+// What a unit keeps to itself: the keys that open and close write access (parameter 83,
+// one byte per telegram), the codes that release and set the parameter lock (parameter 51,
+// index 0 and 1), the access-level passwords and the start value of the new-password hash.
+// Fixture values, kept here and nowhere else; the program has its own copies in its
+// settings, with the same defaults.
+struct DeviceSecrets {
+    Bytes openKey;
+    Bytes closeKey;
+    Bytes unlockCode;
+    Bytes lockCode;
+    std::map<int, std::string> passwords; // by access level; a level without one takes any
+    std::uint16_t passwordHashStart = 0;
+};
+
+const DeviceSecrets &fixtureSecrets();
+
+} // namespace sim

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tests/sim/memory_layout.h"
+#include "tests/sim/unit_model.h"
+
+#include <optional>
+#include <string_view>
+
+namespace sim {
+
+// Consistent units of each family, ready to serve: parameters with values and access
+// rules, the pages the program polls, and a memory whose directory, image, tables and
+// information pages agree with each other. Tests change what they need afterwards.
+
+Parameter plainParameter(int number, std::map<int, Bytes> elements, Guard guard = Guard::KeyWindow,
+                         int readLevel = 0, int writeLevel = 0);
+
+// The position in the fast-data page of the byte that the image's program range table
+// points at; on page 80 of a Qen78 unit it shows the lock state.
+inline constexpr std::uint8_t FastDataPosition = 5;
+
+std::vector<ImageBlock> qen78ImageBlocks(std::string_view name = "Qen78 SIM");
+std::vector<ImageBlock> qenImageBlocks(std::string_view name = "Qen 3 SIM");
+
+UnitModel qen78Unit();
+UnitModel qenUnit();
+UnitModel qadUnit(std::string_view name = "Qad SIM");
+
+// "qen78", "qen" or "qad".
+std::optional<UnitModel> unitForFamily(std::string_view family);
+
+} // namespace sim

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "tests/sim/telegram.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// A burner-control unit as data: what it answers is decided by the tables below, so a
+// driver test that needs another parameter, page or memory layout changes data, not code.
+// Parameter numbers and indexes are decimal here; on the wire they travel as packed BCD.
+
+enum class Family : std::uint8_t { Vut = 0, Qen = 1, Qen78 = 4, Qad = 99 };
+
+struct ErrorWords {
+    std::uint16_t e2 = 0;
+    std::uint16_t e3 = 0;
+};
+
+// The error words a unit answers with, by the reason it refuses a job. The session-lost
+// pair is the one on which the program sends its password again.
+struct UnitErrors {
+    ErrorWords wrongPassword{0x0001, 0x0000};
+    ErrorWords accessDenied{0x0002, 0x0000};
+    ErrorWords writeLocked{0x0002, 0x0001};
+    ErrorWords unknown{0x0008, 0x0000};
+    ErrorWords badValue{0x0008, 0x0001};
+    ErrorWords sessionLost{0x0400, 0x0120};
+};
+
+// Whether a write needs the key window (opening key written to the key parameter, closing
+// key not yet).
+enum class Guard { Free, KeyWindow };
+
+// What a parameter does beyond keeping its value.
+enum class Role {
+    Plain,
+    Key,           // takes the opening and closing keys, one byte per write
+    UnlockCode,    // index 0 takes the unlock code, index 1 the lock code
+    RestoreStatus, // reads the restore state; not writable
+    LevelPassword, // the password of one access level, eight bytes padded with '_'
+    ProgramModule, // a write starts a program-module action (recorded)
+};
+
+struct Parameter {
+    int number = 0;
+    std::map<int, Bytes> elements; // by index: the value bytes after the echoed index, as sent
+    int readLevel = 0;
+    int writeLevel = 0;
+    Guard guard = Guard::KeyWindow;
+    Role role = Role::Plain;
+    int level = 0; // Role::LevelPassword
+};
+
+// A page byte that shows the unit's live state instead of stored data.
+enum class LiveByte { LockState, RestoreStatus };
+struct PageBinding {
+    int page = 0;
+    std::size_t offset = 0;
+    LiveByte source = LiveByte::LockState;
+};
+
+struct StateBytes {
+    std::uint8_t restoreIdle = 0x00;
+    std::uint8_t restoreReady = 0x01;
+    std::uint8_t restoreDone = 0x02;
+    std::uint8_t locked = 0x01;
+    std::uint8_t unlocked = 0x00;
+};
+
+struct ProgramModuleAction {
+    int index = 0;
+    Bytes value;
+};
+
+// The Qad unit's line: its data image (carriage return, line feed, length word, blocks) sent
+// over and over, two bytes per frame of 2 x frameHalf bytes.
+struct QadLine {
+    Bytes image;
+    int frameHalf = 3;
+    Bytes filler; // the frame bytes before the payload pair; zeros when short
+};
+
+// What the unit remembers between jobs.
+struct UnitState {
+    int level = 0;            // access level of the open login, 0 without one
+    bool sessionLost = false; // forgot its login: refuses all but ping and password
+    Bytes keyBytes;           // last bytes written to the key parameter
+    bool writeOpen = false;
+    Bytes unlockBytes;
+    Bytes lockBytes;
+    bool locked = true;
+    enum class Restore { Idle, Ready, Done } restore = Restore::Idle;
+    std::vector<ProgramModuleAction> actions;
+    int logins = 0;
+    int backupOffset = -1; // device-led image transfer: next block, -1 when idle
+    int backupLast = 0;
+    int restoreOffset = -1;
+    int restoreWanted = 0;
+};
+
+struct UnitModel {
+    Family family = Family::Qen78;
+    std::string name;
+    std::uint8_t node = 1;
+    std::uint8_t adapterNode = 3; // the interface adapter answers the probe for the unit
+    std::uint8_t status = 2;      // the status byte of the probe and the login's state word
+    int maxLevel = 4;
+
+    std::map<int, Parameter> parameters;
+    std::map<int, Bytes> pages;
+    std::vector<PageBinding> bindings;
+    Bytes eeprom;           // also the image of the device-led transfer
+    int transferBlock = 200; // bytes per block of that transfer
+    Guard pageWrites = Guard::KeyWindow;
+    Guard eepromWrites = Guard::KeyWindow;
+
+    Bytes openKey;
+    Bytes closeKey;
+    Bytes unlockCode;
+    Bytes lockCode;
+    std::map<int, Bytes> passwords; // by level, eight bytes padded with '_'
+    StateBytes stateBytes;
+    UnitErrors errors;
+
+    QadLine qad;
+    UnitState state;
+
+    // The reply of the unit to one job. Jobs of a malformed shape are refused (0x50).
+    SubReply answer(const SubRequest &request);
+
+    // Test conveniences.
+    Parameter &parameter(int number);
+    void setValue(int number, int index, Bytes value);
+    Bytes value(int number, int index) const;
+    void setPassword(int level, const std::string &password);
+    std::uint8_t liveByte(LiveByte source) const;
+    Bytes pageAsRead(int page) const; // with the live bytes patched in
+};
+
+// The shape of a refusal with error words, and of the refusal without them.
+SubReply errorReply(const SubRequest &request, ErrorWords words);
+SubReply refusal(const SubRequest &request);
+
+} // namespace sim
