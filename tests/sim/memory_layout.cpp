@@ -21,16 +21,31 @@ void requirePart(const Bytes &part, const char *what)
         throw std::invalid_argument(std::string("memory part too short: ") + what);
 }
 
-void placePeriodicPointers(MemoryBuilder &memory, const Bytes &image, std::uint16_t imageAt,
-                           std::span<const std::uint8_t> ids,
-                           std::span<const std::uint16_t> directory)
+// The image part starts two bytes before the image; its length word is image bytes 2, 3.
+// The periodic pointers lead to blocks inside it.
+void placeImage(MemoryBuilder &memory, const Bytes &image, std::uint16_t directory,
+                std::span<const std::uint8_t> periodicIds,
+                std::array<std::uint16_t, 3> periodicDirectory)
 {
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const int at = blockOffset(image, ids[i]);
+    Bytes part{0x00, 0x00};
+    part.insert(part.end(), image.begin(), image.end());
+    const auto imageAt = static_cast<std::uint16_t>(memory.place(part, directory) + 2);
+    for (std::size_t i = 0; i < periodicIds.size(); ++i) {
+        const int at = blockOffset(image, periodicIds[i]);
         if (at < 0)
-            throw std::invalid_argument("image lacks periodic block " + std::to_string(ids[i]));
-        memory.pointer(directory[i], static_cast<std::uint16_t>(imageAt + at));
+            throw std::invalid_argument("image lacks periodic block "
+                                        + std::to_string(periodicIds[i]));
+        memory.pointer(periodicDirectory[i], static_cast<std::uint16_t>(imageAt + at));
     }
+}
+
+// Block 15 follows page 14 behind one spare byte.
+void placePage14(MemoryBuilder &memory, const Bytes &page14, const Bytes &block15,
+                 std::uint16_t directory)
+{
+    memory.place(page14, directory);
+    memory.place(Bytes{0x00});
+    memory.place(block15);
 }
 
 } // namespace
@@ -179,17 +194,9 @@ Bytes layOut(const Qen78Memory &m, std::size_t size)
                               &m.block25})
         requirePart(*part, "Qen78");
     MemoryBuilder memory(size);
-    // The image part starts two bytes before the image; its length word is image bytes 2, 3.
-    Bytes imagePart{0x00, 0x00};
-    imagePart.insert(imagePart.end(), m.image.begin(), m.image.end());
-    const std::uint16_t imageAt = static_cast<std::uint16_t>(memory.place(imagePart, Image) + 2);
-    placePeriodicPointers(memory, m.image, imageAt, m.periodic,
-                          std::array<std::uint16_t, 3>{PeriodicA, PeriodicB, PeriodicC});
+    placeImage(memory, m.image, Image, m.periodic, {PeriodicA, PeriodicB, PeriodicC});
     memory.place(m.minMax, MinMax);
-    // Block 15 follows page 14 behind one spare byte.
-    memory.place(m.page14, Page14);
-    memory.place(Bytes{0x00});
-    memory.place(m.block15);
+    placePage14(memory, m.page14, m.block15, Page14);
     memory.place(m.page19, Page19);
     memory.place(m.page20, Page20);
     memory.place(m.page21, Page21);
@@ -208,15 +215,9 @@ Bytes layOut(const QenMemory &m, std::size_t size)
     for (const Bytes *part : {&m.minMax, &m.page14, &m.block15})
         requirePart(*part, "Qen");
     MemoryBuilder memory(size);
-    Bytes imagePart{0x00, 0x00};
-    imagePart.insert(imagePart.end(), m.image.begin(), m.image.end());
-    const std::uint16_t imageAt = static_cast<std::uint16_t>(memory.place(imagePart, Image) + 2);
-    placePeriodicPointers(memory, m.image, imageAt, m.periodic,
-                          std::array<std::uint16_t, 3>{PeriodicA, PeriodicB, PeriodicC});
+    placeImage(memory, m.image, Image, m.periodic, {PeriodicA, PeriodicB, PeriodicC});
     memory.place(m.minMax, MinMax);
-    memory.place(m.page14, Page14);
-    memory.place(Bytes{0x00});
-    memory.place(m.block15);
+    placePage14(memory, m.page14, m.block15, Page14);
     // The burner ID starts two bytes behind its pointer, the block-7 text one byte behind.
     Bytes burner{0x00, static_cast<std::uint8_t>(m.burnerId.size())};
     burner.insert(burner.end(), m.burnerId.begin(), m.burnerId.end());
