@@ -170,6 +170,12 @@ bool Simulator::portPresent() const
     return m_port.isOpen();
 }
 
+bool Simulator::waitForPort(bool present, std::chrono::milliseconds deadline) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, deadline, [&] { return m_port.isOpen() == present; });
+}
+
 std::uint64_t Simulator::qadFramesSent() const
 {
     std::lock_guard lock(m_mutex);

@@ -85,6 +85,7 @@ public:
     void vanishPort();
     void restorePort();
     bool portPresent() const;
+    bool waitForPort(bool present, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
 
     std::uint64_t qadFramesSent() const;
 
