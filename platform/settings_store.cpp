@@ -1,0 +1,424 @@
+#include "platform/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr QChar kSeparator = u'\\';
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool validName(const QString &name)
+{
+    if (name != name.trimmed())
+        return false;
+    if (name.startsWith(u'[') || name.startsWith(u'#') || name.startsWith(u';'))
+        return false;
+    return !name.contains(u'=') && !name.contains(u'\n') && !name.contains(u'\r');
+}
+
+bool validSection(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    for (const QString &part : path.split(kSeparator)) {
+        if (part.isEmpty() || part != part.trimmed())
+            return false;
+        if (part.contains(u'[') || part.contains(u']') || part.contains(u'\n') || part.contains(u'\r'))
+            return false;
+    }
+    return true;
+}
+
+// Quoted with the escapes of C: a text may hold anything, line ends and zero characters too.
+QString quote(const QString &text)
+{
+    QString out(u'"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QString::asprintf("\\u%04x", c.unicode());
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+// Reads a quoted text; an unknown escape keeps its backslash, so a hand-written Windows path
+// (".\OEM\Mask.bmp") reads as written.
+std::optional<QString> unquote(const QString &raw)
+{
+    QString out;
+    for (qsizetype i = 1; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        if (c == u'"')
+            return out;
+        if (c != u'\\' || i + 1 >= raw.size()) {
+            out += c;
+            continue;
+        }
+        const QChar e = raw.at(i + 1);
+        bool ok = true;
+        switch (e.unicode()) {
+        case u'\\': out += u'\\'; break;
+        case u'"': out += u'"'; break;
+        case u'n': out += u'\n'; break;
+        case u'r': out += u'\r'; break;
+        case u't': out += u'\t'; break;
+        case u'u': {
+            const ushort code = raw.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok && i + 5 < raw.size()) {
+                out += QChar(code);
+                i += 4;
+            } else {
+                ok = false;
+            }
+            break;
+        }
+        default:
+            ok = false;
+        }
+        if (ok)
+            ++i;
+        else
+            out += c;
+    }
+    return std::nullopt;
+}
+
+// Registry numbers are DWORDs: a value written unsigned reads back as the same 32 bits.
+std::optional<std::int32_t> parseNumber(const QString &raw)
+{
+    bool ok = false;
+    const qlonglong v = raw.toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > static_cast<qlonglong>(UINT32_MAX))
+        return std::nullopt;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
+bool makePrivateFolders(const QString &folder)
+{
+    QString path;
+    for (const QString &part : QDir::cleanPath(folder).split(u'/')) {
+        path += part;
+        if (!path.isEmpty() && !QFileInfo(path).isDir()) {
+            if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+                return false;
+        }
+        path += u'/';
+    }
+    return QFileInfo(folder).isDir();
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool writeAtomically(const QString &path, const QByteArray &data)
+{
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // created 0600
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+} // namespace
+
+QString SettingsStore::userFilePath(const QString &company, const QString &application)
+{
+    QString root = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // The base directory specification ignores a relative value.
+    if (root.isEmpty() || QDir::isRelativePath(root))
+        root = QDir::homePath() + QLatin1String("/.config");
+    return root + u'/' + company + u'/' + application + QLatin1String("/settings.conf");
+}
+
+SettingsStore::SettingsStore(QString filePath)
+    : m_filePath(std::move(filePath))
+{
+    const QFileInfo info(m_filePath);
+    if (!info.exists()) {
+        m_open = save({});
+        return;
+    }
+    // Only a file that can be read is ever replaced.
+    QFile file(m_filePath);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return;
+    m_open = true;
+    m_state = fileState();
+    parse(content);
+}
+
+SettingsStore::FileState SettingsStore::fileState() const
+{
+    struct stat s {};
+    if (::stat(QFile::encodeName(m_filePath).constData(), &s) != 0)
+        return {};
+    return {true, static_cast<unsigned long long>(s.st_ino), static_cast<long long>(s.st_size),
+            static_cast<long long>(s.st_mtim.tv_sec) * 1000000000LL + s.st_mtim.tv_nsec};
+}
+
+void SettingsStore::refresh() const
+{
+    if (!m_open)
+        return;
+    const FileState now = fileState();
+    if (now == m_state)
+        return;
+    m_state = now;
+    m_sections.clear();
+    m_unreadable.clear();
+    QFile file(m_filePath);
+    if (now.exists && file.open(QIODevice::ReadOnly))
+        parse(file.readAll());
+}
+
+void SettingsStore::parse(const QByteArray &content) const
+{
+    bool unreadable = false;
+    Section *current = nullptr;
+    for (QString line : QString::fromUtf8(content).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[')) {
+            const QString path = line.endsWith(u']') ? line.mid(1, line.size() - 2).trimmed() : QString();
+            if (!validSection(path)) {
+                unreadable = true;
+                current = nullptr;
+                continue;
+            }
+            addWithParents(m_sections, path);
+            current = find(m_sections, path);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!current || eq < 0) {
+            unreadable = true;
+            continue;
+        }
+        const QString name = line.left(eq).trimmed();
+        const QString raw = line.mid(eq + 1).trimmed();
+        Value value;
+        if (raw.startsWith(u'"')) {
+            const auto text = unquote(raw);
+            if (!text) {
+                unreadable = true;
+                continue;
+            }
+            value = *text;
+        } else if (const auto number = parseNumber(raw)) {
+            value = *number;
+        } else {
+            value = raw;
+        }
+        auto it = std::find_if(current->entries.begin(), current->entries.end(),
+                               [&](const Entry &e) { return sameName(e.name, name); });
+        if (it != current->entries.end())
+            it->value = value;
+        else
+            current->entries.push_back({name, value});
+    }
+    if (unreadable)
+        m_unreadable = content;
+}
+
+bool SettingsStore::save(const Sections &sections)
+{
+    if (!makePrivateFolders(QFileInfo(m_filePath).absolutePath()))
+        return false;
+    if (!m_unreadable.isEmpty()) {
+        if (!writeAtomically(m_filePath + QLatin1String(".bad"), m_unreadable))
+            return false;
+        m_unreadable.clear();
+    }
+    QString text = QStringLiteral("# Settings of this user, written by the program after every change.\n");
+    for (const Section &section : sections) {
+        text += u'[' + section.path + QLatin1String("]\n");
+        for (const Entry &entry : section.entries) {
+            text += entry.name + u'=';
+            if (const auto *number = std::get_if<std::int32_t>(&entry.value))
+                text += QString::number(*number);
+            else
+                text += quote(std::get<QString>(entry.value));
+            text += u'\n';
+        }
+    }
+    if (!writeAtomically(m_filePath, text.toUtf8()))
+        return false;
+    m_state = fileState();
+    return true;
+}
+
+SettingsStore::Section *SettingsStore::find(Sections &sections, const QString &path)
+{
+    auto it = std::find_if(sections.begin(), sections.end(), [&](const Section &s) { return sameName(s.path, path); });
+    return it == sections.end() ? nullptr : &*it;
+}
+
+const SettingsStore::Section *SettingsStore::find(const QString &path) const
+{
+    return find(const_cast<Sections &>(m_sections), path);
+}
+
+void SettingsStore::addWithParents(Sections &sections, const QString &path)
+{
+    qsizetype at = -1;
+    do {
+        at = path.indexOf(kSeparator, at + 1);
+        const QString prefix = at < 0 ? path : path.left(at);
+        if (!find(sections, prefix))
+            sections.push_back({prefix, {}});
+    } while (at >= 0);
+}
+
+bool SettingsStore::hasSection(const QString &section) const
+{
+    refresh();
+    return find(section) != nullptr;
+}
+
+bool SettingsStore::createSection(const QString &section)
+{
+    refresh();
+    if (!m_open || !validSection(section))
+        return false;
+    if (find(section))
+        return true;
+    Sections next = m_sections;
+    addWithParents(next, section);
+    if (!save(next))
+        return false;
+    m_sections = std::move(next);
+    return true;
+}
+
+bool SettingsStore::deleteSection(const QString &section)
+{
+    refresh();
+    if (!m_open || !find(section) || !subSections(section).isEmpty())
+        return false;
+    Sections next = m_sections;
+    next.erase(std::find_if(next.begin(), next.end(), [&](const Section &s) { return sameName(s.path, section); }));
+    if (!save(next))
+        return false;
+    m_sections = std::move(next);
+    return true;
+}
+
+QStringList SettingsStore::subSections(const QString &section) const
+{
+    refresh();
+    QStringList names;
+    const QString prefix = section + kSeparator;
+    for (const Section &s : m_sections) {
+        if (s.path.size() > prefix.size() && s.path.startsWith(prefix, Qt::CaseInsensitive)) {
+            const QString rest = s.path.mid(prefix.size());
+            if (!rest.contains(kSeparator))
+                names.append(rest);
+        }
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+std::optional<SettingsStore::Value> SettingsStore::value(const QString &section, const QString &name) const
+{
+    refresh();
+    const Section *s = find(section);
+    if (!s)
+        return std::nullopt;
+    for (const Entry &e : s->entries) {
+        if (sameName(e.name, name))
+            return e.value;
+    }
+    return std::nullopt;
+}
+
+bool SettingsStore::setValue(const QString &section, const QString &name, const Value &value)
+{
+    refresh();
+    if (!m_open || !validSection(section) || !validName(name))
+        return false;
+    if (this->value(section, name) == value)
+        return true;
+    Sections next = m_sections;
+    addWithParents(next, section);
+    auto &entries = find(next, section)->entries;
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry &e) { return sameName(e.name, name); });
+    if (it != entries.end())
+        it->value = value;
+    else
+        entries.push_back({name, value});
+    if (!save(next))
+        return false;
+    m_sections = std::move(next);
+    return true;
+}
+
+bool SettingsStore::deleteValue(const QString &section, const QString &name)
+{
+    refresh();
+    if (!m_open || !value(section, name))
+        return false;
+    Sections next = m_sections;
+    auto &entries = find(next, section)->entries;
+    entries.erase(std::find_if(entries.begin(), entries.end(), [&](const Entry &e) { return sameName(e.name, name); }));
+    if (!save(next))
+        return false;
+    m_sections = std::move(next);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// The current user's settings: a registry-like tree of sections ("Common", nested as
+// "Common\TimSel_Slow") that hold named 32-bit integers and texts. Section and value names
+// compare without regard to case and keep the case they were first written with.
+//
+// One file per user, read whole (again whenever it has changed on disk, so that two stores of
+// one file never undo each other's writes) and written whole after every change: into a
+// private temporary file beside it, flushed to disk, then renamed over the old one, so a
+// crash leaves either the old or the new file. File and folders are private to the user
+// (0600, 0700): settings may hold secrets.
+class SettingsStore {
+public:
+    using Value = std::variant<std::int32_t, QString>;
+
+    // <$XDG_CONFIG_HOME, default ~/.config>/<company>/<application>/settings.conf
+    static QString userFilePath(const QString &company, const QString &application);
+
+    // Reads the file, creating it and its folders when missing.
+    explicit SettingsStore(QString filePath);
+
+    // False when the file could neither be read nor created. Reads then find nothing and
+    // writes fail, so a file that could not be read is never overwritten.
+    bool isOpen() const { return m_open; }
+    const QString &filePath() const { return m_filePath; }
+
+    bool hasSection(const QString &section) const;
+    // Creates the section and its parents; true when it exists afterwards.
+    bool createSection(const QString &section);
+    // False when the section does not exist or still has sub-sections.
+    bool deleteSection(const QString &section);
+    // The direct sub-sections' names, sorted without regard to case.
+    QStringList subSections(const QString &section) const;
+
+    std::optional<Value> value(const QString &section, const QString &name) const;
+    // Creates the section when missing. Writing the value already held changes nothing on disk.
+    bool setValue(const QString &section, const QString &name, const Value &value);
+    // False when there is no such value.
+    bool deleteValue(const QString &section, const QString &name);
+
+private:
+    struct Entry {
+        QString name;
+        Value value;
+    };
+    struct Section {
+        QString path;
+        std::vector<Entry> entries;
+    };
+    using Sections = std::vector<Section>;
+
+    struct FileState {
+        bool exists = false;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modified = 0; // nanoseconds
+        bool operator==(const FileState &) const = default;
+    };
+
+    static Section *find(Sections &sections, const QString &path);
+    const Section *find(const QString &path) const;
+    static void addWithParents(Sections &sections, const QString &path);
+    FileState fileState() const;
+    // Reads the file again when it changed since this store last read or wrote it.
+    void refresh() const;
+    void parse(const QByteArray &content) const;
+    bool save(const Sections &sections);
+
+    QString m_filePath;
+    bool m_open = false;
+    mutable Sections m_sections; // in the order they were created
+    mutable FileState m_state;
+    // The file held lines that could not be read; they are kept aside before the next save.
+    mutable QByteArray m_unreadable;
+};
+
+} // namespace platform

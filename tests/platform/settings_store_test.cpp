@@ -1,0 +1,224 @@
+#include "platform/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::SettingsStore;
+
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.path() + QStringLiteral("/VELTRON/Torva/settings.conf"); }
+
+    QByteArray fileContent() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void writeFile(const QByteArray &content) const
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    static mode_t modeOf(const QString &p)
+    {
+        struct stat s {};
+        ::stat(QFile::encodeName(p).constData(), &s);
+        return s.st_mode & 0777;
+    }
+
+    static ino_t inodeOf(const QString &p)
+    {
+        struct stat s {};
+        ::stat(QFile::encodeName(p).constData(), &s);
+        return s.st_ino;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(SettingsStoreTest, OpeningCreatesAPrivateFileAndFolders)
+{
+    SettingsStore store(path());
+    ASSERT_TRUE(store.isOpen());
+    EXPECT_TRUE(QFile::exists(path()));
+    EXPECT_EQ(modeOf(path()), 0600u);
+    EXPECT_EQ(modeOf(m_dir.path() + QStringLiteral("/VELTRON/Torva")), 0700u);
+    EXPECT_EQ(modeOf(m_dir.path() + QStringLiteral("/VELTRON")), 0700u);
+}
+
+TEST_F(SettingsStoreTest, ValuesSurviveReopening)
+{
+    const QString awkward = QStringLiteral(".\\OEM\\Mask.bmp \"quoted\"\nline\ttab") + QChar(0) + QStringLiteral("after \u20AC");
+    {
+        SettingsStore store(path());
+        EXPECT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), -5));
+        EXPECT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("Min"), INT_MIN));
+        EXPECT_TRUE(store.setValue(QStringLiteral("OEM"), QStringLiteral("MaskLogo"), awkward));
+        EXPECT_TRUE(store.setValue(QStringLiteral("OEM"), QStringLiteral("Empty"), QString()));
+        EXPECT_TRUE(store.setValue(QStringLiteral("OEM"), QStringLiteral("Digits"), QStringLiteral("123")));
+    }
+    SettingsStore store(path());
+    EXPECT_EQ(store.value(QStringLiteral("Common"), QStringLiteral("PosX")), SettingsStore::Value(-5));
+    EXPECT_EQ(store.value(QStringLiteral("Common"), QStringLiteral("Min")), SettingsStore::Value(INT_MIN));
+    EXPECT_EQ(store.value(QStringLiteral("OEM"), QStringLiteral("MaskLogo")), SettingsStore::Value(awkward));
+    EXPECT_EQ(store.value(QStringLiteral("OEM"), QStringLiteral("Empty")), SettingsStore::Value(QString()));
+    // A text of digits stays a text.
+    EXPECT_EQ(store.value(QStringLiteral("OEM"), QStringLiteral("Digits")), SettingsStore::Value(QStringLiteral("123")));
+    EXPECT_FALSE(store.value(QStringLiteral("OEM"), QStringLiteral("Missing")));
+}
+
+TEST_F(SettingsStoreTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling)
+{
+    SettingsStore store(path());
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 1));
+    ASSERT_TRUE(store.setValue(QStringLiteral("COMMON"), QStringLiteral("posx"), 2));
+    EXPECT_EQ(store.value(QStringLiteral("common"), QStringLiteral("POSX")), SettingsStore::Value(2));
+    EXPECT_TRUE(fileContent().contains("[Common]\nPosX=2\n"));
+}
+
+TEST_F(SettingsStoreTest, SectionsNestAndListTheirDirectChildrenInNameOrder)
+{
+    SettingsStore store(path());
+    for (const char *name : {"Automat\\Vut2X3X", "Automat\\Qen7_8", "Automat\\Qen12KL-Qad", "Automat\\Qen12KL",
+                             "Automat\\Qen12KL\\Deeper"})
+        ASSERT_TRUE(store.createSection(QString::fromLatin1(name)));
+    EXPECT_TRUE(store.hasSection(QStringLiteral("Automat")));
+    EXPECT_EQ(store.subSections(QStringLiteral("Automat")),
+              QStringList({QStringLiteral("Qen12KL"), QStringLiteral("Qen12KL-Qad"), QStringLiteral("Qen7_8"),
+                           QStringLiteral("Vut2X3X")}));
+    EXPECT_TRUE(store.subSections(QStringLiteral("Automat\\Vut2X3X")).isEmpty());
+    EXPECT_TRUE(store.subSections(QStringLiteral("Nothing")).isEmpty());
+}
+
+TEST_F(SettingsStoreTest, DeletingValuesAndSections)
+{
+    SettingsStore store(path());
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common\\TimSel_Slow"), QStringLiteral("StatusPagePeriod"), 10000));
+    EXPECT_TRUE(store.deleteValue(QStringLiteral("Common\\TimSel_Slow"), QStringLiteral("StatusPagePeriod")));
+    EXPECT_FALSE(store.deleteValue(QStringLiteral("Common\\TimSel_Slow"), QStringLiteral("StatusPagePeriod")));
+    // A section with sub-sections stays.
+    EXPECT_FALSE(store.deleteSection(QStringLiteral("Common")));
+    EXPECT_TRUE(store.deleteSection(QStringLiteral("Common\\TimSel_Slow")));
+    EXPECT_TRUE(store.deleteSection(QStringLiteral("Common")));
+    EXPECT_FALSE(store.deleteSection(QStringLiteral("Common")));
+
+    SettingsStore reopened(path());
+    EXPECT_FALSE(reopened.hasSection(QStringLiteral("Common")));
+}
+
+TEST_F(SettingsStoreTest, NamesThatTheFileCannotHoldAreRefused)
+{
+    SettingsStore store(path());
+    const QString section = QStringLiteral("S");
+    EXPECT_FALSE(store.setValue(section, QStringLiteral("a=b"), 1));
+    EXPECT_FALSE(store.setValue(section, QStringLiteral("a\nb"), 1));
+    EXPECT_FALSE(store.setValue(section, QStringLiteral(" padded"), 1));
+    EXPECT_FALSE(store.setValue(section, QStringLiteral("[x"), 1));
+    EXPECT_FALSE(store.setValue(QStringLiteral("A\\\\B"), QStringLiteral("n"), 1));
+    EXPECT_FALSE(store.setValue(QStringLiteral("A]"), QStringLiteral("n"), 1));
+    EXPECT_FALSE(store.setValue(QString(), QStringLiteral("n"), 1));
+    EXPECT_FALSE(store.hasSection(section));
+}
+
+TEST_F(SettingsStoreTest, EveryWriteReplacesTheFileWholeAndPrivate)
+{
+    writeFile("[Common]\nPosX=1\n");
+    ::chmod(QFile::encodeName(path()).constData(), 0644);
+    SettingsStore store(path());
+    const ino_t before = inodeOf(path());
+
+    // The value already held: nothing is written.
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 1));
+    EXPECT_EQ(inodeOf(path()), before);
+
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 2));
+    EXPECT_NE(inodeOf(path()), before);
+    EXPECT_EQ(modeOf(path()), 0600u);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("settings.conf")}));
+}
+
+TEST_F(SettingsStoreTest, ReadsAFileEditedByHand)
+{
+    writeFile("# comment\r\n"
+              "; another\r\n"
+              "[ Common ]\r\n"
+              "  ProcDatPeriod = 3000  \r\n"
+              "Unsigned=4294967295\r\n"
+              "Word = not a number\r\n"
+              "[OEM]\r\n"
+              "MaskLogo=\".\\OEM\\Mask.bmp\"\r\n");
+    SettingsStore store(path());
+    EXPECT_EQ(store.value(QStringLiteral("Common"), QStringLiteral("ProcDatPeriod")), SettingsStore::Value(3000));
+    // A registry number is 32 bits: an unsigned value reads as the same bits.
+    EXPECT_EQ(store.value(QStringLiteral("Common"), QStringLiteral("Unsigned")), SettingsStore::Value(-1));
+    EXPECT_EQ(store.value(QStringLiteral("Common"), QStringLiteral("Word")),
+              SettingsStore::Value(QStringLiteral("not a number")));
+    EXPECT_EQ(store.value(QStringLiteral("OEM"), QStringLiteral("MaskLogo")),
+              SettingsStore::Value(QStringLiteral(".\\OEM\\Mask.bmp")));
+}
+
+TEST_F(SettingsStoreTest, LinesThatCannotBeReadAreKeptAsideBeforeTheFirstWrite)
+{
+    const QByteArray original("stray line\n[Common]\nPosX=1\nbroken=\"no end\n");
+    writeFile(original);
+    SettingsStore store(path());
+    EXPECT_EQ(store.value(QStringLiteral("Common"), QStringLiteral("PosX")), SettingsStore::Value(1));
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosY"), 2));
+    QFile bad(path() + QStringLiteral(".bad"));
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bad.readAll(), original);
+}
+
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsNeverOverwritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    writeFile("[Common]\nPosX=1\n");
+    ::chmod(QFile::encodeName(path()).constData(), 0200);
+    SettingsStore store(path());
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_FALSE(store.value(QStringLiteral("Common"), QStringLiteral("PosX")));
+    EXPECT_FALSE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 2));
+    EXPECT_FALSE(store.createSection(QStringLiteral("Other")));
+    ::chmod(QFile::encodeName(path()).constData(), 0600);
+    EXPECT_EQ(fileContent(), QByteArray("[Common]\nPosX=1\n"));
+}
+
+TEST_F(SettingsStoreTest, APathThatIsNoFileIsNeverReplaced)
+{
+    ASSERT_TRUE(QDir().mkpath(path()));
+    SettingsStore store(path());
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_FALSE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 2));
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+}
+
+TEST_F(SettingsStoreTest, UserFileFollowsXdgConfigHome)
+{
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/somewhere/config");
+    EXPECT_EQ(SettingsStore::userFilePath(QStringLiteral("VELTRON"), QStringLiteral("Torva")),
+              QStringLiteral("/somewhere/config/VELTRON/Torva/settings.conf"));
+    // A relative value is ignored, as the base directory specification says.
+    qputenv("XDG_CONFIG_HOME", "relative");
+    EXPECT_EQ(SettingsStore::userFilePath(QStringLiteral("VELTRON"), QStringLiteral("Torva")),
+              QDir::homePath() + QStringLiteral("/.config/VELTRON/Torva/settings.conf"));
+    qputenv("XDG_CONFIG_HOME", previous);
+}
