@@ -11,6 +11,7 @@ const DeviceSecrets &fixtureSecrets()
         .lockCode = {0x28, 0x71, 0xD4},
         .passwords = {{2, "Ser42v"}, {3, "Oem17x"}, {4, "Vlt99k"}},
         .passwordHashStart = 0x5A3C,
+        .confirmOffset = 0x27,
     };
     return secrets;
 }

@@ -8,7 +8,8 @@ namespace sim {
 
 // What a unit keeps to itself: the keys that open and close write access (parameter 83,
 // one byte per telegram), the codes that release and set the parameter lock (parameter 51,
-// index 0 and 1), the access-level passwords and the start value of the new-password hash.
+// index 0 and 1), the access-level passwords, the start value of the new-password hash and
+// the offset that turns a confirmation token into its confirmation.
 // Fixture values, kept here and nowhere else; the program has its own copies in its
 // settings, with the same defaults.
 struct DeviceSecrets {
@@ -18,6 +19,7 @@ struct DeviceSecrets {
     Bytes lockCode;
     std::map<int, std::string> passwords; // by access level; a level without one takes any
     std::uint16_t passwordHashStart = 0;
+    std::uint8_t confirmOffset = 0;
 };
 
 const DeviceSecrets &fixtureSecrets();

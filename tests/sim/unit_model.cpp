@@ -139,7 +139,7 @@ SubReply UnitModel::answer(const SubRequest &r)
     if (state.sessionLost && r.code != code::Ping && r.code != code::Password)
         return errorReply(r, errors.sessionLost);
 
-    auto guarded = [&](Guard guard) { return guard == Guard::Free || state.writeOpen; };
+    auto guarded = [&](Guard guard) { return guard != Guard::KeyWindow || state.writeOpen; };
 
     switch (r.code) {
     case code::Ping:
@@ -177,8 +177,9 @@ SubReply UnitModel::answer(const SubRequest &r)
         if (read) {
             Bytes body = numberHighFirst(r);
             body.push_back(r.index);
-            if (p.role == Role::RestoreStatus) {
-                body.push_back(liveByte(LiveByte::RestoreStatus));
+            if (p.role == Role::RestoreStatus || p.role == Role::Confirmation) {
+                body.push_back(p.role == Role::Confirmation ? state.token
+                                                            : liveByte(LiveByte::RestoreStatus));
                 return ok(r, body);
             }
             Bytes value;
@@ -211,6 +212,18 @@ SubReply UnitModel::answer(const SubRequest &r)
             return ok(r, numberHighFirst(r));
         case Role::RestoreStatus:
             return errorReply(r, errors.accessDenied);
+        case Role::Confirmation: {
+            const bool right = r.data.size() == 1
+                               && r.data[0] == static_cast<std::uint8_t>(state.token + confirmOffset);
+            std::vector<PendingWrite> writes;
+            writes.swap(state.unconfirmed);
+            if (!right)
+                return errorReply(r, errors.badValue);
+            for (PendingWrite &w : writes)
+                parameters[w.number].elements[w.index] = std::move(w.value);
+            ++state.token;
+            return ok(r, numberHighFirst(r));
+        }
         case Role::LevelPassword:
             if (!guarded(p.guard))
                 return errorReply(r, errors.writeLocked);
@@ -229,6 +242,10 @@ SubReply UnitModel::answer(const SubRequest &r)
             return errorReply(r, errors.unknown);
         if (element->second.size() != r.data.size())
             return errorReply(r, errors.badValue);
+        if (p.guard == Guard::Confirmation) {
+            state.unconfirmed.push_back({number, index, r.data});
+            return ok(r, numberHighFirst(r));
+        }
         element->second = r.data;
         if (p.role == Role::ProgramModule)
             state.actions.push_back({index, r.data});

@@ -31,9 +31,10 @@ struct UnitErrors {
     ErrorWords sessionLost{0x0400, 0x0120};
 };
 
-// Whether a write needs the key window (opening key written to the key parameter, closing
-// key not yet).
-enum class Guard { Free, KeyWindow };
+// What a write needs: nothing; the key window (opening key written to the key parameter,
+// closing key not yet); or a confirmation: the write waits until the confirmation parameter
+// is written with its current token plus the shared offset, and is dropped by a wrong one.
+enum class Guard { Free, KeyWindow, Confirmation };
 
 // What a parameter does beyond keeping its value.
 enum class Role {
@@ -43,6 +44,7 @@ enum class Role {
     RestoreStatus, // reads the restore state; not writable
     LevelPassword, // the password of one access level, eight bytes padded with '_'
     ProgramModule, // a write starts a program-module action (recorded)
+    Confirmation,  // reads the token; takes token + offset to commit the waiting writes
 };
 
 struct Parameter {
@@ -76,6 +78,12 @@ struct ProgramModuleAction {
     Bytes value;
 };
 
+struct PendingWrite {
+    int number = 0;
+    int index = 0;
+    Bytes value;
+};
+
 // The Qad unit's line: its data image (carriage return, line feed, length word, blocks) sent
 // over and over, two bytes per frame of 2 x frameHalf bytes.
 struct QadLine {
@@ -95,6 +103,8 @@ struct UnitState {
     bool locked = true;
     enum class Restore { Idle, Ready, Done } restore = Restore::Idle;
     std::vector<ProgramModuleAction> actions;
+    std::vector<PendingWrite> unconfirmed;
+    std::uint8_t token = 0x41;
     int logins = 0;
     int backupOffset = -1; // device-led image transfer: next block, -1 when idle
     int backupLast = 0;
@@ -123,6 +133,7 @@ struct UnitModel {
     Bytes unlockCode;
     Bytes lockCode;
     std::map<int, Bytes> passwords; // by level, eight bytes padded with '_'
+    std::uint8_t confirmOffset = 0;
     StateBytes stateBytes;
     UnitErrors errors;
 
