@@ -44,8 +44,9 @@ QList<tSerialPortInfo> collectPorts(const SerialPortSystem &system)
         info.usb = device.usb;
         info.hardwareId = cut(device.usbId);
         info.description = cut(device.product.isEmpty() ? device.driver : device.product);
-        if (!device.product.isEmpty())
-            info.friendlyName = cut(device.product + QStringLiteral(" (") + info.portName + QLatin1Char(')'));
+        // The kernel's name tells a Linux user which device it is when USB gives no product.
+        const QString shown = device.product.isEmpty() ? device.name : device.product;
+        info.friendlyName = cut(shown + QStringLiteral(" (") + info.portName + QLatin1Char(')'));
         ports.append({number, info});
     }
     const QMap<int, QString> links = map.entries();

@@ -12,7 +12,7 @@
 // characters.
 struct tSerialPortInfo {
     QString devicePath;   // the device node or the path a COM link names
-    QString friendlyName; // "<USB product> (COM7)"; the port name when the device gives no name
+    QString friendlyName; // "<USB product or kernel name> (COM7)"; the port name when there is neither
     QString portName;     // "COM7"
     QString description;  // the USB product, else the kernel driver
     bool usb = false;

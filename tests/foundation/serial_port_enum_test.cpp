@@ -93,6 +93,7 @@ TEST_F(SerialPortEnumTest, RecordsAreOrderedByNumberAndFilledFromTheDevice)
     EXPECT_EQ(records[0].devicePath, node("ttyS0"));
     EXPECT_FALSE(records[0].usb);
     EXPECT_EQ(records[0].description, QStringLiteral("serial8250"));
+    EXPECT_EQ(records[0].friendlyName, QStringLiteral("ttyS0 (COM1)"));
     EXPECT_EQ(records[1].portName, QStringLiteral("COM5"));
     EXPECT_TRUE(records[1].usb);
     EXPECT_EQ(records[1].hardwareId, QStringLiteral("1209:6c78"));
@@ -104,9 +105,15 @@ TEST_F(SerialPortEnumTest, RecordsAreOrderedByNumberAndFilledFromTheDevice)
 TEST_F(SerialPortEnumTest, APortWithoutAFriendlyNameShowsItsPortName)
 {
     tree.addUsbPort(QStringLiteral("ttyACM0"), QLatin1String(otherVendor), QStringLiteral("0043"));
-    const auto records = enumerate(1, false);
-    EXPECT_EQ(records[0].friendlyName, QStringLiteral("COM1"));
+    // A device that only a hand-made link names has no name of its own.
+    QFile node(tree.root() + QStringLiteral("/pty"));
+    ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    bind(9, node.fileName());
+    const auto records = enumerate(2, false);
+    EXPECT_EQ(records[0].friendlyName, QStringLiteral("ttyACM0 (COM1)"));
     EXPECT_EQ(records[0].description, QStringLiteral("ftdi_sio"));
+    EXPECT_EQ(records[1].friendlyName, QStringLiteral("COM9"));
+    EXPECT_EQ(records[1].devicePath, node.fileName());
 }
 
 TEST_F(SerialPortEnumTest, CapacityBelowTheCountFillsOnlyThatManyRecords)
