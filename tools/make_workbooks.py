@@ -11,6 +11,7 @@ record 9 and texts from record 10 on (column A key, B string id, C.. one column 
 A parameter-description sheet holds one record per parameter from record 0 on (A group, B mark,
 C number, D.. one description column per language). Each language column has its own check row.
 """
+import io
 import os
 import sys
 import tempfile
@@ -223,6 +224,22 @@ FIXTURE_PARAMETER_ROWS = [
 ]
 
 
+def write_damaged(path):
+    """A workbook whose first shared string claims rich-text runs and phonetic data that are not
+    there; libfreexl 1.0.6 crashes on it."""
+    book = xlwt.Workbook(encoding='utf-8')
+    sheet = book.add_sheet(LANGUAGE_SHEET)
+    for row in range(400):
+        sheet.write(row, 0, 'Damaged text number %d with some length to it' % row)
+    data = io.BytesIO()
+    book.save(data)
+    data = bytearray(data.getvalue())
+    sst = data.find(b'\xfc\x00')  # the SST record: id, length, two counts, then the strings
+    data[sst + 4 + 8 + 2] = 0xFC  # option flags of the first string (after its length)
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
 def write_fixtures(out):
     os.makedirs(out, exist_ok=True)
     two = ['English', 'Deutsch']
@@ -247,6 +264,7 @@ def write_fixtures(out):
         sheet.write(2, column, value)
     cells.add_sheet('Empty')
     cells.save(os.path.join(out, 'cells.xls'))
+    write_damaged(os.path.join(out, 'damaged.xls'))
     with open(os.path.join(out, 'not_a_workbook.xls'), 'wb') as f:
         f.write(b'This is plain text, not a workbook.\n')
     with open(os.path.join(out, 'language_good.xls'), 'rb') as f:

@@ -64,6 +64,7 @@ TEST(WorkbookTest, UnreadableFilesFailWithAReasonAndCloseCleanly)
         {"does_not_exist.xls", Workbook::Status::FileNotFound},
         {"not_a_workbook.xls", Workbook::Status::NotAWorkbook},
         {"truncated.xls", Workbook::Status::NotAWorkbook},
+        {"damaged.xls", Workbook::Status::NotAWorkbook}, // the parser crashes on it
     };
     for (const auto &c : cases) {
         Workbook book(fixture(c.name));
@@ -74,6 +75,15 @@ TEST(WorkbookTest, UnreadableFilesFailWithAReasonAndCloseCleanly)
         EXPECT_FALSE(book.selectSheet(QStringLiteral("Cells")));
         EXPECT_EQ(book.cellText(0, 0), QString());
     }
+}
+
+TEST(WorkbookTest, ABigWorkbookComesThroughWhole)
+{
+    Workbook book(QStringLiteral(TORVA_SOURCE_DIR "/DATA/Torva_LNG.xls"));
+    ASSERT_TRUE(book.isOpen()) << book.errorText().toStdString();
+    ASSERT_TRUE(book.selectSheet(QStringLiteral("Torva_LNG")));
+    EXPECT_GT(book.rowCount(), 400u);
+    EXPECT_EQ(book.cellText(book.rowCount() - 1, 0), QStringLiteral("LANGUAGE_CRC"));
 }
 
 TEST(WorkbookTest, AMissingSheetIsNamedInTheError)
