@@ -1,10 +1,10 @@
 #include "foundation/serial_port_enum.h"
 
+#include "foundation/log.h"
 #include "platform/serial_port.h"
 
 #include <QFileInfo>
 #include <QList>
-#include <QtDebug>
 
 #include <algorithm>
 #include <cerrno>
@@ -79,7 +79,10 @@ QString permissionText(const tSerialPortInfo &port)
 
 SerialPortSystem::SerialPortSystem()
     : probe(openExclusively)
-    , report([](const QString &text) { qWarning().noquote() << text; })
+    , report([](const QString &text) {
+        if (CLog *log = AppLog())
+            log->WriteEntry(false, 0, 1, QStringLiteral("EnumSerialPorts"), __LINE__, text);
+    })
 {
 }
 

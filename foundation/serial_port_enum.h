@@ -28,7 +28,7 @@ struct SerialPortSystem {
     QString comMapFolder = platform::ComPortMap::defaultFolder();
     // Opens the port as the link does (exclusively) and closes it again: 0, or the errno.
     std::function<int(const QString &devicePath)> probe;
-    // Where a port that the user may not open is reported.
+    // Where a port that the user may not open is reported (the log, at warning level).
     std::function<void(const QString &text)> report;
 
     SerialPortSystem();

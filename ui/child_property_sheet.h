@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/translation_tables.h"
 #include "platform/message_window.h"
 #include "ui/tab_ctrl_disable.h"
 
@@ -32,6 +33,10 @@ public:
     bool SetTabText(int tab, const QString &text);
 
     CTabCtrlDisable &TabCtrl() { return *m_tabs; }
+
+    // The loading of the translation tables, which lives in the foundation.
+    static bool LoadExcelData(int which) { return ::LoadExcelData(which); }
+    static void ShowIdVector() { ::ShowIdVector(); }
 
 protected:
     platform::LResult windowProc(platform::Message &message) override;
