@@ -1,0 +1,453 @@
+#include "link/sio.h"
+
+#include "link/error_bits.h"
+#include "link/link_log.h"
+#include "link/sleep_time.h"
+
+#include "platform/com_port_map.h"
+#include "platform/serial_port.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+using namespace std::chrono_literals;
+using platform::PortStatus;
+
+namespace {
+
+constexpr char Source[] = "SIO";
+
+std::string openErrorText(const std::string &path, const std::error_code &error)
+{
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return path + ": permission denied; serial ports belong to the group 'dialout', to which the user must belong.";
+    if (error == std::errc::device_or_resource_busy)
+        return path + ": the port is in use by another program.";
+    return path + ": " + error.message();
+}
+
+std::unique_ptr<platform::Port> openComPort(int port, std::string &error)
+{
+    const platform::ComPortMap map;
+    const std::string path = map.entries().value(port).toStdString();
+    if (path.empty()) {
+        error = platform::comPortName(port).toStdString() + " is bound to no device (no link in "
+            + map.folder().toStdString() + ").";
+        return nullptr;
+    }
+    std::error_code code;
+    auto serial = platform::SerialPort::open(path, code);
+    if (!serial)
+        error = openErrorText(path, code);
+    return serial;
+}
+
+std::uint32_t lineErrorBits(const platform::LineErrorCounts &counts)
+{
+    std::uint32_t bits = 0;
+    if (counts.bufferOverrun)
+        bits |= hul::e1::ReceiveOverflow;
+    if (counts.overrun)
+        bits |= hul::e1::Overrun;
+    if (counts.parity)
+        bits |= hul::e1::Parity;
+    if (counts.framing)
+        bits |= hul::e1::FramingLine;
+    if (counts.breaks)
+        bits |= hul::e1::Break;
+    return bits;
+}
+
+// A stuck write must not hold the exchange: one second plus a millisecond a byte, which is
+// twice a byte's time at 19200 baud.
+std::chrono::milliseconds writeTimeout(std::size_t bytes)
+{
+    return 1000ms + std::chrono::milliseconds(bytes);
+}
+
+} // namespace
+
+SIO::SIO(Options options)
+    : m_options(std::move(options))
+{
+    if (!m_options.openPort)
+        m_options.openPort = openComPort;
+    if (m_options.sleepTimeFile.empty())
+        m_options.sleepTimeFile = hul::defaultSleepTimeFile();
+    m_tx.frame.reserve(MaxFrame);
+
+    const bool started = m_transmitThread.start([this](platform::Thread &self) { transmitLoop(self); },
+                                                platform::Thread::Priority::AboveNormal)
+        && m_receiveThread.start([this](platform::Thread &self) { receiveLoop(self); },
+                                 platform::Thread::Priority::AboveNormal);
+    if (!started)
+        hul::linkLog(hul::LogLevel::Error, Source, "The port threads could not be started.");
+}
+
+SIO::~SIO()
+{
+    StopThreads();
+    Close();
+}
+
+void SIO::StopThreads()
+{
+    m_transmitThread.stop();
+    m_receiveThread.stop();
+}
+
+bool SIO::Open(int port)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_port)
+        return true;
+    if (port < 0)
+        return false;
+    lock.unlock();
+
+    std::string error;
+    std::shared_ptr<platform::Port> opened = m_options.openPort(port, error);
+    if (!opened) {
+        hul::linkLog(hul::LogLevel::Error, Source, "COM" + std::to_string(port) + " could not be opened: " + error);
+        return false;
+    }
+    opened->purge(platform::Purge::Both);
+
+    lock.lock();
+    m_port = std::move(opened);
+    m_portNumber = port;
+    m_portName = "COM" + std::to_string(port);
+    m_lost = false;
+    return true;
+}
+
+bool SIO::IsOpen() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_port != nullptr;
+}
+
+bool SIO::Close()
+{
+    std::shared_ptr<platform::Port> closing;
+    {
+        std::lock_guard lock(m_mutex);
+        closing = std::move(m_port);
+        m_port.reset();
+    }
+    // Waits of the threads on the port end with Closed before it lets go of the device.
+    if (closing)
+        closing->close();
+    return true;
+}
+
+bool SIO::Configure(int baud, int dataBits, char parity, int stopBits)
+{
+    const auto settings = platform::lineSettings(baud, dataBits, parity, stopBits);
+    const auto open = port();
+    if (!settings || !open)
+        return false;
+    if (!open->configure(*settings)) {
+        hul::linkLog(hul::LogLevel::Error, Source, "The port could not be configured: " + open->errorText());
+        return false;
+    }
+    open->purge(platform::Purge::Both);
+    const int sleep = hul::readSleepTime(m_options.sleepTimeFile);
+    std::lock_guard lock(m_mutex);
+    m_sleepTime = sleep;
+    return true;
+}
+
+void SIO::SetEvents(platform::Event *transmitDone, platform::Event *receiveDone)
+{
+    std::lock_guard lock(m_mutex);
+    m_transmitDone = transmitDone;
+    m_receiveDone = receiveDone;
+}
+
+int SIO::Transmit(std::span<const std::uint8_t> frame)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pollState != PollState::Idle) {
+        m_pollState = PollState::Idle;
+        if (m_rx.busy) {
+            m_rx.abort = true;
+            m_receiveAbort.set();
+        }
+        return PollIdle;
+    }
+    if (!m_port || frame.size() > MaxFrame)
+        return TransmitNoPort;
+    if (m_tx.busy || m_rx.busy)
+        return TransmitBusy;
+
+    m_tx.frame.assign(frame.begin(), frame.end());
+    m_port->purge(platform::Purge::Input);
+    m_rx.transmissions = 0;
+    startTransmitter();
+    m_pollState = PollState::Transmitting;
+    return 0;
+}
+
+void SIO::startTransmitter()
+{
+    m_tx.busy = true;
+    m_tx.failed = false;
+    m_transmitWake.set();
+}
+
+int SIO::Poll()
+{
+    std::lock_guard lock(m_mutex);
+    switch (m_pollState) {
+    case PollState::Transmitting:
+        if (m_tx.busy || m_rx.busy)
+            return PollNothing;
+        if (m_tx.failed) {
+            // The frame never left: nothing can answer it.
+            m_rx.errors |= hul::e1::PortIo;
+            m_pollState = PollState::Idle;
+            return PollGaveUp;
+        }
+        m_rx.errors = 0;
+        m_rx.ring.frameComplete = false;
+        m_rx.busy = true;
+        m_rx.timedOut = false;
+        m_rx.abort = false;
+        m_rx.started = std::chrono::steady_clock::now();
+        m_receiveWake.set();
+        m_pollState = PollState::Waiting;
+        return PollWaiting;
+
+    case PollState::Resend:
+        if (m_tx.busy)
+            return PollNothing;
+        if (m_port)
+            m_port->purge(platform::Purge::Input);
+        startTransmitter();
+        m_pollState = PollState::Transmitting;
+        return PollNothing;
+
+    case PollState::Waiting:
+        if (!m_rx.busy && !m_rx.timedOut) {
+            m_pollState = PollState::Idle;
+            return PollReceived;
+        }
+        if (m_rx.busy) {
+            // A reception may take the caller's full wait of twice the response time-out.
+            if (std::chrono::steady_clock::now() - m_rx.started < 2 * std::chrono::milliseconds(m_rx.responseTimeout))
+                return PollWaiting;
+            m_rx.abort = true;
+            m_receiveAbort.set();
+        }
+        if (++m_rx.transmissions < Transmissions) {
+            m_pollState = PollState::Resend;
+            return PollNothing;
+        }
+        m_pollState = PollState::Idle;
+        m_rx.errors |= hul::e1::NoAnswer;
+        return PollGaveUp;
+
+    case PollState::Idle:
+        break;
+    }
+    return PollIdle;
+}
+
+int SIO::SetResponseTimeout(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_rx.responseTimeout, ms);
+}
+
+int SIO::GetResponseTimeout() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rx.responseTimeout;
+}
+
+std::uint32_t SIO::GetErrors() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rx.errors;
+}
+
+int SIO::GetPortNumber() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_port ? m_portNumber : -1;
+}
+
+std::string SIO::GetPortName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_port ? m_portName : "COM X";
+}
+
+int SIO::GetSleepTime() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sleepTime;
+}
+
+bool SIO::IsPortLost() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lost;
+}
+
+std::uint32_t SIO::OnReceive(hul::ReceiveRing &)
+{
+    return 0;
+}
+
+std::shared_ptr<platform::Port> SIO::port() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_port;
+}
+
+void SIO::portFailed(platform::Port &port, const char *where)
+{
+    bool first = false;
+    {
+        std::lock_guard lock(m_mutex);
+        first = !m_lost;
+        m_lost = true;
+    }
+    if (first)
+        hul::linkLog(hul::LogLevel::Error, where, "The port failed: " + port.errorText());
+}
+
+void SIO::transmitLoop(platform::Thread &self)
+{
+    platform::Event *wake[] = {&self.stopEvent(), &m_transmitWake};
+    platform::Event *interrupts[] = {&self.stopEvent()};
+    std::vector<std::uint8_t> frame;
+    frame.reserve(MaxFrame);
+
+    while (platform::waitAny(wake) == 1) {
+        std::shared_ptr<platform::Port> open;
+        int sleep = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            frame = m_tx.frame;
+            open = m_port;
+            sleep = m_sleepTime;
+        }
+        PortStatus status = PortStatus::Closed;
+        if (open) {
+            open->purge(platform::Purge::Both);
+            // The pause paces the adapter's traffic; only a stop cuts it short.
+            if (self.stopEvent().wait(std::chrono::milliseconds(sleep)))
+                break;
+            status = open->write(frame, writeTimeout(frame.size()), interrupts);
+            if (status == PortStatus::Lost || status == PortStatus::Failed)
+                portFailed(*open, "SIO transmit");
+        }
+        platform::Event *done = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            m_tx.busy = false;
+            m_tx.failed = status != PortStatus::Ok;
+            done = m_transmitDone;
+        }
+        if (done)
+            done->set();
+    }
+    std::lock_guard lock(m_mutex);
+    m_tx.busy = false;
+}
+
+void SIO::receiveLoop(platform::Thread &self)
+{
+    platform::Event *wake[] = {&self.stopEvent(), &m_receiveWake};
+    while (platform::waitAny(wake) == 1) {
+        receive(self);
+        platform::Event *done = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            m_rx.ring.state = 0;
+            m_rx.busy = false;
+            done = m_receiveDone;
+        }
+        if (done)
+            done->set();
+    }
+}
+
+void SIO::receive(platform::Thread &self)
+{
+    std::shared_ptr<platform::Port> open;
+    std::chrono::milliseconds timeout;
+    {
+        std::lock_guard lock(m_mutex);
+        m_receiveAbort.reset();
+        if (m_rx.abort)
+            return;
+        // Whatever an earlier reception left unfinished belongs to no answer of this one.
+        m_rx.ring.state = 0;
+        m_rx.ring.write = m_rx.ring.committed;
+        m_rx.ring.parse = m_rx.ring.committed;
+        open = m_port;
+        timeout = std::chrono::milliseconds(m_rx.responseTimeout);
+    }
+    if (!open) {
+        std::lock_guard lock(m_mutex);
+        m_rx.errors |= hul::e1::PortIo;
+        return;
+    }
+
+    platform::Event *interrupts[] = {&self.stopEvent(), &m_receiveAbort};
+    std::array<std::uint8_t, hul::ReceiveRing::Size> buffer;
+    for (;;) {
+        std::size_t room = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_rx.abort || self.stopRequested())
+                return;
+            // A read never passes the end of the ring; the rest follows in the next read.
+            room = static_cast<std::size_t>(m_rx.ring.room());
+        }
+        std::size_t count = 0;
+        const PortStatus status = open->read(std::span(buffer.data(), room), count, timeout, interrupts);
+        switch (status) {
+        case PortStatus::Ok:
+            if (received(buffer.data(), count, open->takeLineErrors()))
+                return;
+            break;
+        case PortStatus::TimedOut: {
+            std::lock_guard lock(m_mutex);
+            m_rx.timedOut = true;
+            return;
+        }
+        case PortStatus::Interrupted:
+            return;
+        case PortStatus::Lost:
+        case PortStatus::Failed:
+            portFailed(*open, "SIO receive");
+            [[fallthrough]];
+        case PortStatus::Closed: {
+            std::lock_guard lock(m_mutex);
+            m_rx.errors |= hul::e1::PortIo;
+            return;
+        }
+        }
+    }
+}
+
+bool SIO::received(const std::uint8_t *bytes, std::size_t count, const platform::LineErrorCounts &lineErrors)
+{
+    std::lock_guard lock(m_mutex);
+    hul::ReceiveRing &ring = m_rx.ring;
+    ring.put(std::span(bytes, count));
+    m_rx.errors |= lineErrorBits(lineErrors) & hul::e1::LineErrors;
+    m_rx.errors |= OnReceive(ring);
+    if (ring.frameComplete) {
+        ring.committed = ring.write;
+        return true;
+    }
+    return m_rx.errors != 0;
+}
