@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 using namespace std::chrono_literals;
 using platform::PortStatus;
@@ -221,14 +222,6 @@ int SIO::Poll()
         m_pollState = PollState::Waiting;
         return PollWaiting;
 
-    case PollState::Resend:
-        if (m_tx.busy)
-            return PollNothing;
-        if (m_port)
-            m_port->purge(platform::Purge::Input);
-        startTransmitter();
-        m_pollState = PollState::Transmitting;
-        return PollNothing;
 
     case PollState::Waiting:
         if (!m_rx.busy && !m_rx.timedOut) {
@@ -242,13 +235,23 @@ int SIO::Poll()
             m_rx.abort = true;
             m_receiveAbort.set();
         }
-        if (++m_rx.transmissions < Transmissions) {
-            m_pollState = PollState::Resend;
-            return PollNothing;
+        if (++m_rx.transmissions >= Transmissions) {
+            m_pollState = PollState::Idle;
+            m_rx.errors |= hul::e1::NoAnswer;
+            return PollGaveUp;
         }
-        m_pollState = PollState::Idle;
-        m_rx.errors |= hul::e1::NoAnswer;
-        return PollGaveUp;
+        // The frame goes out again at once, so the caller's next wait is for it.
+        m_pollState = PollState::Resend;
+        [[fallthrough]];
+
+    case PollState::Resend:
+        if (m_tx.busy)
+            return PollNothing;
+        if (m_port)
+            m_port->purge(platform::Purge::Input);
+        startTransmitter();
+        m_pollState = PollState::Transmitting;
+        return PollNothing;
 
     case PollState::Idle:
         break;

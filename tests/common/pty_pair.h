@@ -83,6 +83,17 @@ public:
         return got;
     }
 
+    // Waits up to the time-out for bytes and answers what is there.
+    std::vector<std::uint8_t> readAvailable(std::chrono::milliseconds timeout)
+    {
+        pollfd p{m_master, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+            return {};
+        std::uint8_t buffer[512];
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        return n > 0 ? std::vector<std::uint8_t>(buffer, buffer + n) : std::vector<std::uint8_t>{};
+    }
+
     // The adapter is unplugged.
     void closeMaster()
     {

@@ -239,7 +239,7 @@ TEST(RequestFrameTest, EstimatesGateJoiningAFrame)
 
 TEST(RequestFrameTest, BuildersRefuseWhatWouldOverflowTheFrame)
 {
-    const Bytes big(240, 0xEE);
+    const Bytes big(250, 0xEE);
     RequestFrame frame;
     ASSERT_EQ(frame.add(job(JobKind::Ping, jobflag::Read, 1)), AddResult::Added); // L = 7
     TelegramJob pageWrite = job(JobKind::Page, jobflag::Write, 2);
