@@ -1,6 +1,10 @@
 #include "link/link_log.h"
 
+#include "foundation/log.h"
+
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
 
 #include <mutex>
 
@@ -10,19 +14,38 @@ namespace {
 std::mutex g_mutex;
 LinkLogSink g_sink;
 
+void writeToAppLog(LogLevel level, const QString &source, const QString &text)
+{
+    if (CLog *log = AppLog()) {
+        log->WriteEntry(false, 0, static_cast<int>(level), source, 0, text);
+        return;
+    }
+    if (level <= LogLevel::Warning)
+        qWarning().noquote() << source << ":" << text;
+    else
+        qInfo().noquote() << source << ":" << text;
+}
+
 } // namespace
 
 void linkLog(LogLevel level, const char *source, const std::string &text)
 {
-    std::lock_guard lock(g_mutex);
-    if (g_sink) {
-        g_sink(level, source, text);
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_sink) {
+            g_sink(level, source, text);
+            return;
+        }
+    }
+    const QString from = QString::fromUtf8(source);
+    const QString what = QString::fromStdString(text);
+    QCoreApplication *app = QCoreApplication::instance();
+    // The log belongs to the user-interface thread; the port threads hand their entries over.
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [level, from, what] { writeToAppLog(level, from, what); }, Qt::QueuedConnection);
         return;
     }
-    if (level <= LogLevel::Warning)
-        qWarning("%s: %s", source, text.c_str());
-    else
-        qInfo("%s: %s", source, text.c_str());
+    writeToAppLog(level, from, what);
 }
 
 void setLinkLogSink(LinkLogSink sink)

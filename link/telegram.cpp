@@ -1,18 +1,14 @@
 #include "link/telegram.h"
 
+#include "foundation/check_value.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace hul {
 namespace {
 
 constexpr std::size_t MaxPassword = 8;
-
-std::uint16_t shiftStep(std::uint16_t c)
-{
-    const bool carry = (c & 0x8000u) != 0;
-    c = static_cast<std::uint16_t>(c << 1);
-    return carry ? static_cast<std::uint16_t>(c ^ 0x8005u) : c;
-}
 
 // One sub-telegram as it is being built.
 class SubTelegram {
@@ -168,17 +164,14 @@ int builderRoom(const TelegramJob &job)
 
 std::uint16_t FrameChecksum(std::span<const std::uint8_t> bytes, std::uint16_t start)
 {
-    if (bytes.empty())
-        return start;
-    const std::size_t n = bytes.size();
     // The final value is a lone last byte for odd counts, else the last word.
-    const std::size_t body = (n % 2 != 0) ? n - 1 : n - 2;
-    const std::uint16_t last = (n % 2 != 0) ? bytes[n - 1] : static_cast<std::uint16_t>(bytes[n - 2] | bytes[n - 1] << 8);
-    const std::size_t words = (body / 2) % 256;
-    std::uint16_t c = start;
-    for (std::size_t w = 0; w < words; ++w)
-        c = shiftStep(c) ^ static_cast<std::uint16_t>(bytes[2 * w] | bytes[2 * w + 1] << 8);
-    return shiftStep(c) ^ last;
+    const std::size_t tail = bytes.size() % 2 != 0 ? 1 : 2;
+    const std::size_t words = bytes.size() < tail ? 0 : (bytes.size() - tail) / 2;
+    if (words < 256)
+        return Crc16Words(start, bytes.data(), static_cast<int>(bytes.size()));
+    std::vector<std::uint8_t> folded(bytes.begin(), bytes.begin() + static_cast<long>(2 * (words % 256)));
+    folded.insert(folded.end(), bytes.end() - static_cast<long>(tail), bytes.end());
+    return Crc16Words(start, folded.data(), static_cast<int>(folded.size()));
 }
 
 std::optional<std::uint16_t> PasswordHash(std::span<const std::uint8_t> password, std::uint16_t start)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/sio.h"
+#include "link/protokol.h"
 
 #include <chrono>
 
@@ -26,6 +26,28 @@ inline int runExchange(SIO &sio, platform::Event &transmitDone, platform::Event 
         transmitDone.reset();
         receiveDone.reset();
     }
+}
+
+// A read of parameter 0x0961 index 0 at node 1: the worked frame of the bus.
+inline hul::TelegramJob parameterReadJob(std::uint8_t tag)
+{
+    hul::TelegramJob job;
+    job.kind = hul::JobKind::Parameter;
+    job.flags = hul::jobflag::Read;
+    job.node = 1;
+    job.tag = tag;
+    job.number = 0x0961;
+    return job;
+}
+
+// Sends one parameter read in a frame of its own and runs its exchange.
+inline int runParameterRead(Protokol &link, std::uint8_t tag, platform::Event &transmitDone,
+                            platform::Event &receiveDone)
+{
+    link.ClearFrame();
+    if (link.AddJob(parameterReadJob(tag)) != 0 || link.SendFrame() != 0)
+        return Unfinished;
+    return runExchange(link, transmitDone, receiveDone);
 }
 
 } // namespace link_testing

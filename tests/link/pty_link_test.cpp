@@ -55,19 +55,7 @@ protected:
 
     void answerWith(PtyFarEnd::Handler handler) { farEnd = std::make_unique<PtyFarEnd>(pty, std::move(handler)); }
 
-    int readParameter(std::uint8_t tag)
-    {
-        TelegramJob job;
-        job.kind = JobKind::Parameter;
-        job.flags = jobflag::Read;
-        job.node = 1;
-        job.tag = tag;
-        job.number = 0x0961;
-        link->ClearFrame();
-        EXPECT_EQ(link->AddJob(job), 0);
-        EXPECT_EQ(link->SendFrame(), 0);
-        return runExchange(*link, transmitDone, receiveDone);
-    }
+    int readParameter(std::uint8_t tag) { return runParameterRead(*link, tag, transmitDone, receiveDone); }
 
     Bytes parsedValue()
     {

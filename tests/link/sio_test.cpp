@@ -70,17 +70,6 @@ private:
     std::vector<std::string> m_entries;
 };
 
-TelegramJob parameterRead(std::uint8_t tag)
-{
-    TelegramJob job;
-    job.kind = JobKind::Parameter;
-    job.flags = jobflag::Read;
-    job.node = 1;
-    job.tag = tag;
-    job.number = 0x0961;
-    return job;
-}
-
 class FakePortLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -104,13 +93,17 @@ protected:
         ASSERT_TRUE(link->Configure(19200, 8, 'N', 1));
     }
 
-    // Sends one parameter read and runs its exchange.
-    int readParameter(std::uint8_t tag)
+    int readParameter(std::uint8_t tag) { return runParameterRead(*link, tag, transmitDone, receiveDone); }
+
+    // Sends a parameter read to a device that takes a minute to answer and waits until the
+    // reception has begun.
+    void startSlowExchange()
     {
+        link->SetResponseTimeout(60000);
         link->ClearFrame();
-        EXPECT_EQ(link->AddJob(parameterRead(tag)), 0);
-        EXPECT_EQ(link->SendFrame(), 0);
-        return runExchange(*link, transmitDone, receiveDone);
+        ASSERT_EQ(link->AddJob(parameterReadJob(1)), 0);
+        ASSERT_EQ(link->SendFrame(), 0);
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return link->Poll() == SIO::PollWaiting; }));
     }
 
     // The device answers every request with a parameter value for the request's tag.
@@ -296,11 +289,7 @@ TEST_F(FakePortLinkTest, AVanishedPortFailsEveryExchangeAtOnce)
 
 TEST_F(FakePortLinkTest, ANewTransmissionAbandonsTheExchangeInProgress)
 {
-    link->SetResponseTimeout(60000);
-    link->ClearFrame();
-    ASSERT_EQ(link->AddJob(parameterRead(1)), 0);
-    ASSERT_EQ(link->SendFrame(), 0);
-    ASSERT_TRUE(testing_support::processEventsUntil([&] { return link->Poll() == SIO::PollWaiting; }));
+    startSlowExchange();
     EXPECT_EQ(link->SendFrame(), SIO::PollIdle);
     // The reception is ended, not left to run into its minute-long time-out.
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return link->SendFrame() == 0; }));
@@ -310,11 +299,7 @@ TEST_F(FakePortLinkTest, ANewTransmissionAbandonsTheExchangeInProgress)
 
 TEST_F(FakePortLinkTest, CloseEndsAReceptionInProgress)
 {
-    link->SetResponseTimeout(60000);
-    link->ClearFrame();
-    ASSERT_EQ(link->AddJob(parameterRead(1)), 0);
-    ASSERT_EQ(link->SendFrame(), 0);
-    ASSERT_TRUE(testing_support::processEventsUntil([&] { return link->Poll() == SIO::PollWaiting; }));
+    startSlowExchange();
     link->Close();
     EXPECT_EQ(runExchange(*link, transmitDone, receiveDone), SIO::PollReceived);
     EXPECT_EQ(link->GetErrors(), e1::PortIo);
