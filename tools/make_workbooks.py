@@ -212,6 +212,8 @@ FIXTURE_LANGUAGE_ROWS = [
     ['D_UNIT_RPM', 476, 'rpm', 'U/min'],
     ['Ready', 57345, 'Ready', 'Bereit'],
     ['Only English', None, 'Only English', ''],
+    ['Connection Error', None, 'Connection Error', 'Verbindungsfehler'],
+    ['reconnecting ...', None, 'reconnecting ...', 'Verbindung wird wiederhergestellt ...'],
 ]
 
 FIXTURE_PARAMETER_ROWS = [

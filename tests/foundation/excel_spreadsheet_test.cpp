@@ -35,7 +35,7 @@ TEST(ExcelSpreadsheetTest, FillTableKeepsRecordsFromTheFirstOnWhoseCheckSlotIsFi
     EXPECT_EQ(table.back().key, QStringLiteral("LANGUAGE_CRC"));
     for (const auto &row : table)
         EXPECT_FALSE(row.key.isEmpty());
-    EXPECT_EQ(table.size(), 9u) << "eight texts and the check row; the header records are skipped";
+    EXPECT_EQ(table.size(), 11u) << "ten texts and the check row; the header records are skipped";
 }
 
 TEST(ExcelSpreadsheetTest, ReadRowsKeepsTheLanguageNamesAndIconRecords)
