@@ -11,6 +11,7 @@
 using platform::MessageId;
 
 inline constexpr MessageId WM_CLOSE = platform::msg::Close;
+inline constexpr MessageId WM_COMMAND = 0x0111;
 inline constexpr MessageId WM_TIMER = platform::msg::Timer;
 inline constexpr MessageId WM_USER = platform::msg::UserBase;
 

@@ -1,0 +1,98 @@
+#include "ui/child_dialog.h"
+
+#include "foundation/translation.h"
+#include "foundation/window_messages.h"
+#include "tests/common/qt_printers.h"
+#include "ui/main_window.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A window that notes every message it is given.
+class Recorder : public platform::MessageWindow {
+public:
+    explicit Recorder(platform::WindowHandle parent = platform::WindowHandle::None)
+        : platform::MessageWindow(parent)
+    {
+    }
+
+    struct Seen {
+        platform::MessageId id;
+        platform::WParam wParam;
+        platform::LParam lParam;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override
+    {
+        seen.push_back({message.id, message.wParam, message.lParam});
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(ChildDialogTest, CaptionIsTranslatedFromTheTextKeptAtTheFirstLanguageChange)
+{
+    CChildDialog dialog(100);
+    dialog.setWindowTitle(QStringLiteral("Template caption"));
+    // Code changed the caption before the first change: that text is kept.
+    dialog.setWindowTitle(QStringLiteral("Caption set by code  "));
+    EXPECT_EQ(dialog.OnLanguage(0, 0), 0);
+    EXPECT_EQ(dialog.windowTitle(), TranslateString(QStringLiteral("Caption set by code  ")));
+
+    // Whatever the caption shows now, the next changes translate the kept text.
+    dialog.setWindowTitle(QStringLiteral("shown translation"));
+    platform::sendMessage(dialog.handle(), WM_LANGUAGE, 0, 1);
+    EXPECT_EQ(dialog.windowTitle(), TranslateString(QStringLiteral("Caption set by code")));
+    platform::sendMessage(dialog.handle(), WM_LANGUAGE, 0, 0);
+    EXPECT_EQ(dialog.windowTitle(), TranslateString(QStringLiteral("Caption set by code")));
+}
+
+TEST(ChildDialogTest, LanguageChangeGoesToTheDirectChildrenOnly)
+{
+    CChildDialog dialog(100);
+    Recorder child(dialog.handle());
+    Recorder grandchild(child.handle());
+    platform::sendMessage(dialog.handle(), WM_LANGUAGE, 7, 1);
+    ASSERT_EQ(child.seen.size(), 1u);
+    EXPECT_EQ(child.seen[0].id, WM_LANGUAGE);
+    EXPECT_EQ(child.seen[0].wParam, 0u);
+    EXPECT_EQ(child.seen[0].lParam, 1);
+    EXPECT_TRUE(grandchild.seen.empty());
+}
+
+TEST(ChildDialogTest, ACaptionThatIsNoKeyStaysAsItIs)
+{
+    CChildDialog dialog(100);
+    dialog.setWindowTitle(QStringLiteral("No such key  "));
+    dialog.TranslateWindowText();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("No such key  "));
+    dialog.setWindowTitle(QString());
+    dialog.TranslateWindowText();
+    EXPECT_EQ(dialog.windowTitle(), QString());
+}
+
+TEST(ChildDialogTest, DialogsBelongToTheMainWindowAndF1AsksItForHelp)
+{
+    QWidget mainWidget;
+    Recorder mainWindow;
+    SetMainWindow(&mainWidget, mainWindow.handle());
+    {
+        QWidget other;
+        CChildDialog dialog(100, &other);
+        EXPECT_EQ(dialog.parentWidget(), &mainWidget);
+        QTest::keyClick(&dialog, Qt::Key_F1);
+        ASSERT_EQ(mainWindow.seen.size(), 1u);
+        EXPECT_EQ(mainWindow.seen[0].id, WM_COMMAND);
+        EXPECT_EQ(mainWindow.seen[0].wParam, ID_HELP);
+    }
+    SetMainWindow(nullptr, platform::WindowHandle::None);
+}

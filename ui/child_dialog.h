@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/message_window.h"
+
+#include <QDialog>
+#include <QString>
+
+// The class library's help command, which F1 sends to the main window.
+inline constexpr platform::WParam ID_HELP = 57670;
+
+// The base of the program's own dialogs. It takes part in the run-time language change: it
+// keeps the dialog's untranslated caption, passes WM_LANGUAGE on to its child windows and
+// shows the caption's translation. F1 asks the main window for help.
+//
+// Every dialog is owned by the main window, whatever parent its creator names, so that it
+// stays above the main window and never outlives it.
+class CChildDialog : public QDialog, public platform::MessageWindow {
+    Q_OBJECT
+
+public:
+    CChildDialog(int templateId, QWidget *parent = nullptr);
+    ~CChildDialog() override;
+
+    int TemplateId() const { return m_nTemplateId; }
+
+    // WM_LANGUAGE (mode 0 translate, 1 restore); dialogs also call it while they initialise so
+    // that they open translated. Always 0.
+    platform::LResult OnLanguage(platform::WParam wParam, platform::LParam mode);
+    // Replaces the caption by its translation when the caption itself is a key of the language
+    // table; keeps nothing, so a caption already translated stays as it is.
+    void TranslateWindowText();
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    const int m_nTemplateId;
+    QString m_sCaption; // untranslated
+};

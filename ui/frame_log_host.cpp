@@ -1,0 +1,17 @@
+#include "ui/frame_log_host.h"
+
+#include "ui/delay_message_box.h"
+#include "ui/main_window.h"
+#include "ui/wait_for_end.h"
+
+int CFrameLogHost::ShowMessageBox(const QString &text, unsigned style)
+{
+    CDelayMessageBox box(MainWindowWidget());
+    return box.Show(text, style);
+}
+
+void CFrameLogHost::HideBusyIndicator()
+{
+    if (m_pWait)
+        m_pWait->ShowWait(QString(), false);
+}
