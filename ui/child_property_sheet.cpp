@@ -1,7 +1,10 @@
 #include "ui/child_property_sheet.h"
 
 #include "foundation/window_messages.h"
+#include "ui/child_dialog.h"
+#include "ui/main_window.h"
 
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -105,4 +108,14 @@ platform::LResult CChildPropertySheet::windowProc(platform::Message &message)
         return 0;
     }
     return platform::MessageWindow::windowProc(message);
+}
+
+void CChildPropertySheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        platform::sendMessage(MainWindowHandle(), WM_COMMAND, ID_HELP);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -40,6 +40,8 @@ public:
 
 protected:
     platform::LResult windowProc(platform::Message &message) override;
+    // F1 asks the main window for help.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void OnSelChanging(bool click);

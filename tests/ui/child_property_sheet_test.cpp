@@ -1,10 +1,14 @@
 #include "foundation/window_messages.h"
+#include "ui/child_dialog.h"
 #include "ui/child_property_sheet.h"
+#include "ui/main_window.h"
 
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -140,4 +144,25 @@ TEST(ChildPropertySheetTest, UpdateStateReachesEveryDescendantWindow)
     platform::sendMessage(sheet.handle(), WM_UPDATESTATE, 7, 9);
     EXPECT_EQ(page.count, 1);
     EXPECT_EQ(control.count, 1);
+}
+
+TEST(ChildPropertySheetTest, F1AsksTheMainWindowForHelp)
+{
+    struct HelpRecorder : platform::MessageWindow {
+        std::vector<platform::WParam> commands;
+        platform::LResult windowProc(platform::Message &m) override
+        {
+            if (m.id == WM_COMMAND)
+                commands.push_back(m.wParam);
+            return 0;
+        }
+    };
+    QWidget mainWidget;
+    HelpRecorder mainWindow;
+    SetMainWindow(&mainWidget, mainWindow.handle());
+    CChildPropertySheet sheet;
+    QTest::keyClick(&sheet, Qt::Key_F1);
+    QTest::keyClick(&sheet, Qt::Key_F2);
+    SetMainWindow(nullptr, platform::WindowHandle::None);
+    EXPECT_EQ(mainWindow.commands, std::vector<platform::WParam>{ID_HELP});
 }
