@@ -1,6 +1,7 @@
 #include "link/link_log.h"
 
 #include "foundation/log.h"
+#include "foundation/message_box_style.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -14,10 +15,10 @@ namespace {
 std::mutex g_mutex;
 LinkLogSink g_sink;
 
-void writeToAppLog(LogLevel level, const QString &source, const QString &text)
+void writeToAppLog(LogLevel level, const QString &source, const QString &text, bool shown)
 {
     if (CLog *log = AppLog()) {
-        log->WriteEntry(false, 0, static_cast<int>(level), source, 0, text);
+        log->WriteEntry(shown, shown ? MB_ICONERROR : MB_OK, static_cast<int>(level), source, 0, text);
         return;
     }
     if (level <= LogLevel::Warning)
@@ -28,7 +29,7 @@ void writeToAppLog(LogLevel level, const QString &source, const QString &text)
 
 } // namespace
 
-void linkLog(LogLevel level, const char *source, const std::string &text)
+void linkLog(LogLevel level, const char *source, const std::string &text, bool shown)
 {
     {
         std::lock_guard lock(g_mutex);
@@ -42,10 +43,11 @@ void linkLog(LogLevel level, const char *source, const std::string &text)
     QCoreApplication *app = QCoreApplication::instance();
     // The log belongs to the user-interface thread; the port threads hand their entries over.
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [level, from, what] { writeToAppLog(level, from, what); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [level, from, what, shown] { writeToAppLog(level, from, what, shown); }, Qt::QueuedConnection);
         return;
     }
-    writeToAppLog(level, from, what);
+    writeToAppLog(level, from, what, shown);
 }
 
 void setLinkLogSink(LinkLogSink sink)

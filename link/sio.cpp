@@ -7,10 +7,8 @@
 #include "platform/com_port_map.h"
 #include "platform/serial_port.h"
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
+#include <system_error>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -79,12 +77,20 @@ SIO::SIO(Options options)
         m_options.sleepTimeFile = hul::defaultSleepTimeFile();
     m_tx.frame.reserve(MaxFrame);
 
-    const bool started = m_transmitThread.start([this](platform::Thread &self) { transmitLoop(self); },
-                                                platform::Thread::Priority::AboveNormal)
-        && m_receiveThread.start([this](platform::Thread &self) { receiveLoop(self); },
-                                 platform::Thread::Priority::AboveNormal);
-    if (!started)
-        hul::linkLog(hul::LogLevel::Error, Source, "The port threads could not be started.");
+    // Without its threads the link cannot work; Open then refuses the port.
+    try {
+        m_transmitThread.start([this](platform::Thread &self) { transmitLoop(self); },
+                               platform::Thread::Priority::AboveNormal);
+    } catch (const std::system_error &) {
+        hul::linkLog(hul::LogLevel::Error, Source, "Tx-Thread konnte nicht erzeugt werden", true);
+        return;
+    }
+    try {
+        m_receiveThread.start([this](platform::Thread &self) { receiveLoop(self); },
+                              platform::Thread::Priority::AboveNormal);
+    } catch (const std::system_error &) {
+        hul::linkLog(hul::LogLevel::Error, Source, "The receive thread of the port could not be started.", true);
+    }
 }
 
 SIO::~SIO()
@@ -104,7 +110,7 @@ bool SIO::Open(int port)
     std::unique_lock lock(m_mutex);
     if (m_port)
         return true;
-    if (port < 0)
+    if (port < 0 || !m_transmitThread.isRunning() || !m_receiveThread.isRunning())
         return false;
     lock.unlock();
 
@@ -208,7 +214,7 @@ int SIO::Poll()
             return PollNothing;
         if (m_tx.failed) {
             // The frame never left: nothing can answer it.
-            m_rx.errors |= hul::e1::PortIo;
+            m_rx.errors = hul::e1::PortIo;
             m_pollState = PollState::Idle;
             return PollGaveUp;
         }
