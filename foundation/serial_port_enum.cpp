@@ -1,7 +1,10 @@
 #include "foundation/serial_port_enum.h"
 
 #include "foundation/log.h"
+#include "foundation/string_ids.h"
 #include "platform/serial_port.h"
+#include "platform/settings_store.h"
+#include "res/string_table.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -68,17 +71,45 @@ QList<tSerialPortInfo> collectPorts(const SerialPortSystem &system)
     return result;
 }
 
-QString permissionText(const tSerialPortInfo &port)
+QString openErrorText(const QString &portName, const QString &devicePath, int error)
 {
-    return QStringLiteral("Cannot open %1 (%2): permission denied. Serial ports belong to the group "
-                          "'dialout'; add your user to it (sudo usermod -aG dialout $USER) and log in again.")
-        .arg(port.portName, port.devicePath);
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("Cannot open %1 (%2): permission denied. Serial ports belong to the group "
+                              "'dialout'; add your user to it (sudo usermod -aG dialout $USER) and log in again.")
+            .arg(portName, devicePath);
+    if (error == EBUSY)
+        return QStringLiteral("Cannot open %1 (%2): the port is in use by another program.").arg(portName, devicePath);
+    return QStringLiteral("Cannot open %1 (%2): %3.")
+        .arg(portName, devicePath, QString::fromStdString(std::generic_category().message(error)));
 }
 
 } // namespace
 
+QString ComPortFolder()
+{
+    const QString settings =
+        platform::SettingsStore::userFilePath(res::stringText(ids::CompanyName), res::stringText(ids::AppTitle));
+    return QFileInfo(settings).path() + QLatin1String("/ports");
+}
+
+std::unique_ptr<platform::SerialPort> OpenComPort(int port, QString &error)
+{
+    const platform::ComPortMap map(ComPortFolder());
+    const QString path = map.entries().value(port);
+    if (path.isEmpty()) {
+        error = QStringLiteral("%1 is bound to no device (no link in %2).").arg(platform::comPortName(port), map.folder());
+        return nullptr;
+    }
+    std::error_code code;
+    auto serial = platform::SerialPort::open(path.toStdString(), code);
+    if (!serial)
+        error = openErrorText(platform::comPortName(port), path, code.value() ? code.value() : EIO);
+    return serial;
+}
+
 SerialPortSystem::SerialPortSystem()
-    : probe(openExclusively)
+    : comMapFolder(ComPortFolder())
+    , probe(openExclusively)
     , report([](const QString &text) {
         if (CLog *log = AppLog())
             log->WriteEntry(false, 0, 1, QStringLiteral("EnumSerialPorts"), __LINE__, text);
@@ -111,7 +142,7 @@ int EnumSerialPorts(tSerialPortInfo *records, int capacity, bool probe, const Se
             const int error = system.probe(port.devicePath);
             if (error != 0) {
                 if ((error == EACCES || error == EPERM) && system.report)
-                    system.report(permissionText(port));
+                    system.report(openErrorText(port.portName, port.devicePath, error));
                 --count;
                 continue;
             }

@@ -2,10 +2,12 @@
 
 #include "platform/com_port_map.h"
 #include "platform/serial_devices.h"
+#include "platform/serial_port.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // One serial port as the settings page and the device search see it. Port names are "COM"
 // and a number (platform/com_port_map.h binds the numbers to devices); texts are cut at 127
@@ -22,10 +24,17 @@ struct tSerialPortInfo {
 // The interface adapter's USB vendor and product id, as the hardware id of its port shows it.
 inline constexpr char kAdapterUsbId[] = "1209:6c78";
 
+// The folder of the user's COM links, beside the settings file.
+QString ComPortFolder();
+
+// Opens COMn exclusively, as the link and the probe do. On failure error says why in words a
+// Linux user understands (an unbound number, the dialout group, a port in use).
+std::unique_ptr<platform::SerialPort> OpenComPort(int port, QString &error);
+
 // Where the enumeration looks and how it opens a port; tests replace every part.
 struct SerialPortSystem {
     platform::SerialDeviceRoots roots;
-    QString comMapFolder = platform::ComPortMap::defaultFolder();
+    QString comMapFolder;
     // Opens the port as the link does (exclusively) and closes it again: 0, or the errno.
     std::function<int(const QString &devicePath)> probe;
     // Where a port that the user may not open is reported (the log, at warning level).

@@ -4,8 +4,7 @@
 #include "link/link_log.h"
 #include "link/sleep_time.h"
 
-#include "platform/com_port_map.h"
-#include "platform/serial_port.h"
+#include "foundation/serial_port_enum.h"
 
 #include <array>
 #include <system_error>
@@ -18,28 +17,11 @@ namespace {
 
 constexpr char Source[] = "SIO";
 
-std::string openErrorText(const std::string &path, const std::error_code &error)
-{
-    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
-        return path + ": permission denied; serial ports belong to the group 'dialout', to which the user must belong.";
-    if (error == std::errc::device_or_resource_busy)
-        return path + ": the port is in use by another program.";
-    return path + ": " + error.message();
-}
-
 std::unique_ptr<platform::Port> openComPort(int port, std::string &error)
 {
-    const platform::ComPortMap map;
-    const std::string path = map.entries().value(port).toStdString();
-    if (path.empty()) {
-        error = platform::comPortName(port).toStdString() + " is bound to no device (no link in "
-            + map.folder().toStdString() + ").";
-        return nullptr;
-    }
-    std::error_code code;
-    auto serial = platform::SerialPort::open(path, code);
-    if (!serial)
-        error = openErrorText(path, code);
+    QString text;
+    auto serial = OpenComPort(port, text);
+    error = text.toStdString();
     return serial;
 }
 

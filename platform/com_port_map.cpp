@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace platform {
 
@@ -22,11 +21,6 @@ bool sameFile(const QString &a, const QString &b)
 ComPortMap::ComPortMap(QString folder)
     : m_folder(std::move(folder))
 {
-}
-
-QString ComPortMap::defaultFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Torva/ports");
 }
 
 QMap<int, QString> ComPortMap::entries() const

@@ -11,10 +11,8 @@ namespace platform {
 // them with `ls -l`, and anyone binds any device (a pseudo-terminal, a by-id name) with `ln -s`.
 class ComPortMap {
 public:
-    explicit ComPortMap(QString folder = defaultFolder());
+    explicit ComPortMap(QString folder);
 
-    // "<user configuration folder>/Torva/ports".
-    static QString defaultFolder();
     const QString &folder() const { return m_folder; }
 
     // Port number -> the path its link names, for every COMn link of the folder.
