@@ -67,6 +67,7 @@ inline constexpr MessageId WM_EEPROMADDR = 0x6FA;
 inline constexpr MessageId WM_EEPROMLEN = 0x6FB;
 inline constexpr MessageId WM_EEPROMDATASENT = 0x6FC;
 inline constexpr MessageId WM_TESTPHASE = 0x6FD;
+// wParam the parameter number; a send may carry the broken record as a borrowed payload.
 inline constexpr MessageId WM_ERRORINVERS = 0x6FF;
 inline constexpr MessageId WM_EEPROMDATA = 0x700;
 inline constexpr MessageId WM_ACTFUELCHNG = 0x702;
@@ -128,6 +129,7 @@ inline constexpr MessageId WM_COUPLP2020 = 0x7E4;
 inline constexpr MessageId WM_STATCHANGED5 = 0x7E5;
 inline constexpr MessageId WM_P947_B5 = 0x7E6;
 inline constexpr MessageId WM_VSDACTIVATION = 0x7E7;
+// Sent: the payload is the text (a borrowed QByteArray, valid during the call), lParam the level.
 inline constexpr MessageId WM_SEQLOG = 0xAC8;
 inline constexpr MessageId WM_LANGUAGE = 0x1401;
 inline constexpr MessageId WM_PRESSCHAR = 0x1402;

@@ -1,0 +1,51 @@
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The dynamic symbols that the device library defines, demangled.
+QStringList ExportedSymbols()
+{
+    QProcess nm;
+    nm.start("nm", {"-D", "-C", "--defined-only", TORVA_DEVICE_LIBRARY});
+    if (!nm.waitForFinished(30000) || nm.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+bool Exports(const QStringList &symbols, const QString &name)
+{
+    for (const QString &line : symbols) {
+        if (line.endsWith(' ' + name) || line.contains(' ' + name + '('))
+            return true;
+    }
+    return false;
+}
+
+TEST(DeviceExportsTest, TypesTheUpperLayersBuildAreExportedByName)
+{
+    const QStringList symbols = ExportedSymbols();
+    ASSERT_FALSE(symbols.isEmpty()) << "nm gave nothing for " TORVA_DEVICE_LIBRARY;
+    const QStringList expected = {
+        "CParamInfo::CParamInfo",
+        "CParamInfo::GetMin",
+        "CParamInfo::GetMax",
+        "typeinfo for CParamInfo",
+        "CParamData::MakeInverse",
+        "CParamInfoValue::CParamInfoValue",
+        "CTagFile::Load",
+        "CTagFile::GetValue",
+        "CTagFile::SetValue",
+        "CTagFile::Save",
+        "CTagFile::ReadBackupHeader",
+        "InvertBytes",
+        "SetAppMainWindow",
+    };
+    for (const QString &name : expected)
+        EXPECT_TRUE(Exports(symbols, name)) << name.toStdString();
+}
+
+} // namespace
