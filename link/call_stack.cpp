@@ -1,0 +1,118 @@
+#include "link/call_stack.h"
+
+#include "link/seq_log.h"
+
+#include <utility>
+
+using hul::Format;
+
+CCallStack::CCallStack(platform::WindowHandle logWindow)
+    : m_hLogWindow(logWindow)
+{
+}
+
+CCallStack::~CCallStack() = default;
+
+void CCallStack::Log(const QByteArray &text) const
+{
+    hul::SendSeqLog(m_hLogWindow, text);
+}
+
+int CCallStack::AddCall(int nAuftTyp, IZilCom &link, std::unique_ptr<CCallStackItem> item, std::uint32_t *key)
+{
+    CZilComData &d = item->data;
+    Log(Format("CCallStack::AddCall: nAuftTyp=%d, typ=%d, para1=%d, para2=%d, bKey=%d, nPriority=%d, nOff=%d, "
+               "nLen=%d, nNode=%d, size=%d",
+               nAuftTyp, d.typ, d.para1, d.para2, d.bKey, d.nPriority, d.nOff, d.nLen, d.nNode,
+               static_cast<int>(m_items.size() + m_parked.size())));
+
+    std::uint32_t number = 0;
+    std::uint32_t ticket = 0;
+    const int result = nAuftTyp == Read
+        ? link.ReqDataJob(d.typ, &number, d.para1, d.para2, d.hWnd, d.msg, d.bKey, d.nPriority, d.tsammel, d.nOff,
+                          d.nLen, d.nNode, &ticket)
+        : link.SendDataJob(d.typ, d.data, d.dataInv, d.length, &number, d.bKey, d.para1, d.para2, d.hWnd, d.msg,
+                           d.tsammel, d.nOff, d.nNode, d.bRam);
+    d.data = nullptr;
+    d.dataInv = nullptr;
+    if (result != 0)
+        return result;
+
+    *key = number;
+    d.nAuftrag = number;
+    item->nAuftragInv = ~number;
+    if (ticket != 0)
+        m_parked[ticket] = std::move(item);
+    else
+        m_items[number] = std::move(item);
+    return 0;
+}
+
+CCallStackItem *CCallStack::Lookup(std::uint32_t key) const
+{
+    const auto it = m_items.find(key);
+    return it == m_items.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<CCallStackItem> CCallStack::Remove(std::uint32_t key)
+{
+    const auto it = m_items.find(key);
+    if (it == m_items.end())
+        return nullptr;
+    auto item = std::move(it->second);
+    m_items.erase(it);
+    return item;
+}
+
+std::vector<std::unique_ptr<CCallStackItem>> CCallStack::RemoveAll()
+{
+    std::vector<std::unique_ptr<CCallStackItem>> all;
+    for (auto &[key, item] : m_items)
+        all.push_back(std::move(item));
+    for (auto &[ticket, item] : m_parked)
+        all.push_back(std::move(item));
+    m_items.clear();
+    m_parked.clear();
+    return all;
+}
+
+std::vector<std::uint32_t> CCallStack::Keys() const
+{
+    std::vector<std::uint32_t> keys;
+    for (const auto &entry : m_items)
+        keys.push_back(entry.first);
+    keys.insert(keys.end(), m_parked.size(), ParkedKey);
+    return keys;
+}
+
+std::vector<platform::WindowHandle> CCallStack::Callers() const
+{
+    std::vector<platform::WindowHandle> callers;
+    for (const auto &entry : m_items)
+        callers.push_back(entry.second->hCaller);
+    for (const auto &entry : m_parked)
+        callers.push_back(entry.second->hCaller);
+    return callers;
+}
+
+std::unique_ptr<CCallStackItem> CCallStack::StartParked(std::uint32_t ticket, std::uint32_t key)
+{
+    auto item = RemoveParked(ticket);
+    if (!item)
+        return nullptr;
+    item->data.nAuftrag = key;
+    item->nAuftragInv = ~key;
+    auto displaced = Remove(key);
+    m_items[key] = std::move(item);
+    return displaced;
+}
+
+std::unique_ptr<CCallStackItem> CCallStack::RemoveParked(std::uint32_t ticket)
+{
+    const auto it = m_parked.find(ticket);
+    if (it == m_parked.end())
+        return nullptr;
+    auto item = std::move(it->second);
+    m_parked.erase(it);
+    return item;
+}

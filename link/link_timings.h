@@ -1,0 +1,29 @@
+#pragma once
+
+// The time-outs, periods and limits of the link above the port. The defaults are the
+// program's; tests shorten them so that a silent unit costs milliseconds, not seconds.
+namespace hul {
+
+struct LinkTimings {
+    // Job layer and job interface.
+    int responseTimeout = 5000;      // ms per job of a frame, set when the link opens
+    int imageResponseTimeout = 7000; // ms while a device image moves block by block
+    int imageBlockWait = 10000;      // ms the image transfer waits for one block job
+    int minFrameTimeout = 1000;      // the response time-out never drops below this after a frame
+    int minErrorTimeout = 2500;      // ... nor below this after a failed frame
+    int retries = 2;                 // per job, for the retryable error bits
+    int queueLimit = 201;            // jobs the queue holds at most
+
+    // Request broker.
+    int periodicPassword = 50000;    // ms between two password sends while logged in
+    int requestTimeout = 5000;       // ms after a request before the connection counts as lost
+    int requestTimeoutReset = 30000; // ms after which a longer request time-out falls back
+    int reconnect = 3000;            // ms between reconnection attempts
+    int secondPasswordTry = 3000;    // ms before a failed password is sent once more
+    int logoutClose = 1000;          // ms between the log-out password and closing the frame
+
+    // Bus probe.
+    int probeTimeout = 3000;
+};
+
+} // namespace hul
