@@ -25,11 +25,22 @@ bool Exports(const QStringList &symbols, const QString &name)
     return false;
 }
 
-TEST(DeviceExportsTest, TypesTheUpperLayersBuildAreExportedByName)
+TEST(DeviceExportsTest, DeviceClassesAndTheTypesTheUpperLayersBuildAreExportedByName)
 {
     const QStringList symbols = ExportedSymbols();
     ASSERT_FALSE(symbols.isEmpty()) << "nm gave nothing for " TORVA_DEVICE_LIBRARY;
     const QStringList expected = {
+        "CAutomat::CAutomat",
+        "CAutomat::~CAutomat",
+        "vtable for CAutomat",
+        "typeinfo for CAutomat",
+        "CAutomat::GetParamKey",
+        "CAutomat::EncodeValue",
+        "CAutomat::DecodeValue",
+        "CAutomat::GetInvalidVal",
+        "CAutomat::IsCloseRequest",
+        "CAutomat::Log",
+        "MergeDWordArray",
         "CParamInfo::CParamInfo",
         "CParamInfo::GetMin",
         "CParamInfo::GetMax",
