@@ -41,6 +41,15 @@ TEST(DeviceExportsTest, DeviceClassesAndTheTypesTheUpperLayersBuildAreExportedBy
         "CAutomat::IsCloseRequest",
         "CAutomat::Log",
         "MergeDWordArray",
+        "CAutomatHul::CAutomatHul",
+        "CAutomatHul::~CAutomatHul",
+        "vtable for CAutomatHul",
+        "typeinfo for CAutomatHul",
+        "CAutomatHul::Init",
+        "CAutomatHul::IsOutOfRange",
+        "CAutomatHul::OnSeqFinished",
+        "CAutomatHul::OnError",
+        "CAutomatHul::IsDeviceConnected",
         "CParamInfo::CParamInfo",
         "CParamInfo::GetMin",
         "CParamInfo::GetMax",
@@ -57,6 +66,16 @@ TEST(DeviceExportsTest, DeviceClassesAndTheTypesTheUpperLayersBuildAreExportedBy
     };
     for (const QString &name : expected)
         EXPECT_TRUE(Exports(symbols, name)) << name.toStdString();
+}
+
+TEST(DeviceExportsTest, SequencesStayHidden)
+{
+    const QStringList symbols = ExportedSymbols();
+    ASSERT_FALSE(symbols.isEmpty());
+    for (const char *hidden : {"CSequence::", "vtable for CSequence", "typeinfo for CSequence"}) {
+        for (const QString &line : symbols)
+            EXPECT_FALSE(line.contains(hidden)) << line.toStdString();
+    }
 }
 
 } // namespace

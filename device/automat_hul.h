@@ -1,0 +1,70 @@
+#pragma once
+
+#include "device/automat.h"
+#include "device/device_export.h"
+
+#include <cstdint>
+#include <vector>
+
+class CSequence;
+
+// The base of the device families on the burner bus: the link to the request broker, the
+// offline start from an unload file, the device-ready test, the range check of a value, and the
+// two common ends of every sequence (the normal end and the error end).
+class DEVICE_EXPORT CAutomatHul : public CAutomat {
+public:
+    CAutomatHul();
+    // Ends every sequence of this device that still runs.
+    ~CAutomatHul() override;
+
+    using CAutomat::Init;
+    void Init(Window parent, Window mainFrame, bool online, const CStringB &unloadFile, CErrorHandler *link) override;
+    bool IsOutOfRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
+                      std::int32_t &max, bool acceptInvalid) override;
+
+    virtual int ResetOpMode(Window window, MessageId msg);
+    virtual void InitUnLockSeqPtr();
+    virtual void Reserved4();
+    virtual void InitDriveSeqPtr();
+    virtual void PostInitSeq();
+
+    // The status byte of the frame's device-state register has bit 0 or bit 1 set.
+    bool IsDeviceConnected();
+
+    // The normal end of a sequence: posts the result to the caller by kind and, unless kept,
+    // ends the sequence. Answers ResetOpMode's answer for kind 1, else 0.
+    int OnSeqFinished(CSequence *seq, MessageId msg, Window caller, std::uint16_t kind, std::uint16_t value, bool keep,
+                      std::uint16_t extra);
+    // The error end: logs the link error words, posts WM_ERROR (code, parameter key) to the
+    // parent window and ends exclusive mode. -1 when the error is critical and the sequence has
+    // been ended, 0 when it still runs and may go on or end itself.
+    int OnError(const char *function, int line, CSequence *seq, int code, std::uint32_t e1, int e2, int e3,
+                int nAuftrag, int nParNr, int nIx);
+
+    // Kinds of sequence end (OnSeqFinished).
+    enum : std::uint16_t {
+        EndDrive = 0,
+        EndResetOpMode = 1,
+        EndUnlock = 2,
+        EndBackupRestore = 3,
+        EndLogin = 4,
+        EndReserved = 6,
+        EndAllPages = 7,
+    };
+    static constexpr std::uint16_t PasswordRefused = 0xAAAA;
+
+    std::int32_t m_nLastResult = 0;
+    Window m_hUnloadCaller = Window::None;
+    std::int32_t m_nUnloadArg = 0;
+    CStringB m_sUnloadFile;
+    std::uint32_t m_nPeriod = 0;
+    CErrorHandler *m_pErrorHandler = nullptr;
+
+private:
+    friend class CSequence;
+    void AddSequence(CSequence *seq);
+    void RemoveSequence(CSequence *seq);
+
+    // The sequences this device started that have not yet deleted themselves.
+    std::vector<CSequence *> m_Sequences;
+};
