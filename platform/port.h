@@ -39,6 +39,16 @@ struct LineErrorCounts {
     bool any() const { return overrun || bufferOverrun || parity || framing || breaks; }
 };
 
+// Counts of changes of the modem status lines since they were last taken.
+struct ModemEventCounts {
+    std::uint32_t cts = 0;  // clear to send changed
+    std::uint32_t dsr = 0;  // data set ready changed
+    std::uint32_t dcd = 0;  // carrier detect changed
+    std::uint32_t ring = 0; // the ring indicator went off after a ring
+
+    bool any() const { return cts || dsr || dcd || ring; }
+};
+
 enum class PortStatus {
     Ok,
     TimedOut,
@@ -70,6 +80,8 @@ public:
     virtual PortStatus read(std::span<std::uint8_t> into, std::size_t &count, std::chrono::milliseconds timeout,
                             std::span<Event *const> interrupts) = 0;
     virtual LineErrorCounts takeLineErrors() = 0;
+    // A port without modem lines (a pseudo-terminal, most doubles) reports none.
+    virtual ModemEventCounts takeModemEvents() { return {}; }
     // What the last failure was, in words for the log.
     virtual std::string errorText() const = 0;
 };

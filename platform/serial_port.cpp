@@ -122,6 +122,7 @@ std::unique_ptr<SerialPort> SerialPort::open(const std::string &path, std::error
 
     std::unique_ptr<SerialPort> port(new SerialPort(path, fd));
     port->m_countersKnown = port->readCounters(port->m_lastCounts);
+    port->m_modemKnown = port->readModemCounters(port->m_lastModem);
     return port;
 }
 
@@ -347,6 +348,30 @@ LineErrorCounts SerialPort::takeLineErrors()
                                 now.parity - m_lastCounts.parity, now.framing - m_lastCounts.framing,
                                 now.breaks - m_lastCounts.breaks};
     m_lastCounts = now;
+    return delta;
+}
+
+bool SerialPort::readModemCounters(ModemEventCounts &counts)
+{
+    serial_icounter_struct c{};
+    if (::ioctl(m_fd, TIOCGICOUNT, &c) != 0)
+        return false;
+    counts.cts = static_cast<std::uint32_t>(c.cts);
+    counts.dsr = static_cast<std::uint32_t>(c.dsr);
+    counts.dcd = static_cast<std::uint32_t>(c.dcd);
+    counts.ring = static_cast<std::uint32_t>(c.rng);
+    return true;
+}
+
+ModemEventCounts SerialPort::takeModemEvents()
+{
+    SerialPortUse use(*this);
+    ModemEventCounts now;
+    if (!use || !m_modemKnown || !readModemCounters(now))
+        return {};
+    const ModemEventCounts delta{now.cts - m_lastModem.cts, now.dsr - m_lastModem.dsr, now.dcd - m_lastModem.dcd,
+                                 now.ring - m_lastModem.ring};
+    m_lastModem = now;
     return delta;
 }
 

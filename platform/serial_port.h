@@ -38,6 +38,8 @@ public:
                     std::span<Event *const> interrupts) override;
     // Only devices that keep interrupt counters report errors; a pseudo-terminal reports none.
     LineErrorCounts takeLineErrors() override;
+    // From the same interrupt counters: a pseudo-terminal reports none either.
+    ModemEventCounts takeModemEvents() override;
     std::string errorText() const override;
 
 private:
@@ -53,6 +55,7 @@ private:
     PortStatus fail(const char *what, int error);
     bool failed(const char *what, int error);
     bool readCounters(LineErrorCounts &counts);
+    bool readModemCounters(ModemEventCounts &counts);
 
     const std::string m_path;
     int m_fd;
@@ -65,6 +68,9 @@ private:
     // Read by the one thread that takes the line errors.
     bool m_countersKnown = false;
     LineErrorCounts m_lastCounts;
+    // Read by the one thread that takes the modem events.
+    bool m_modemKnown = false;
+    ModemEventCounts m_lastModem;
     std::string m_error;
 };
 

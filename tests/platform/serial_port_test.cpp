@@ -146,6 +146,7 @@ TEST_F(SerialPortTest, BytesTravelBothWaysUnchanged)
     pty.write(in);
     EXPECT_EQ(readSome(*port, in.size()), in);
     EXPECT_FALSE(port->takeLineErrors().any());
+    EXPECT_FALSE(port->takeModemEvents().any()) << "a pseudo-terminal has no modem lines";
 }
 
 TEST_F(SerialPortTest, PurgeDropsWhatWasNotRead)
