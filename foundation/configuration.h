@@ -100,6 +100,14 @@ public:
     void GetWindowRect(int &left, int &top, int &width, int &height);
     void SetWindowRect(int left, int top, int width, int height);
 
+    // The login passwords of a Qad unit, levels 2 and 3 and level 4, as the user types them
+    // (the device compares them padded with "_" to eight characters). Secrets: kept only in
+    // the user's private settings file, never logged or shown.
+    QString GetQadPassword23() const { return m_sQadPassword23; }
+    QString GetQadPassword4() const { return m_sQadPassword4; }
+    void SetQadPassword23(const QString &password) { m_sQadPassword23 = password; }
+    void SetQadPassword4(const QString &password) { m_sQadPassword4 = password; }
+
     int GetDeviceType() const { return m_nDeviceType; }
     int GetForcedType() const { return m_nForcedType; }
 
@@ -200,4 +208,6 @@ private:
     std::array<int, 10> m_nTrendColor{};
     std::array<int, 12> m_nTrendSymbol{};
     int m_nMaxTrendRecordPeriod = 86400 * 1000;
+    QString m_sQadPassword23 = QStringLiteral("kRuM4___");
+    QString m_sQadPassword4 = QStringLiteral("ZORBA7__");
 };

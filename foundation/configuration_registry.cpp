@@ -37,7 +37,11 @@ public:
     }
     QString string(unsigned section, unsigned name, const QString &defaultValue)
     {
-        return m_registry.GetProfileString(text(section), text(name), defaultValue);
+        return string(section, text(name), defaultValue);
+    }
+    QString string(unsigned section, const QString &name, const QString &defaultValue)
+    {
+        return m_registry.GetProfileString(text(section), name, defaultValue);
     }
 
     // Each write happens only while every write before it succeeded.
@@ -47,10 +51,11 @@ public:
         if (m_ok)
             m_ok = m_registry.WriteProfileInt(text(section), name, value);
     }
-    void write(unsigned section, unsigned name, const QString &value)
+    void write(unsigned section, unsigned name, const QString &value) { write(section, text(name), value); }
+    void write(unsigned section, const QString &name, const QString &value)
     {
         if (m_ok)
-            m_ok = m_registry.WriteProfileString(text(section), text(name), value);
+            m_ok = m_registry.WriteProfileString(text(section), name, value);
     }
 
     bool ok() const { return m_ok; }
@@ -60,6 +65,10 @@ private:
     CLocalRegistry &m_registry;
     bool m_ok = true;
 };
+
+// The Qad login passwords have no string-table names.
+const QString QadPassword23Value = QStringLiteral("LoginPassword23");
+const QString QadPassword4Value = QStringLiteral("LoginPassword4");
 
 QString indexed(unsigned name, std::size_t index)
 {
@@ -125,6 +134,8 @@ void CConfiguration::ReadPass(CLocalRegistry &registry)
         family.statusFile = s.string(family.section, StatusFileValue, family.statusFile);
         family.automatId = s.number(family.section, AutomatIdValue, 0);
     }
+    m_sQadPassword23 = s.string(AutomatQen12KLQad, QadPassword23Value, m_sQadPassword23);
+    m_sQadPassword4 = s.string(AutomatQen12KLQad, QadPassword4Value, m_sQadPassword4);
 
     m_sEMail = s.string(TriggerSection, EMailValue, QString());
     m_sEMailServer = s.string(TriggerSection, EMailServerValue, QString());
@@ -207,6 +218,8 @@ bool CConfiguration::WritePass(CLocalRegistry &registry)
         s.write(family.section, ReportFileValue, family.reportFile);
         s.write(family.section, AutomatIdValue, family.typeCode);
     }
+    s.write(AutomatQen12KLQad, QadPassword23Value, m_sQadPassword23);
+    s.write(AutomatQen12KLQad, QadPassword4Value, m_sQadPassword4);
 
     s.write(TriggerSection, EMailValue, m_sEMail);
     s.write(TriggerSection, EMailServerValue, m_sEMailServer);
