@@ -1,0 +1,244 @@
+// The worker of the job layer: frames, exchanges, replies, retries and completions.
+#include "link/auftrag.h"
+
+#include "link/error_bits.h"
+
+#include "platform/message_window.h"
+
+#include <algorithm>
+#include <mutex>
+
+using Guard = std::lock_guard<platform::CriticalSection>;
+
+namespace {
+
+// Bits a failed job gets when nothing more precise is known.
+constexpr std::uint32_t Unanswered = hul::e1::StateOutOfRange;
+
+bool inFrame(const std::vector<std::uint32_t> &frame, std::uint32_t number)
+{
+    return std::find(frame.begin(), frame.end(), number) != frame.end();
+}
+
+} // namespace
+
+void Auftrag::WorkerLoop(platform::Thread &self)
+{
+    std::vector<std::uint32_t> frame;
+    while (!self.stopRequested()) {
+        frame.clear();
+        if (!PackFrame(self, frame))
+            return;
+        if (frame.empty())
+            continue;
+
+        m_baseTimeout = GetResponseTimeout();
+        m_frameTimeout = m_baseTimeout;
+        if (frame.size() >= 2) {
+            m_frameTimeout = m_baseTimeout * static_cast<int>(frame.size());
+            SetResponseTimeout(m_frameTimeout);
+        }
+
+        const int sent = SendFrame();
+        const int polled = sent == 0 ? RunExchange(self) : sent;
+        if (self.stopRequested())
+            return;
+        if (polled != SIO::PollReceived) {
+            FailFrame(frame, GetErrors());
+            FinishFrame(frame, m_options.timings.minErrorTimeout);
+            continue;
+        }
+        DistributeReply(frame);
+    }
+}
+
+// Takes queued jobs in order into the frame until one closes it or the next does not fit.
+// Waits while there is nothing to send; false when the worker is to stop.
+bool Auftrag::PackFrame(platform::Thread &self, std::vector<std::uint32_t> &frame)
+{
+    ClearFrame();
+    platform::Event *wake[] = {&self.stopEvent(), &m_workerWake};
+    for (;;) {
+        if (self.stopRequested())
+            return false;
+        {
+            Guard lock(m_queue.Lock());
+            AuftrObj *job = nullptr;
+            while (!m_retryNow.empty() && !job) {
+                job = m_queue.Find(m_retryNow.front());
+                m_retryNow.pop_front();
+                if (job && job->baseState() != AuftrObj::Queued)
+                    job = nullptr;
+            }
+            if (!job)
+                job = m_queue.FirstQueued();
+
+            if (job) {
+                hul::TelegramJob telegram = job->Telegram();
+                const int estimate = hul::JobEstimate(telegram);
+                if (!frame.empty() && !(FitsRequest(estimate) && FitsReply(estimate)))
+                    return true;
+                job->savedState = job->baseState();
+                job->setState(AuftrObj::Sending);
+                job->postPending = false;
+                job->tag = m_queue.NextTag();
+                job->tagged = true;
+                telegram.tag = job->tag;
+                if (AddJob(telegram) != 0) {
+                    // Its sub-telegram cannot be built: no reply could ever carry its tag.
+                    job->e1 = Unanswered;
+                    PostJob(*job);
+                    continue;
+                }
+                frame.push_back(job->number);
+                if (job->combine != 0)
+                    return true;
+                continue;
+            }
+            // Nothing more: a frame still open waits for a job to join it.
+            m_workerWake.reset();
+            if (frame.empty())
+                m_workerIdle.set();
+        }
+        if (platform::waitAny(wake) == 0)
+            return false;
+    }
+}
+
+int Auftrag::RunExchange(platform::Thread &self)
+{
+    platform::Event *events[] = {&self.stopEvent(), &m_transmitDone, &m_receiveDone};
+    for (;;) {
+        m_transmitDone.reset();
+        m_receiveDone.reset();
+        const int result = Poll();
+        if (result == SIO::PollReceived || result < 0)
+            return result;
+        if (platform::waitAny(events, std::chrono::milliseconds(2 * GetResponseTimeout())) == 0)
+            return SIO::PollGaveUp;
+    }
+}
+
+// Hands each reply sub-telegram to the job with its tag, retries what may be retried, and
+// ends the frame.
+void Auftrag::DistributeReply(std::vector<std::uint32_t> &frame)
+{
+    const std::uint32_t portErrors = GetErrors();
+    std::uint8_t address = 0;
+    std::uint8_t addressInv = 0xFF;
+    GetReplyAddress(address, addressInv);
+
+    bool failed = false;
+    std::uint32_t failBits = 0;
+    hul::ReplySubTelegram reply;
+    for (;;) {
+        std::uint32_t error = portErrors;
+        const int parsed = ParseReply(reply, error);
+
+        Guard lock(m_queue.Lock());
+        AuftrObj *job = m_queue.FindSendingByTag(reply.tag);
+        if (job && (!inFrame(frame, job->number) || job->postPending))
+            job = nullptr;
+
+        if (parsed == hul::ParseError) {
+            failed = true;
+            failBits = error;
+            if (error == hul::e1::ReplyError) {
+                // A refusal: every job of the frame that has no answer yet is refused with it.
+                for (const std::uint32_t number : frame)
+                    if (AuftrObj *j = m_queue.Find(number);
+                        j && j->baseState() == AuftrObj::Sending && !j->postPending) {
+                        j->e1 = hul::e1::ReplyError;
+                        j->postPending = true;
+                    }
+                break;
+            }
+            AuftrObj *current = job;
+            for (std::size_t i = 0; !current && i < frame.size(); ++i)
+                if (AuftrObj *j = m_queue.Find(frame[i]);
+                    j && j->baseState() == AuftrObj::Sending && !j->postPending)
+                    current = j;
+            if (current && current->retriesLeft > 0 && (error & ~current->retryMask)) {
+                --current->retriesLeft;
+                current->setState(AuftrObj::Queued);
+                m_retryNow.push_back(current->number);
+            } else if (current) {
+                current->e1 = error;
+                current->postPending = true;
+            }
+            break;
+        }
+        if (!job) {
+            failed = true;
+            failBits = error;
+            break;
+        }
+
+        const bool last = parsed == hul::ParseLast;
+        if (error != 0 && job->retriesLeft > 0 && (error & ~job->retryMask)
+            && !(error == hul::e1::ReplyError && !last)) {
+            // Not taken: the job goes out again, at once when it was the frame's last answer.
+            --job->retriesLeft;
+            job->setState(AuftrObj::Queued);
+            if (last)
+                m_retryNow.push_back(job->number);
+        } else {
+            const int n = std::min(reply.length, AuftrObj::MaxData);
+            std::copy_n(reply.data.begin(), n, job->data.begin());
+            std::copy_n(reply.complement.begin(), n, job->dataInv.begin());
+            job->length = n;
+            job->e1 = error;
+            job->replyAddress = address;
+            job->replyAddressInv = addressInv;
+            job->postPending = true;
+        }
+        if (last)
+            break;
+    }
+    if (failed)
+        FailFrame(frame, failBits);
+    FinishFrame(frame, failed ? m_options.timings.minErrorTimeout : m_options.timings.minFrameTimeout);
+}
+
+// Every job of the frame without an answer gets the error bits.
+void Auftrag::FailFrame(const std::vector<std::uint32_t> &frame, std::uint32_t e1)
+{
+    Guard lock(m_queue.Lock());
+    for (const std::uint32_t number : frame) {
+        AuftrObj *job = m_queue.Find(number);
+        if (job && job->baseState() == AuftrObj::Sending && !job->postPending) {
+            job->e1 = e1 != 0 ? e1 : Unanswered;
+            job->postPending = true;
+        }
+    }
+}
+
+// Posts the completion of every job of the frame; a job the reply left out is not kept
+// waiting for a reply that will never come.
+void Auftrag::FinishFrame(const std::vector<std::uint32_t> &frame, int minimumTimeout)
+{
+    {
+        Guard lock(m_queue.Lock());
+        for (const std::uint32_t number : frame) {
+            AuftrObj *job = m_queue.Find(number);
+            if (!job || job->baseState() != AuftrObj::Sending)
+                continue;
+            if (!job->postPending)
+                job->e1 = Unanswered;
+            PostJob(*job);
+        }
+    }
+    // Unless the image transfer has set a time-out of its own meanwhile.
+    if (GetResponseTimeout() == m_frameTimeout)
+        SetResponseTimeout(std::max(m_baseTimeout, minimumTimeout));
+}
+
+void Auftrag::PostJob(AuftrObj &job)
+{
+    job.setState(AuftrObj::Done);
+    job.postPending = false;
+    if (job.target != platform::WindowHandle::None)
+        platform::postMessage(job.target, job.message, job.number, 0);
+    if (job.isBlockJob())
+        m_imageBlockDone.set();
+}

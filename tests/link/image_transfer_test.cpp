@@ -1,0 +1,162 @@
+// Backup and restore of the device image over an in-memory port with a simulated unit.
+#include "link/auftrag.h"
+#include "link/error_bits.h"
+#include "link/job_kinds.h"
+#include "tests/common/wait.h"
+#include "tests/link/model_link.h"
+
+#include "foundation/window_messages.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace link_testing;
+using testing_support::processEventsUntil;
+
+namespace {
+
+sim::Bytes imageFile(const sim::Bytes &image)
+{
+    const std::uint16_t sum = hul::FrameChecksum(image);
+    sim::Bytes file{static_cast<std::uint8_t>(sum), static_cast<std::uint8_t>(sum >> 8)};
+    file.insert(file.end(), image.begin(), image.end());
+    return file;
+}
+
+class ImageTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m.zil->Open(3));
+        ASSERT_EQ(m.unit.eeprom.size(), 5000u);
+    }
+
+    std::string path(const char *name) const { return m.dir.filePath(name).toStdString(); }
+
+    int start(int typ, const std::string &file, std::uint32_t &key)
+    {
+        std::vector<std::uint8_t> name(file.begin(), file.end()), inv;
+        name.push_back(0);
+        for (auto b : name)
+            inv.push_back(static_cast<std::uint8_t>(~b));
+        return m.zil->SendDataJob(typ, name.data(), inv.data(), static_cast<int>(name.size()), &key, 0, 0, 0,
+                                  sink.handle(), WM_EH_SENDDATA, 1, 0, 1, 0);
+    }
+
+    // E1 of the finished image job, 0 when it succeeded.
+    std::uint32_t run(int typ, const std::string &file)
+    {
+        std::uint32_t key = 0;
+        EXPECT_EQ(start(typ, file, key), 0);
+        EXPECT_TRUE(processEventsUntil([&] { return sink.has(key); }));
+        return m.zil->TestFehler(RCV_INFO, key, ~key, 1) ? m.zil->GetError().m_nE1 : 0;
+    }
+
+    void writeFile(const std::string &file, const sim::Bytes &bytes)
+    {
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    sim::Bytes readFile(const std::string &file)
+    {
+        QFile f(QString::fromStdString(file));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray all = f.readAll();
+        return sim::Bytes(all.begin(), all.end());
+    }
+
+    ModelLink m;
+    SinkWindow sink;
+};
+
+TEST_F(ImageTransferTest, BackupTakesEveryBlockUpToTheLastByte)
+{
+    const std::string file = path("unit.bkp");
+    EXPECT_EQ(run(RCV_BACKUP, file), 0u);
+    // The last block ends exactly at byte 5000 and belongs to the image.
+    EXPECT_EQ(readFile(file), imageFile(m.unit.eeprom));
+    const auto frames = m.frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front()[0].code, sim::code::BackupBlock);
+    EXPECT_EQ(frames.front()[0].word, 0xFFFF);
+    // The opening block and one acknowledgement for each of the 25 blocks; the unit answers
+    // the last one with the empty block that ends the transfer.
+    EXPECT_EQ(frames.size(), 1 + 5000u / 200);
+}
+
+TEST_F(ImageTransferTest, RestoreSendsWhatTheUnitAsksFor)
+{
+    sim::Bytes image(5000);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    const std::string file = path("restore.bkp");
+    writeFile(file, imageFile(image));
+    EXPECT_EQ(run(TRM_RESTORE, file), 0u);
+    EXPECT_EQ(m.unit.eeprom, image);
+}
+
+TEST_F(ImageTransferTest, RestoreOfAFileWithAWrongChecksumSendsNothing)
+{
+    sim::Bytes bytes = imageFile(sim::Bytes(5000, 0x11));
+    bytes[100] ^= 0xFF;
+    const std::string file = path("broken.bkp");
+    writeFile(file, bytes);
+    EXPECT_EQ(run(TRM_RESTORE, file), hul::e1::Checksum);
+    EXPECT_EQ(m.frameCount(), 0u);
+}
+
+TEST_F(ImageTransferTest, RequestBeyondTheImageEndsTheRestore)
+{
+    struct Case {
+        int offset;
+        int length;
+    };
+    for (const Case c : {Case{4990, 20}, Case{0, 250}, Case{0xFFF0, 1}}) {
+        m.responder = [&](const sim::Frame &frame, std::vector<sim::SubRequest> &jobs) -> std::optional<sim::Bytes> {
+            const sim::SubReply ask{jobs[0].code, jobs[0].tag,
+                                    {static_cast<std::uint8_t>(c.offset), static_cast<std::uint8_t>(c.offset >> 8),
+                                     static_cast<std::uint8_t>(c.length)}};
+            return sim::encodeFrame(sim::control::UserData, frame.address, sim::encodeReplies(std::vector{ask}));
+        };
+        const std::size_t before = m.frameCount();
+        const std::string file = path("restore.bkp");
+        writeFile(file, imageFile(sim::Bytes(5000, 0x22)));
+        EXPECT_EQ(run(TRM_RESTORE, file), 0x20000u) << c.offset;
+        // Only the opening block went out: no byte from outside the image.
+        EXPECT_EQ(m.frameCount(), before + 1) << c.offset;
+    }
+}
+
+TEST_F(ImageTransferTest, BackupBlockBeyondTheImageIsAnsweredAndEndsTheTransfer)
+{
+    m.responder = [&](const sim::Frame &frame, std::vector<sim::SubRequest> &jobs) -> std::optional<sim::Bytes> {
+        sim::Bytes body{0x90, 0x13, 20}; // 5008 + 20
+        body.resize(body.size() + 20, 0x55);
+        const sim::SubReply block{jobs[0].code, jobs[0].tag, body};
+        return sim::encodeFrame(sim::control::UserData, frame.address, sim::encodeReplies(std::vector{block}));
+    };
+    const std::string file = path("never.bkp");
+    EXPECT_EQ(run(RCV_BACKUP, file), 0x20000u);
+    const auto frames = m.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1][0].status, 2);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+}
+
+TEST_F(ImageTransferTest, OneTransferAtATime)
+{
+    m.responder = [](const sim::Frame &, std::vector<sim::SubRequest> &) { return std::nullopt; };
+    std::uint32_t first = 0, second = 0;
+    ASSERT_EQ(start(RCV_BACKUP, path("a.bkp"), first), 0);
+    EXPECT_EQ(start(RCV_BACKUP, path("b.bkp"), second), -9);
+    EXPECT_EQ(second, 0u);
+    // The first ends with its error, and a new one may start.
+    ASSERT_TRUE(processEventsUntil([&] { return sink.has(first); }));
+    EXPECT_TRUE(m.zil->TestFehler(RCV_INFO, first, ~first, 1));
+    EXPECT_EQ(m.zil->GetError().m_nE1, hul::e1::Framing); // the block job failed
+}
+
+} // namespace
