@@ -1,0 +1,87 @@
+#pragma once
+
+#include "device/param_records.h"
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <unordered_map>
+
+// What the program knows of a family's fixed parameters (those it builds from the device
+// image and the periodic packets): number, type, unit, access levels, limits.
+class IParameterInfo {
+public:
+    virtual ~IParameterInfo() = default;
+    // Fills the entry's descriptor from the row of the number; false (entry unchanged) for a
+    // number the table does not hold.
+    virtual bool GetParamInfo(CParamInfoValue &entry, int number) = 0;
+};
+
+namespace param_tables {
+
+// A bound that the row leaves as the descriptor held it.
+inline constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();
+
+// One row of a fixed table, column for column. `numbers` lists single numbers and ranges:
+// "219, 224 to 227, 230 to 234".
+struct Row {
+    const char *numbers;
+    std::uint8_t count;
+    std::uint8_t page;
+    std::uint8_t type;
+    std::uint8_t res;
+    std::uint8_t unit;
+    std::uint8_t edit;
+    std::uint8_t passWr;
+    std::uint8_t passRd;
+    std::int64_t min;
+    std::int64_t max;
+    std::uint8_t held;
+    bool warm = false;
+};
+
+// The rows looked up by number.
+class Table {
+public:
+    explicit Table(std::span<const Row> rows);
+    const Row *Find(int number) const;
+    std::size_t NumberCount() const { return m_rows.size(); }
+    // Writes the row into the entry: number (also as offset and value number), count, page,
+    // codes, levels, bounds with complements unless the row has none, the held flag; empties
+    // the value. Nothing else of the descriptor changes.
+    static void Apply(const Row &row, int number, CParamInfoValue &entry);
+
+private:
+    std::unordered_map<int, const Row *> m_rows;
+};
+
+// Gives the entry its number: as the descriptor's number and offset (the map key) and as the
+// value's number.
+void SetNumber(CParamInfoValue &entry, int number);
+
+std::span<const Row> Qen78Rows();
+std::span<const Row> QenRows();
+
+} // namespace param_tables
+
+// The fixed table of the Qen family.
+class CParameterInfoBase : public IParameterInfo {
+public:
+    CParameterInfoBase();
+    bool GetParamInfo(CParamInfoValue &entry, int number) override;
+    std::size_t NumberCount() const { return m_table.NumberCount(); }
+
+private:
+    param_tables::Table m_table;
+};
+
+// The fixed table of the Qen78 family.
+class CParameterInfo78 : public IParameterInfo {
+public:
+    CParameterInfo78();
+    bool GetParamInfo(CParamInfoValue &entry, int number) override;
+    std::size_t NumberCount() const { return m_table.NumberCount(); }
+
+private:
+    param_tables::Table m_table;
+};

@@ -1,0 +1,97 @@
+#include "device/block_data.h"
+#include "device/decimal_text.h"
+#include "device/parameters.h"
+#include "device/tag_file.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool listHolds(const CTagFile &file, const char *tag, int number)
+{
+    CStringB list;
+    if (!file.GetValue(tag, list))
+        return false;
+    for (const QByteArray &piece : list.split(';')) {
+        if (!piece.isEmpty() && LeadingDecimal(piece) == number)
+            return true;
+    }
+    return false;
+}
+
+QString line(const QString &category, int number, int index, const char *kind)
+{
+    return QStringLiteral("%1\t%2\t%3\t%2\t%3\t%4").arg(category).arg(number).arg(index).arg(QLatin1String(kind));
+}
+
+} // namespace
+
+QString CParameters::StatusFileName() const
+{
+    const bool qen78 = m_cFamily == block_family::Qen78 || m_cSubKind == 4;
+    return m_sStatusFolder + (qen78 ? QStringLiteral("/status_Qen78.xml") : QStringLiteral("/status_Qen.xml"));
+}
+
+QString CParameters::GetStatusCategory(const CTagFile &file, int number) const
+{
+    QString category = QStringLiteral("INPUT");
+    if (listHolds(file, "<output>", number))
+        category = QStringLiteral("OUTPUT");
+    if (listHolds(file, "<state>", number))
+        category = QStringLiteral("STATE");
+    return category;
+}
+
+bool CParameters::GetParamStatus(const CBlockData &image, QStringList &lines)
+{
+    lines.clear();
+    // A missing file is not created here: every row then reads as an input.
+    CTagFile file;
+    const QString name = StatusFileName();
+    if (QFileInfo::exists(name))
+        file.Load(name);
+
+    const auto add = [&](int number, int index, const char *kind) {
+        lines.append(line(GetStatusCategory(file, number), number, index, kind));
+    };
+    const CBlock03 &table = image.Blocks().b03;
+    for (int i = 1; i <= 32; ++i) {
+        if (table.ValueOf(i).cPresent)
+            add(3300 + i, 0, "VALUE");
+        if (table.IndicatorOf(i).cPresent)
+            add(3000 + i, 0, "LED");
+    }
+    for (int i = 33; i <= 127; ++i) {
+        if (table.IndicatorOf(i).cPresent)
+            add(3000 + i, 0, "LED");
+    }
+    for (int i = 128; i <= 255; ++i) {
+        if (table.Outputs[i].cPresent)
+            add(3000 + i, 0, "LED");
+    }
+
+    // The fixed operating values only when the map holds them and the user may read them.
+    const auto readable = [&](int number) -> const CParamInfoValue * {
+        const auto it = m_Map.find(static_cast<std::uint16_t>(number));
+        if (it == m_Map.end() || it->second.info.cPassRd > m_nUsr)
+            return nullptr;
+        return &it->second;
+    };
+    const auto addValue = [&](int number) {
+        if (readable(number))
+            add(number, 0, "VALUE");
+    };
+    if (m_cFamily == block_family::Qen78 || m_cSubKind == 4) {
+        for (const int number : {903, 922, 935, 936})
+            addValue(number);
+    }
+    if (m_cFamily == block_family::Qen || m_cFamily == block_family::Qen78)
+        addValue(961);
+    addValue(962);
+    addValue(977);
+    if (const CParamInfoValue *entry = readable(978)) {
+        for (int index = 0; index < entry->info.cElements; ++index)
+            add(978, index, "VALUE");
+    }
+    return true;
+}
