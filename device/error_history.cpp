@@ -41,7 +41,7 @@ CStringB historyValue(int number, const std::array<std::uint8_t, N> &entry)
 }
 
 // Newest first: from the entry before the write position backwards round the ring, ending
-// with the entry at the write position or at the first unused entry.
+// with the entry at the write position, at the first unused entry, or after every entry once.
 template<std::size_t N>
 void walkRing(int number, const std::vector<std::array<std::uint8_t, N>> &entries, int writePos,
               tErrorHistory &out)
@@ -74,7 +74,9 @@ bool CBlockData::GetErrorHistoryInfos(tErrorHistory *out)
         return true;
     const int count = ring10 ? b.b10.cCount : b.b18.cCount;
     const int writePos = ring10 ? b.b10.cWritePos : b.b18.cWritePos;
-    if (writePos >= count) {
+    // A write position at the count itself means the ring was written to its end; beyond
+    // that it points at nothing the block holds.
+    if (writePos > count) {
         Log("CBlockData::GetErrorHistoryInfos", "\thistory refused: its write position lies outside its entries");
         return false;
     }

@@ -178,8 +178,9 @@ TEST_F(BlockDataTest, Qen78NameAnnouncesTheSubKindOncePerChange)
     EXPECT_EQ(named("Qen8 B"), 4);
     EXPECT_EQ(Count(WM_CONFIGFLAGS), 2);
     for (const auto &r : m_frame.received) {
-        if (r.id == WM_CONFIGFLAGS)
+        if (r.id == WM_CONFIGFLAGS) {
             EXPECT_EQ(r.lParam, 4);
+        }
     }
 }
 
