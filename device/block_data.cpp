@@ -131,10 +131,10 @@ void CBlockData::GetRawData(CStringB *reference, CStringB *image) const
         *image = m_sImage;
 }
 
-void CBlockData::SetAppConfig(std::uint16_t userLevel, bool online, platform::WindowHandle owner)
+void CBlockData::SetAppConfig(const tLogin &login, bool online, platform::WindowHandle owner)
 {
     std::lock_guard lock(m_Lock);
-    m_Params.SetUserLevel(userLevel);
+    m_Params.SetLogin(login);
     m_Params.SetOnline(online);
     m_hOwner = owner;
 }

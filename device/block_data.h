@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/automat_records.h"
 #include "device/image_blocks.h"
 #include "device/param_records.h"
 #include "device/param_tree.h"
@@ -40,9 +41,9 @@ public:
     void GetRawData(CStringB *reference, CStringB *image) const;
     const CStringB &RawData() const { return m_sImage; }
 
-    // The user's access level and online state for the status lines and the tree; the owner
-    // window is handed to the tree builder.
-    void SetAppConfig(std::uint16_t userLevel, bool online, platform::WindowHandle owner);
+    // A copy of the device object's login record (its access level decides what the status
+    // lines and the tree show) and its online state; the owner window gets the tree's log lines.
+    void SetAppConfig(const tLogin &login, bool online, platform::WindowHandle owner);
     void SetDeviceType(std::uint8_t family);
     void SetNotifyWnd(platform::WindowHandle window) { m_hNotify = window; }
     platform::WindowHandle GetNotifyWnd() const { return m_hNotify; }

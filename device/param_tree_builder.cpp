@@ -39,7 +39,7 @@ bool CParameters::GenerateParamTree(CParamTreeArray &list, platform::WindowHandl
 
 bool CParameters::GenerateParamTreeInternal(CParamTreeArray &list, const CParamInfo &entry)
 {
-    const int u = m_nUsr;
+    const int u = m_Login.nUsr;
     const int number = entry.nParNr;
     if (entry.cPassRd > u)
         return true;

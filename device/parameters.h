@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/automat_records.h"
 #include "device/param_records.h"
 #include "device/param_tree.h"
 #include "device/parameter_tables.h"
@@ -82,8 +83,8 @@ public:
     std::uint8_t DeviceType() const { return m_cFamily; }
     void SetSubKind(std::uint8_t subKind) { m_cSubKind = subKind; }
     std::uint8_t SubKind() const { return m_cSubKind; }
-    void SetUserLevel(std::uint16_t level) { m_nUsr = level; }
-    std::uint16_t UserLevel() const { return m_nUsr; }
+    void SetLogin(const tLogin &login) { m_Login = login; }
+    std::uint16_t UserLevel() const { return m_Login.nUsr; }
     void SetOnline(bool online) { m_bOnline = online; }
     bool IsOnline() const { return m_bOnline; }
 
@@ -106,7 +107,7 @@ private:
     std::uint8_t m_cFamily = block_family::Qad;
     std::uint8_t m_cSubKind = 0;
     bool m_bOnline = false;
-    std::uint16_t m_nUsr = 0;
+    tLogin m_Login;
     CParameterInfoBase m_QenTable;
     CParameterInfo78 m_Qen78Table;
     QString m_sStatusFolder = QStringLiteral("DATA");

@@ -73,7 +73,7 @@ bool CParameters::GetParamStatus(const CBlockData &image, QStringList &lines)
     // The fixed operating values only when the map holds them and the user may read them.
     const auto readable = [&](int number) -> const CParamInfoValue * {
         const auto it = m_Map.find(static_cast<std::uint16_t>(number));
-        if (it == m_Map.end() || it->second.info.cPassRd > m_nUsr)
+        if (it == m_Map.end() || it->second.info.cPassRd > m_Login.nUsr)
             return nullptr;
         return &it->second;
     };

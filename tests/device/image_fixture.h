@@ -22,6 +22,14 @@ inline CStringB Bytes(std::initializer_list<int> values)
     return text;
 }
 
+inline tLogin LoginAt(std::uint16_t level)
+{
+    tLogin login;
+    login.nUsr = level;
+    login.nEbene = level * 256u + 2;
+    return login;
+}
+
 inline CStringB ToBytes(const sim::Bytes &bytes)
 {
     return CStringB(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));

@@ -33,7 +33,7 @@ protected:
 TEST_F(StatusTest, Qen78LinesFollowTheElementsAndTheReadableValues)
 {
     WriteStatusFile("status_Qen78.xml", "<state>3305;903;3128</state>\r\n<output>3128;3033; 978x</output>\r\n");
-    m_data.SetAppConfig(4, true, platform::WindowHandle::None);
+    m_data.SetAppConfig(testing_support::LoginAt(4), true, platform::WindowHandle::None);
     m_data.SetDeviceType(block_family::Qen78);
     m_data.AddPacketParams(CStringB(10, 0));
     // Element 5 with its value and its indicator, element 33, output 128.
@@ -57,7 +57,7 @@ TEST_F(StatusTest, ReadLevelFiltersOnlyTheFixedValues)
     m_data.SetDeviceType(block_family::Qen78);
     m_data.AddPacketParams(CStringB(24, 1));
     Load(block_family::Qen78, {{3, {40, 0x12}}, {11, {5}}});
-    m_data.SetAppConfig(0, true, platform::WindowHandle::None);
+    m_data.SetAppConfig(testing_support::LoginAt(0), true, platform::WindowHandle::None);
     QStringList lines;
     ASSERT_TRUE(m_data.GetParamStatus(lines));
     // 962, 977 and 978 need level 4; 903, 922, 935, 936 and 961 are open to everybody.
@@ -70,7 +70,7 @@ TEST_F(StatusTest, ReadLevelFiltersOnlyTheFixedValues)
 
 TEST_F(StatusTest, QadUnitWithoutQen78ImageListsOnlyTheCommonValues)
 {
-    m_data.SetAppConfig(4, false, platform::WindowHandle::None);
+    m_data.SetAppConfig(testing_support::LoginAt(4), false, platform::WindowHandle::None);
     m_data.SetDeviceType(block_family::Qad);
     m_data.AddPacketParams(CStringB(24, 1));
     Load(block_family::Qad, {{1, {'Q', 'a', 'd', 1, 2}}, {11, {5}}});
@@ -153,7 +153,7 @@ TEST_P(ParamTreeTest, ElementsByAccessLevel)
     p950.info.cPassRd = 2;
     map->emplace(950, p950);
 
-    m_data.SetAppConfig(c.level, c.online, m_frame.handle());
+    m_data.SetAppConfig(testing_support::LoginAt(c.level), c.online, m_frame.handle());
     CParamTreeArray tree{Elem(1, 0, 1, true)};
     ASSERT_TRUE(m_data.GetParamTree(tree));
     EXPECT_EQ(tree, c.expected);
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ImageTest, TreeLeavesOutHistoryAndGuardedParametersBelowVlt)
 {
     Load(block_family::Qen78, sim::qen78ImageBlocks()); // a Qen7 name: the sub-kind is 4
-    m_data.SetAppConfig(3, true, m_frame.handle());
+    m_data.SetAppConfig(testing_support::LoginAt(3), true, m_frame.handle());
     CParamTreeArray tree;
     ASSERT_TRUE(m_data.GetParamTree(tree));
     for (const CParamTree &e : tree) {
