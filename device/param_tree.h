@@ -1,6 +1,5 @@
 #pragma once
 
-#include "device/device_export.h"
 #include "device/param_records.h"
 
 #include <vector>
@@ -11,4 +10,4 @@ using CParamTreeArray = std::vector<CParamTree>;
 
 // Inserts a copy of the element before the first element with a greater number, unless an
 // equal element (number, level, index) is there already.
-DEVICE_EXPORT void AddParamTreeElem(CParamTreeArray &list, const CParamTree &element);
+void AddParamTreeElem(CParamTreeArray &list, const CParamTree &element);

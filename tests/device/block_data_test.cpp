@@ -1,6 +1,9 @@
 #include "tests/device/image_fixture.h"
 
+#include "device/tag_file.h"
 #include "foundation/window_messages.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -230,6 +233,44 @@ TEST_F(BlockDataTest, PeriodicDataTakesTheProgramByteAndThePhase)
     value = 77;
     m_data.GetPeriodicData(&value, &phase);
     EXPECT_EQ(value, 77);
+}
+
+TEST_F(BlockDataTest, UnloadFileGivesImageAndPacket)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("unit.unl");
+    {
+        CTagFile file;
+        ASSERT_TRUE(file.Load(path));
+        file.SetValue("<SlowData>", Image(sim::qen78ImageBlocks("Qen7 QAD")));
+        file.SetValue("<FastData>", Bytes({0, 0, 5, 6}));
+        ASSERT_TRUE(file.Save());
+    }
+    m_data.SetDeviceType(block_family::Qad);
+    ASSERT_TRUE(m_data.ReadFromFile(path.toLocal8Bit()));
+    EXPECT_EQ(m_data.Blocks().b01.sName, "Qen7 QAD");
+    EXPECT_EQ(m_data.SlowData(), Image(sim::qen78ImageBlocks("Qen7 QAD")));
+    EXPECT_EQ(Value(978), Bytes({5, 6}));
+
+    // A file whose image is damaged identifies nothing.
+    {
+        CTagFile file;
+        ASSERT_TRUE(file.Load(path));
+        file.SetValue("<SlowData>", Bytes({0, 0, 9, 0, 1}));
+        ASSERT_TRUE(file.Save());
+    }
+    EXPECT_FALSE(m_data.ReadFromFile(path.toLocal8Bit()));
+    EXPECT_EQ(m_data.Blocks().b01.sName, "Qen7 QAD");
+}
+
+TEST_F(BlockDataTest, CalcValueByUnit)
+{
+    m_data.SetDeviceType(block_family::Qen78);
+    EXPECT_EQ(m_data.GetCalcValue(2, 21), 2 * 35897);
+    EXPECT_EQ(m_data.GetCalcValue(2, 19), 2 * 294);
+    EXPECT_EQ(m_data.GetCalcValue(2, 7), 2);
+    m_data.SetDeviceType(block_family::Qad);
+    EXPECT_EQ(m_data.GetCalcValue(-1, 21), -358970);
 }
 
 TEST_F(BlockDataTest, BlockTexts)

@@ -1,0 +1,70 @@
+// Reads arbitrary bytes as a tagged text file: the items of unload, backup and status
+// description files, the backup readers with their signature check, and a change written
+// back and read again.
+#include "device/parameters.h"
+#include "device/qen_backup_file.h"
+#include "device/tag_file.h"
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString path = folder + QStringLiteral("/status_Qen.xml");
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    {
+        QFile file(path);
+        require(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        require(file.write(bytes) == bytes.size());
+    }
+
+    CTagFile tags;
+    require(tags.Load(path));
+    require(tags.Text() == bytes);
+    CStringB value;
+    for (const char *tag : {"<state>", "<output>", "<SlowData>", "<FastData>", "<CRCSignature>", "<dataBlock7>"})
+        tags.GetValue(tag, value);
+
+    CParameters parameters;
+    parameters.SetDeviceType(block_family::Qen);
+    parameters.SetStatusFolder(folder);
+    for (const int number : {0, 962, 3128, -1})
+        parameters.GetStatusCategory(tags, number);
+
+    tUnloadHeader header;
+    CTagFile::ReadBackupHeader(path, &header);
+    qen_backup::QenValues qen;
+    qen_backup::ReadQen(path, qen);
+    qen_backup::Qen78Values qen78;
+    qen_backup::ReadQen78(path, qen78);
+
+    // A value set and saved comes back as it was set, unless it was refused.
+    const CStringB set = bytes.left(bytes.size() / 3);
+    if (tags.SetValue("<Field4>", set) && tags.Save()) {
+        CTagFile again;
+        require(again.Load(path));
+        CStringB read;
+        require(again.GetValue("<Field4>", read));
+        CStringB first;
+        tags.GetValue("<Field4>", first);
+        require(read == first);
+    }
+    return 0;
+}
