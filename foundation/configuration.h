@@ -108,6 +108,11 @@ public:
     void SetQadPassword23(const QString &password) { m_sQadPassword23 = password; }
     void SetQadPassword4(const QString &password) { m_sQadPassword4 = password; }
 
+    // The start value of the hash in which a new device password travels (16 bits), shared
+    // with the devices. A secret like the passwords: never logged or shown.
+    int GetPasswordHashStart() const { return m_nPasswordHashStart; }
+    void SetPasswordHashStart(int value) { m_nPasswordHashStart = value & 0xFFFF; }
+
     int GetDeviceType() const { return m_nDeviceType; }
     int GetForcedType() const { return m_nForcedType; }
 
@@ -210,4 +215,5 @@ private:
     int m_nMaxTrendRecordPeriod = 86400 * 1000;
     QString m_sQadPassword23 = QStringLiteral("kRuM4___");
     QString m_sQadPassword4 = QStringLiteral("ZORBA7__");
+    int m_nPasswordHashStart = 0x5A3C;
 };

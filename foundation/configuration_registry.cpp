@@ -69,6 +69,7 @@ private:
 // The Qad login passwords have no string-table names.
 const QString QadPassword23Value = QStringLiteral("LoginPassword23");
 const QString QadPassword4Value = QStringLiteral("LoginPassword4");
+const QString PasswordHashStartValue = QStringLiteral("PasswordHashStart");
 
 QString indexed(unsigned name, std::size_t index)
 {
@@ -136,6 +137,7 @@ void CConfiguration::ReadPass(CLocalRegistry &registry)
     }
     m_sQadPassword23 = s.string(AutomatQen12KLQad, QadPassword23Value, m_sQadPassword23);
     m_sQadPassword4 = s.string(AutomatQen12KLQad, QadPassword4Value, m_sQadPassword4);
+    m_nPasswordHashStart = s.number(CommonSection, PasswordHashStartValue, m_nPasswordHashStart) & 0xFFFF;
 
     m_sEMail = s.string(TriggerSection, EMailValue, QString());
     m_sEMailServer = s.string(TriggerSection, EMailServerValue, QString());
@@ -220,6 +222,7 @@ bool CConfiguration::WritePass(CLocalRegistry &registry)
     }
     s.write(AutomatQen12KLQad, QadPassword23Value, m_sQadPassword23);
     s.write(AutomatQen12KLQad, QadPassword4Value, m_sQadPassword4);
+    s.write(CommonSection, PasswordHashStartValue, m_nPasswordHashStart);
 
     s.write(TriggerSection, EMailValue, m_sEMail);
     s.write(TriggerSection, EMailServerValue, m_sEMailServer);

@@ -16,7 +16,7 @@ Auftrag::Auftrag()
 Auftrag::Auftrag(Options options)
     : Protokol(options.port)
     , m_options(std::move(options))
-    , m_queue(m_options.timings.queueLimit)
+    , m_queue(m_options.settings.queueLimit)
 {
     SetEvents(&m_transmitDone, &m_receiveDone);
     const bool started =
@@ -67,7 +67,7 @@ std::unique_ptr<AuftrObj> Auftrag::NewJob(JobKind kind, const AuftrDataStruct &r
     job->message = rec.msg;
     job->target = rec.wnd;
     job->retryMask = RetryMask;
-    job->retriesLeft = m_options.timings.retries;
+    job->retriesLeft = m_options.settings.retries;
     return job;
 }
 
@@ -138,7 +138,7 @@ bool Auftrag::SubmitNewPassword(const AuftrDataStruct &rec, const tParamBlock &b
     auto job = NewJob(JobKind::Parameter, rec, false);
     if (!CopyData(*job, block, inverse, !(rec.flags & hul::jobflag::Read)))
         return false;
-    const auto hash = hul::PasswordHash(std::span(job->data.data(), 7), m_options.passwordHashStart);
+    const auto hash = hul::PasswordHash(std::span(job->data.data(), 7), m_options.settings.passwordHashStart);
     if (!hash)
         return false;
     job->data.fill(0);

@@ -2,7 +2,7 @@
 
 #include "link/job_queue.h"
 #include "link/job_records.h"
-#include "link/link_timings.h"
+#include "link/link_settings.h"
 #include "link/protokol.h"
 
 #include "platform/sync.h"
@@ -33,9 +33,7 @@ public:
 
     struct Options {
         SIO::Options port;
-        hul::LinkTimings timings;
-        // The start value of the new-password hash, shared with the device.
-        std::uint16_t passwordHashStart = 0x5A3C;
+        hul::LinkSettings settings;
     };
 
     Auftrag();
@@ -72,7 +70,7 @@ public:
     int DeleteAllJobs();
 
     int QueuedJobs();
-    const hul::LinkTimings &Timings() const { return m_options.timings; }
+    const hul::LinkSettings &Settings() const { return m_options.settings; }
     JobQueue &Queue() { return m_queue; }
 
 private:

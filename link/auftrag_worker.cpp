@@ -45,7 +45,7 @@ void Auftrag::WorkerLoop(platform::Thread &self)
             return;
         if (polled != SIO::PollReceived) {
             FailFrame(frame, GetErrors());
-            FinishFrame(frame, m_options.timings.minErrorTimeout);
+            FinishFrame(frame, m_options.settings.minErrorTimeout);
             continue;
         }
         DistributeReply(frame);
@@ -197,7 +197,7 @@ void Auftrag::DistributeReply(std::vector<std::uint32_t> &frame)
     }
     if (failed)
         FailFrame(frame, failBits);
-    FinishFrame(frame, failed ? m_options.timings.minErrorTimeout : m_options.timings.minFrameTimeout);
+    FinishFrame(frame, failed ? m_options.settings.minErrorTimeout : m_options.settings.minFrameTimeout);
 }
 
 // Every job of the frame without an answer gets the error bits.

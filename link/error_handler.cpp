@@ -21,7 +21,7 @@ platform::CriticalSection &LinkLock()
 }
 
 // The program's own link; defined with ZilCom.
-std::unique_ptr<IZilCom> CreateProgramLink(const LinkTimings &timings);
+std::unique_ptr<IZilCom> CreateProgramLink(const LinkSettings &settings);
 
 } // namespace hul
 
@@ -39,14 +39,14 @@ QByteArray KeyList(const std::vector<std::uint32_t> &keys)
 
 } // namespace
 
-CErrorHandler::CErrorHandler(LinkFactory factory, hul::LinkTimings timings)
+CErrorHandler::CErrorHandler(LinkFactory factory, hul::LinkSettings settings)
     : m_Factory(std::move(factory))
-    , m_Timings(timings)
-    , m_nPeriod(timings.periodicPassword)
-    , m_nRequestTimeout(timings.requestTimeout)
+    , m_Settings(settings)
+    , m_nPeriod(settings.periodicPassword)
+    , m_nRequestTimeout(settings.requestTimeout)
 {
     if (!m_Factory)
-        m_Factory = [t = m_Timings] { return hul::CreateProgramLink(t); };
+        m_Factory = [t = m_Settings] { return hul::CreateProgramLink(t); };
 }
 
 CErrorHandler::~CErrorHandler()
@@ -250,13 +250,13 @@ void CErrorHandler::SetRequestTimeout(int ms)
 {
     Log(Format("SetRequestTimeout: Timeout set to %d.", ms));
     m_nRequestTimeout = ms;
-    StartTimer(TimerRequestReset, m_Timings.requestTimeoutReset);
+    StartTimer(TimerRequestReset, m_Settings.requestTimeoutReset);
 }
 
 void CErrorHandler::ResetRequestTimeout()
 {
     StopTimer(TimerRequestReset);
-    m_nRequestTimeout = m_Timings.requestTimeout;
+    m_nRequestTimeout = m_Settings.requestTimeout;
     Log(Format("ResetRequestTimeout: Timeout set to %d.", m_nRequestTimeout));
 }
 

@@ -2,7 +2,7 @@
 
 #include "link/call_stack.h"
 #include "link/com_error.h"
-#include "link/link_timings.h"
+#include "link/link_settings.h"
 #include "link/zil_com_interface.h"
 
 #include "platform/message_window.h"
@@ -61,8 +61,9 @@ public:
     static constexpr int LogoutLevelWord = 0x6300;
     static constexpr int MaxPasswordRecord = 9;
 
-    // Without a factory the broker runs the program's link on the serial port.
-    explicit CErrorHandler(LinkFactory factory = {}, hul::LinkTimings timings = {});
+    // Without a factory the broker runs the program's link on the serial port. The frame
+    // passes the configuration's password hash start in the settings.
+    explicit CErrorHandler(LinkFactory factory = {}, hul::LinkSettings settings = {});
     ~CErrorHandler() override;
 
     // Caller API.
@@ -108,7 +109,7 @@ public:
     int GetPasswordLevel() const { return m_nLevel; }
     bool IsTimerRunning(std::uintptr_t id) const;
     std::vector<std::uint32_t> PendingKeys() const { return m_CallStack.Keys(); }
-    const hul::LinkTimings &Timings() const { return m_Timings; }
+    const hul::LinkSettings &Settings() const { return m_Settings; }
 
 protected:
     platform::LResult windowProc(platform::Message &message) override;
@@ -148,7 +149,7 @@ private:
     void StopTimer(std::uintptr_t id);
 
     LinkFactory m_Factory;
-    const hul::LinkTimings m_Timings;
+    const hul::LinkSettings m_Settings;
 
     platform::WindowHandle m_hMainFrame = platform::WindowHandle::None;
     std::unique_ptr<IZilCom> m_pZilCom;

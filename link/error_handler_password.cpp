@@ -116,7 +116,7 @@ void CErrorHandler::SendPasswordNow()
     if (m_bLogout) {
         // The frame closes a moment after the log-out has gone out; the UI thread never waits.
         m_nLevel = m_nLevelStart;
-        StartTimer(TimerLogoutClose, m_Timings.logoutClose);
+        StartTimer(TimerLogoutClose, m_Settings.logoutClose);
         return;
     }
     m_nPwdAuftragInv = ~m_nPwdAuftrag;
@@ -163,7 +163,7 @@ void CErrorHandler::OnPerPwd(std::uint32_t k)
         if (r < 0) {
             if (!IsTimerRunning(TimerSecondPwd)) {
                 Log(Format("ERROR: OnPerPwd: CheckSendQuit returned %d. Try to send PWD after a while ...", r));
-                StartTimer(TimerSecondPwd, m_Timings.secondPasswordTry);
+                StartTimer(TimerSecondPwd, m_Settings.secondPasswordTry);
                 return;
             }
             StopTimer(TimerSecondPwd);
@@ -216,7 +216,7 @@ void CErrorHandler::OnPerPwd(std::uint32_t k)
 
         StopTimer(TimerReconnect);
         if (retry)
-            StartTimer(TimerReconnect, m_Timings.reconnect);
+            StartTimer(TimerReconnect, m_Settings.reconnect);
         else if (!IsTimerRunning(TimerPeriodicPwd) && m_hMainFrame != WindowHandle::None)
             platform::postMessage(m_hMainFrame, WM_QUERYDEVICE, platform::toWParam(m_hMainFrame), WM_PINGHUL);
     }

@@ -94,7 +94,7 @@ void Auftrag::ImageLoop(platform::Thread &self)
         const std::uint32_t job = m_imageJob.load();
         if (job == 0)
             continue;
-        const int previous = SetResponseTimeout(m_options.timings.imageResponseTimeout);
+        const int previous = SetResponseTimeout(m_options.settings.imageResponseTimeout);
         const int result = RunImageTransfer(self, job);
         SetResponseTimeout(previous);
         {
@@ -143,7 +143,7 @@ int Auftrag::RunImageTransfer(platform::Thread &self, std::uint32_t imageJob)
         if (!SubmitImageBlock(imageJob, offset, bytes, count, status, block))
             return NotQueued;
         platform::Event *events[] = {&self.stopEvent(), &m_imageBlockDone};
-        if (platform::waitAny(events, std::chrono::milliseconds(m_options.timings.imageBlockWait)) != 1)
+        if (platform::waitAny(events, std::chrono::milliseconds(m_options.settings.imageBlockWait)) != 1)
             result = BlockTimedOut;
 
         int length = 0;
@@ -180,7 +180,7 @@ int Auftrag::RunImageTransfer(platform::Thread &self, std::uint32_t imageJob)
                 m_imageBlockDone.reset();
                 if (SubmitImageBlock(imageJob, static_cast<std::uint16_t>(at), nullptr, 0, 2, beyond)) {
                     platform::Event *events[] = {&self.stopEvent(), &m_imageBlockDone};
-                    platform::waitAny(events, std::chrono::milliseconds(m_options.timings.imageBlockWait));
+                    platform::waitAny(events, std::chrono::milliseconds(m_options.settings.imageBlockWait));
                     DeleteJob(beyond, ~beyond);
                 }
             } else if (length < 3 + wanted) {

@@ -35,7 +35,7 @@ int CPingHul::Start(CErrorHandler *broker, int node, platform::WindowHandle targ
     m_nNode = node;
     m_hTarget = target;
     m_nMsg = msg;
-    platform::setWindowTimer(handle(), TimerId, std::chrono::milliseconds(broker->Timings().probeTimeout));
+    platform::setWindowTimer(handle(), TimerId, std::chrono::milliseconds(broker->Settings().probeTimeout));
 
     const std::uint8_t zeros[4] = {};
     const std::uint8_t ones[4] = {0xFF, 0xFF, 0xFF, 0xFF};

@@ -53,10 +53,10 @@ bool imageName(const void *data, const void *dataInv, int length, std::vector<st
 
 namespace hul {
 
-std::unique_ptr<IZilCom> CreateProgramLink(const LinkTimings &timings)
+std::unique_ptr<IZilCom> CreateProgramLink(const LinkSettings &settings)
 {
     ZilCom::Options options;
-    options.link.timings = timings;
+    options.link.settings = settings;
     return std::make_unique<ZilCom>(options);
 }
 
@@ -87,7 +87,7 @@ bool ZilCom::Open(int port)
         return true;
     m_bOpen = m_Auftrag.Open(port);
     if (m_bOpen) {
-        m_Auftrag.SetResponseTimeout(m_Options.link.timings.responseTimeout);
+        m_Auftrag.SetResponseTimeout(m_Options.link.settings.responseTimeout);
         m_nComPort = port;
     } else {
         m_nComPort = -1;

@@ -77,6 +77,8 @@ std::vector<NumberSetting> numberSettings()
         {"PM", "MaxHistoryEntries", [](C &c) { return c.GetMaxHistoryEntries(); }, 100, {{5, 5}}},
         {"Common", "WarmMaxStep", [](C &c) { return c.GetWarmMaxStep(); }, 10, {{20, 20}}},
         {"Common", "WarmStepPeriod", [](C &c) { return c.GetWarmStepPeriod(); }, 500, {{800, 800}}},
+        {"Common", "PasswordHashStart", [](C &c) { return c.GetPasswordHashStart(); }, 0x5A3C,
+         {{0x1234, 0x1234}, {0x12345, 0x2345}}},
         {"Log", "DeleteAfter", [](C &c) { return c.GetLogDeleteAfter(); }, 1, {{0, 0}, {6, 6}}},
         {"Log", "LogLevel", [](C &c) { return c.GetLogLevel(); }, 4, {{0, 0}}},
         {"Trigger", "eMailServerPort", [](C &c) { return c.GetEMailServerPort(); }, 25, {{587, 587}}},

@@ -30,9 +30,9 @@ protected:
     }
 };
 
-hul::LinkTimings fastTimings()
+hul::LinkSettings fastSettings()
 {
-    hul::LinkTimings t;
+    hul::LinkSettings t;
     t.requestTimeout = 60000; // not in the way unless a test asks for it
     t.requestTimeoutReset = 40;
     t.reconnect = 20;
@@ -45,14 +45,14 @@ const std::uint8_t Password[] = {'S', 'e', 'c', 'r', '3', 't', '_', '_', 0};
 
 class BrokerTest : public ::testing::Test {
 protected:
-    void SetUp() override { makeBroker(fastTimings()); }
+    void SetUp() override { makeBroker(fastSettings()); }
 
-    void makeBroker(hul::LinkTimings timings)
+    void makeBroker(hul::LinkSettings settings)
     {
         caller.reset();
         broker.reset();
         state = std::make_shared<FakeZilCom::State>();
-        broker = std::make_unique<CErrorHandler>([s = state] { return std::make_unique<FakeZilCom>(s); }, timings);
+        broker = std::make_unique<CErrorHandler>([s = state] { return std::make_unique<FakeZilCom>(s); }, settings);
         ASSERT_TRUE(broker->ComInit(frame.handle(), 7));
         caller = std::make_unique<CallerDouble>(*broker);
     }
@@ -265,7 +265,7 @@ TEST_F(BrokerTest, ComInitTellsWaitingCallersThatTheirRequestsAreGone)
 
 TEST_F(BrokerTest, ComInitWithoutAnyFrameFails)
 {
-    CErrorHandler lone([s = state] { return std::make_unique<FakeZilCom>(s); }, fastTimings());
+    CErrorHandler lone([s = state] { return std::make_unique<FakeZilCom>(s); }, fastSettings());
     EXPECT_FALSE(lone.ComInit(platform::WindowHandle::None, 3));
 }
 
@@ -287,7 +287,7 @@ TEST_F(BrokerTest, ErrorNumbersSplitIntoCriticalAndUncritical)
 
 TEST_F(BrokerTest, RequestTimerReportsTheConnectionLostButTheJobStillCompletes)
 {
-    hul::LinkTimings t = fastTimings();
+    hul::LinkSettings t = fastSettings();
     t.requestTimeout = 10;
     makeBroker(t);
     const std::uint32_t key = readParameter(*caller);

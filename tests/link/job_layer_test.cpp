@@ -30,7 +30,7 @@ struct Complemented {
 
 class JobLayerTest : public ::testing::Test {
 protected:
-    explicit JobLayerTest(hul::LinkTimings timings = modelTimings()) : m(timings) {}
+    explicit JobLayerTest(hul::LinkSettings settings = modelSettings()) : m(settings) {}
     void SetUp() override { ASSERT_TRUE(m.zil->Open(3)); }
 
     std::uint32_t read(int number, int index = 0, int tsammel = 1, std::uint8_t bKey = 0, int priority = 0,
@@ -303,9 +303,9 @@ TEST_F(JobLayerTest, SerialisedReadsWaitForAnErrorOrAKeyedWrite)
 
 class SilentJobLayerTest : public JobLayerTest {
 protected:
-    static hul::LinkTimings slow()
+    static hul::LinkSettings slow()
     {
-        hul::LinkTimings t = modelTimings();
+        hul::LinkSettings t = modelSettings();
         t.responseTimeout = 60000;
         return t;
     }

@@ -30,9 +30,9 @@ namespace {
 constexpr int Port = 7;
 constexpr int LevelWord = 0x0202;
 
-hul::LinkTimings e2eTimings()
+hul::LinkSettings e2eSettings()
 {
-    hul::LinkTimings t;
+    hul::LinkSettings t;
     t.responseTimeout = 200;
     t.imageResponseTimeout = 200;
     t.imageBlockWait = 5000;
@@ -65,7 +65,7 @@ protected:
 
 class LinkEndToEndTest : public ::testing::Test {
 protected:
-    explicit LinkEndToEndTest(hul::LinkTimings timings = e2eTimings()) : timings(timings) {}
+    explicit LinkEndToEndTest(hul::LinkSettings settings = e2eSettings()) : settings(settings) {}
 
     void SetUp() override
     {
@@ -75,7 +75,7 @@ protected:
         broker = std::make_unique<CErrorHandler>(
             [this]() -> std::unique_ptr<IZilCom> {
                 ZilCom::Options options;
-                options.link.timings = timings;
+                options.link.settings = settings;
                 options.link.port.sleepTimeFile = folder / "SleepTime.ini";
                 options.link.port.openPort = [this](int, std::string &error) -> std::unique_ptr<platform::Port> {
                     std::error_code code;
@@ -87,7 +87,7 @@ protected:
                 options.errorLog = folder / "pc_log.txt";
                 return std::make_unique<ZilCom>(options);
             },
-            timings);
+            settings);
         ASSERT_TRUE(broker->ComInit(frame.handle(), Port));
         caller = std::make_unique<CallerDouble>(*broker);
     }
@@ -150,7 +150,7 @@ protected:
         return false;
     }
 
-    hul::LinkTimings timings;
+    hul::LinkSettings settings;
     sim::Simulator sim{sim::qen78Unit()};
     QTemporaryDir dir;
     std::filesystem::path folder;
@@ -393,9 +393,9 @@ TEST_F(LinkEndToEndTest, ProbeOfASilentBusTimesOutOnce)
 
 class FullQueueTest : public LinkEndToEndTest {
 protected:
-    static hul::LinkTimings slow()
+    static hul::LinkSettings slow()
     {
-        hul::LinkTimings t = e2eTimings();
+        hul::LinkSettings t = e2eSettings();
         t.responseTimeout = 60000;
         return t;
     }

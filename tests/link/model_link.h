@@ -44,9 +44,9 @@ protected:
     }
 };
 
-inline hul::LinkTimings modelTimings()
+inline hul::LinkSettings modelSettings()
 {
-    hul::LinkTimings t;
+    hul::LinkSettings t;
     t.responseTimeout = 40;
     t.imageResponseTimeout = 40;
     t.imageBlockWait = 3000;
@@ -60,13 +60,13 @@ public:
     // What goes back for one request frame: nothing (silence) or the raw reply bytes.
     using Responder = std::function<std::optional<sim::Bytes>(const sim::Frame &, std::vector<sim::SubRequest> &)>;
 
-    explicit ModelLink(hul::LinkTimings timings = modelTimings(), sim::UnitModel unit = sim::qen78Unit())
+    explicit ModelLink(hul::LinkSettings settings = modelSettings(), sim::UnitModel unit = sim::qen78Unit())
         : unit(std::move(unit))
     {
         const std::filesystem::path folder = dir.path().toStdString();
         std::ofstream(folder / "SleepTime.ini") << "[SleepTime]\nSleepTime=0\n";
         ZilCom::Options options;
-        options.link.timings = timings;
+        options.link.settings = settings;
         options.link.port.sleepTimeFile = folder / "SleepTime.ini";
         options.link.port.openPort = [this](int, std::string &) -> std::unique_ptr<platform::Port> {
             auto p = std::make_unique<FakePort>();

@@ -1,10 +1,17 @@
 #pragma once
 
-// The time-outs, periods and limits of the link above the port. The defaults are the
-// program's; tests shorten them so that a silent unit costs milliseconds, not seconds.
+#include <cstdint>
+
+// The time-outs, periods and limits of the link above the port, and the value it shares with
+// the devices. The defaults are the program's; tests shorten the times so that a silent unit
+// costs milliseconds, not seconds.
 namespace hul {
 
-struct LinkTimings {
+struct LinkSettings {
+    // The start value of the hash in which a new password travels; the devices use the same
+    // (the configuration's setting).
+    std::uint16_t passwordHashStart = 0x5A3C;
+
     // Job layer and job interface.
     int responseTimeout = 5000;      // ms per job of a frame, set when the link opens
     int imageResponseTimeout = 7000; // ms while a device image moves block by block
