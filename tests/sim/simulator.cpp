@@ -377,7 +377,11 @@ void Simulator::answer(Exchange &ex, Clock::time_point now)
         }
     }
     ex.reply = bytes;
-    ex.chunks = schedule(bytes, now + delay, pieces, gap);
+    // Paced, the request takes its own time on the line too: the unit answers once its last
+    // byte would have arrived, not when the pseudo-terminal delivered it all at once.
+    const auto requestTime = m_options.pacing ? m_options.byteTime * static_cast<long>(ex.request.size())
+                                              : std::chrono::microseconds(0);
+    ex.chunks = schedule(bytes, now + delay + requestTime, pieces, gap);
 }
 
 std::vector<std::size_t> Simulator::schedule(const Bytes &bytes, Clock::time_point notBefore,

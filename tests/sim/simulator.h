@@ -43,8 +43,9 @@ class Simulator {
 public:
     struct Options {
         unsigned seed = 1;
-        // Pace the output at the line rate (a byte every byteTime) for the tests and
-        // benchmarks that measure timing; off, replies go out at once.
+        // Pace the line at its rate (a byte every byteTime) for the tests and benchmarks that
+        // measure timing: a reply starts once the request's bytes would have arrived and goes
+        // out a byte at a time; off, replies go out at once.
         bool pacing = false;
         std::chrono::microseconds byteTime{521}; // 19200 baud 8N1; a Qad line: 1146 (9600 8O1)
         std::string linkPath; // where the port's stable path goes; a fresh folder when empty

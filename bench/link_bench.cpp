@@ -1,0 +1,215 @@
+// The whole link (broker window, job interface, queue, worker, port threads) against the
+// simulator on a pseudo-terminal.
+//
+// BM_LinkReadRoundTrip: pacing off and no pause before a transmission, so what is measured is
+// the stack itself (with the pseudo-terminal and the simulator's reply, both small): read
+// jobs per second, wall time and process CPU time per job.
+//
+// BM_PacedReads: the line at 19200 baud (1920 bytes/s) and the usual pause of 150 ms; N read
+// jobs one after the other against the lower bound the line allows: the bytes of every
+// request and reply at 1920 bytes/s plus one pause per transmission. The difference is what
+// the stack adds.
+#include "link/error_handler.h"
+#include "link/job_kinds.h"
+#include "link/zil_com.h"
+#include "tests/sim/simulator.h"
+#include "tests/sim/unit_fixtures.h"
+
+#include "foundation/window_messages.h"
+
+#include "platform/serial_port.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Frame : public platform::MessageWindow {
+protected:
+    platform::LResult windowProc(platform::Message &m) override
+    {
+        return m.id == WM_ISCLOSEREQUEST ? 0 : MessageWindow::windowProc(m);
+    }
+};
+
+class Caller : public platform::MessageWindow {
+public:
+    explicit Caller(CErrorHandler &broker) : m_broker(broker) {}
+    int answered = 0;
+    int failed = 0;
+    QEventLoop *loop = nullptr;
+
+protected:
+    platform::LResult windowProc(platform::Message &m) override
+    {
+        if (m.id == WM_PARAMVALUE) {
+            std::uint8_t data[236] = {}, inv[236];
+            std::fill(std::begin(inv), std::end(inv), 0xFF);
+            if (m_broker.GetData(RCV_PARA, data, inv, 236, static_cast<std::uint32_t>(m.wParam), 1, 1) <= 0)
+                ++failed;
+            ++answered;
+        } else if (m.id == WM_SEQABORT) {
+            ++failed;
+        } else {
+            return 0;
+        }
+        if (loop)
+            loop->quit();
+        return 0;
+    }
+
+private:
+    CErrorHandler &m_broker;
+};
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class Stack {
+public:
+    Stack(bool pacing, int sleepMs)
+        : sim(sim::qen78Unit(), options(pacing))
+    {
+        const std::filesystem::path folder = dir.path().toStdString();
+        std::ofstream(folder / "SleepTime.ini") << "[SleepTime]\nSleepTime=" << sleepMs << "\n";
+        if (!sim.start())
+            return;
+        hul::LinkSettings settings;
+        settings.requestTimeout = 600000;
+        broker = std::make_unique<CErrorHandler>(
+            [this, folder, settings]() -> std::unique_ptr<IZilCom> {
+                ZilCom::Options o;
+                o.link.settings = settings;
+                o.link.port.sleepTimeFile = folder / "SleepTime.ini";
+                o.link.port.openPort = [this](int, std::string &) -> std::unique_ptr<platform::Port> {
+                    std::error_code code;
+                    return platform::SerialPort::open(sim.portPath(), code);
+                };
+                o.errorLog = folder / "pc_log.txt";
+                return std::make_unique<ZilCom>(o);
+            },
+            settings);
+        ready = broker->ComInit(frame.handle(), 7);
+        caller = std::make_unique<Caller>(*broker);
+    }
+
+    // One read of parameter 113 to its answer; false when it failed or took too long.
+    bool read()
+    {
+        const int before = caller->answered + caller->failed;
+        std::uint32_t key = 0;
+        if (broker->ReqData(RCV_PARA, &key, 0x113, 0, caller->handle(), WM_PARAMVALUE, 0, 0, 1, 0, 240, 1) != 0)
+            return false;
+        // Blocks until the answer (or the watchdog): the waiting costs no CPU.
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        caller->loop = &loop;
+        if (caller->answered + caller->failed == before)
+            loop.exec();
+        caller->loop = nullptr;
+        return caller->failed == 0 && caller->answered > before;
+    }
+
+    static sim::Simulator::Options options(bool pacing)
+    {
+        sim::Simulator::Options o;
+        o.pacing = pacing;
+        o.byteTime = std::chrono::microseconds(521); // 19200 baud, 10 bits a byte
+        return o;
+    }
+
+    QTemporaryDir dir;
+    sim::Simulator sim;
+    Frame frame;
+    std::unique_ptr<CErrorHandler> broker;
+    std::unique_ptr<Caller> caller;
+    bool ready = false;
+};
+
+void BM_LinkReadRoundTrip(benchmark::State &state)
+{
+    Stack stack(false, 0);
+    if (!stack.ready || !stack.read()) {
+        state.SkipWithError("the link did not come up");
+        return;
+    }
+    const double cpu0 = processCpuSeconds();
+    std::int64_t jobs = 0;
+    for (auto _ : state) {
+        if (!stack.read()) {
+            state.SkipWithError("a read failed");
+            return;
+        }
+        ++jobs;
+    }
+    state.SetItemsProcessed(jobs);
+    state.counters["cpu_us_per_job"] = (processCpuSeconds() - cpu0) * 1e6 / static_cast<double>(jobs);
+    state.counters["jobs_per_s"] = benchmark::Counter(static_cast<double>(jobs), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LinkReadRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+
+void BM_PacedReads(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const int pauseMs = 150;
+    Stack stack(true, pauseMs);
+    if (!stack.ready || !stack.read()) {
+        state.SkipWithError("the link did not come up");
+        return;
+    }
+    double measured = 0;
+    double bound = 0;
+    for (auto _ : state) {
+        stack.sim.clearTranscript();
+        const auto start = Clock::now();
+        for (int i = 0; i < n; ++i)
+            if (!stack.read()) {
+                state.SkipWithError("a read failed");
+                return;
+            }
+        const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        double lineSeconds = 0;
+        for (const sim::Exchange &e : stack.sim.transcript())
+            lineSeconds += static_cast<double>(e.request.size() + e.reply.size()) / 1920.0 + pauseMs / 1000.0;
+        measured += elapsed;
+        bound += lineSeconds;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["measured_ms"] = measured * 1000 / iterations;
+    state.counters["line_bound_ms"] = bound * 1000 / iterations;
+    state.counters["added_percent"] = (measured - bound) / bound * 100;
+    state.counters["added_ms_per_job"] = (measured - bound) * 1000 / iterations / n;
+}
+BENCHMARK(BM_PacedReads)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
