@@ -143,6 +143,7 @@ bool Auftrag::SubmitNewPassword(const AuftrDataStruct &rec, const tParamBlock &b
         return false;
     job->data.fill(0);
     job->dataInv.fill(0xFF);
+    job->secret = true;
     job->data[0] = static_cast<std::uint8_t>(*hash);
     job->data[1] = static_cast<std::uint8_t>(*hash >> 8);
     job->dataInv[0] = static_cast<std::uint8_t>(~job->data[0]);
@@ -189,6 +190,7 @@ bool Auftrag::SubmitPassword(const AuftrDataStruct &rec, const tParamBlock &bloc
         return false;
     job->level = block.index;
     job->levelInv = ~block.index;
+    job->secret = true;
     job->index = 0;
     job->indexInv = 0xFF;
     return Submit(rec, std::move(job));

@@ -87,6 +87,8 @@ private:
     void FailFrame(const std::vector<std::uint32_t> &frame, std::uint32_t e1);
     void FinishFrame(const std::vector<std::uint32_t> &frame, int minimumTimeout);
     void PostJob(AuftrObj &job);
+    void TraceJob(const AuftrObj &job, const hul::TelegramJob &telegram);
+    void TraceFrame();
 
     // Image transfer (image_transfer.cpp).
     void ImageLoop(platform::Thread &self);
@@ -107,6 +109,7 @@ private:
     // Worker state, its own thread only.
     int m_baseTimeout = 0;
     int m_frameTimeout = 0;
+    hul::RequestFrame m_traceFrame;
     std::deque<std::uint32_t> m_retryNow;
 
     // The image job waiting for or in the image thread (0 when none).

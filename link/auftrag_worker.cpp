@@ -6,6 +6,7 @@
 #include "platform/message_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 using Guard = std::lock_guard<platform::CriticalSection>;
@@ -40,6 +41,8 @@ void Auftrag::WorkerLoop(platform::Thread &self)
         }
 
         const int sent = SendFrame();
+        if (sent == 0)
+            TraceFrame();
         const int polled = sent == 0 ? RunExchange(self) : sent;
         if (self.stopRequested())
             return;
@@ -57,6 +60,7 @@ void Auftrag::WorkerLoop(platform::Thread &self)
 bool Auftrag::PackFrame(platform::Thread &self, std::vector<std::uint32_t> &frame)
 {
     ClearFrame();
+    m_traceFrame.clear();
     platform::Event *wake[] = {&self.stopEvent(), &m_workerWake};
     for (;;) {
         if (self.stopRequested())
@@ -91,6 +95,7 @@ bool Auftrag::PackFrame(platform::Thread &self, std::vector<std::uint32_t> &fram
                     continue;
                 }
                 frame.push_back(job->number);
+                TraceJob(*job, telegram);
                 if (job->combine != 0)
                     return true;
                 continue;
@@ -231,6 +236,28 @@ void Auftrag::FinishFrame(const std::vector<std::uint32_t> &frame, int minimumTi
     // Unless the image transfer has set a time-out of its own meanwhile.
     if (GetResponseTimeout() == m_frameTimeout)
         SetResponseTimeout(std::max(m_baseTimeout, minimumTimeout));
+}
+
+void Auftrag::TraceJob(const AuftrObj &job, const hul::TelegramJob &telegram)
+{
+    if (m_options.settings.traceFile.empty())
+        return;
+    hul::TelegramJob traced = telegram;
+    const std::vector<std::uint8_t> masked(telegram.data.size(), '*');
+    if (job.secret)
+        traced.data = masked;
+    m_traceFrame.add(traced);
+}
+
+void Auftrag::TraceFrame()
+{
+    if (m_options.settings.traceFile.empty())
+        return;
+    const auto bytes = m_traceFrame.close();
+    if (std::FILE *file = std::fopen(m_options.settings.traceFile.c_str(), "ab")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
 }
 
 void Auftrag::PostJob(AuftrObj &job)

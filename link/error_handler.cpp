@@ -450,9 +450,8 @@ int CErrorHandler::RemoveFromStack(std::uint32_t k)
     if (m_CallStack.OnlyParked()) {
         // Parked reads wait for a start that nothing will give them any more.
         Log("ERROR: P5 is hanging ====================================================================");
+        // A parked read is no job of the link yet, so there is no job 1 to delete.
         AbortAll();
-        if (m_pZilCom)
-            m_pZilCom->DeleteJob(CCallStack::ParkedKey);
         ComInit(WindowHandle::None, m_nComPort);
         return 0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The time-outs, periods and limits of the link above the port, and the value it shares with
 // the devices. The defaults are the program's; tests shorten the times so that a silent unit
@@ -31,6 +32,14 @@ struct LinkSettings {
 
     // Bus probe.
     int probeTimeout = 3000;
+
+    // A developer's trace of every request frame, appended as raw bytes, with the bytes of
+    // passwords masked; off (empty) unless the build sets TORVA_LINK_TRACE.
+#ifdef TORVA_LINK_TRACE
+    std::string traceFile = "test.hex";
+#else
+    std::string traceFile;
+#endif
 };
 
 } // namespace hul

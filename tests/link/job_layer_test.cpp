@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 using namespace link_testing;
 using testing_support::processEventsUntil;
 
@@ -264,6 +269,38 @@ TEST_F(JobLayerTest, ClosedLinkRefusesEverything)
     EXPECT_EQ(m.zil->GetComNumber(), -1);
     EXPECT_EQ(m.zil->DeleteJob(5), 0);
 }
+
+class TracedJobLayerTest : public JobLayerTest {
+protected:
+    static hul::LinkSettings traced()
+    {
+        hul::LinkSettings t = modelSettings();
+        t.traceFile = (std::filesystem::temp_directory_path() / ("link_trace_" + std::to_string(::getpid()) + ".hex"))
+                          .string();
+        return t;
+    }
+    TracedJobLayerTest() : JobLayerTest(traced()) {}
+    void TearDown() override { std::filesystem::remove(traced().traceFile); }
+};
+
+TEST_F(TracedJobLayerTest, TraceHoldsTheFramesButNoPassword)
+{
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(finished(read(113)));
+    std::ifstream in(traced().traceFile, std::ios::binary);
+    const std::string trace((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(trace.find("Ser42v"), std::string::npos);
+    EXPECT_NE(trace.find("******"), std::string::npos);
+    // The read's frame as it went out: node 1, read code, tag, number 0x0113 low byte first.
+    EXPECT_NE(trace.find(std::string("\x4A\x01\x30\x04", 4)), std::string::npos);
+}
+
+#ifndef TORVA_LINK_TRACE
+TEST_F(JobLayerTest, NoTraceUnlessSwitchedOn)
+{
+    EXPECT_TRUE(hul::LinkSettings().traceFile.empty());
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Serialised reads
