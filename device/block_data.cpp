@@ -121,6 +121,8 @@ bool CBlockData::GenerateBlocks()
 void CBlockData::ClearRawData()
 {
     m_sImage.clear();
+    m_bStreamSynchronised = false;
+    m_Candidates.clear();
 }
 
 void CBlockData::GetRawData(CStringB *reference, CStringB *image) const

@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +39,7 @@ public:
     bool SetRawData(const CStringB &image);
     // Decodes the current image into blocks and rebuilds the fixed parameters.
     bool GenerateBlocks();
+    // Also drops the stream's synchronisation and its header candidates.
     void ClearRawData();
     void GetRawData(CStringB *reference, CStringB *image) const;
     const CStringB &RawData() const { return m_sImage; }
@@ -45,6 +48,7 @@ public:
     // lines and the tree show) and its online state; the owner window gets the tree's log lines.
     void SetAppConfig(const tLogin &login, bool online, platform::WindowHandle owner);
     void SetDeviceType(std::uint8_t family);
+    // The Qad reader thread reads it while the user interface may set it.
     void SetNotifyWnd(platform::WindowHandle window) { m_hNotify = window; }
     platform::WindowHandle GetNotifyWnd() const { return m_hNotify; }
 
@@ -91,15 +95,66 @@ public:
     // Sends one log line to the notify window ("File:" and the source in front).
     void Log(const char *source, const QByteArray &text) const;
 
+    // The Qad stream (block_stream.cpp), on the Qad reader thread: the unit sends its image
+    // over and over, two bytes per frame; an image starts with CR, LF, its length word and
+    // block id 1, and is complete when the next one starts where its length word says.
+    // WM_SYNCHQEN codes and WM_BLOCKTEXT kinds sent to the notify window:
+    static constexpr platform::WParam SynchImageStart = 10;
+    static constexpr platform::WParam SynchImageComplete = 11;
+    static constexpr platform::WParam BlockTextSlow = 1;
+    static constexpr platform::WParam BlockTextFast = 2;
+    // wParam of the unload's last message when the file could not be written.
+    static constexpr platform::WParam UnloadFailed = 1;
+    // Image starts remembered while looking for the first complete image.
+    static constexpr std::size_t MaxStartCandidates = 256;
+
+    // The frame that carries the next pair; a frame that completes an image is its data set's
+    // fast-data packet.
+    void SetCurrentFrame(const CStringB &frame);
+    // Appends the payload pair of one frame; true when it completed a data set: the image
+    // decoded and the current frame taken as its fast-data packet.
+    bool AddStreamBytes(std::uint8_t a, std::uint8_t b);
+    // Records an image start at position; true when an earlier start's length word reaches
+    // exactly to it: the text then begins at that earlier start and position moves with it.
+    bool Synchronise(int &position);
+    bool IsStreamSynchronised() const { return m_bStreamSynchronised; }
+    std::size_t StartCandidates() const { return m_Candidates.size(); }
+    // From the user interface: the file gets the slow and fast data of the second complete
+    // image from now; the window gets (message, 0, 0) at the first, (message, 0, 1) when the
+    // file is written (wParam UnloadFailed when it could not be). False while one runs.
+    bool RequestUnload(const CStringB &file, platform::WindowHandle window, platform::MessageId message);
+
 private:
+    struct CBlockSynchStruct {
+        int nPosition = 0;
+        int nLength = 0;
+    };
+    enum { UnloadIdle = 0, UnloadRequested = 1, UnloadFirstImage = 2 };
+    struct tUnloadRequest {
+        platform::WindowHandle hWnd = platform::WindowHandle::None;
+        platform::MessageId nMsg = 0;
+        int nState = UnloadIdle;
+        CStringB sFile;
+    };
+
+    void PostToNotify(platform::MessageId id, platform::WParam wParam, platform::LParam lParam) const;
+    void TrimUnsynchronised();
+    bool CompleteImage(int end);
+    void StepUnload();
+
     CStringB m_sImage;
     CStringB m_sReference;
     mutable platform::CriticalSection m_Lock;
-    platform::WindowHandle m_hNotify = platform::WindowHandle::None;
+    std::atomic<platform::WindowHandle> m_hNotify{platform::WindowHandle::None};
     CParameters m_Params;
     platform::WindowHandle m_hOwner = platform::WindowHandle::None;
     CStringB m_sSlowData;
     CStringB m_sFastData;
     CStringB m_sStatusPacket;
     CImageBlocks m_Blocks;
+    bool m_bStreamSynchronised = false;
+    std::vector<CBlockSynchStruct> m_Candidates;
+    CStringB m_sCurrentFrame;
+    // Under the lock: requested from the user interface.
+    tUnloadRequest m_Unload;
 };

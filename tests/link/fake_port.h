@@ -35,11 +35,23 @@ public:
         std::lock_guard lock(m_mutex);
         m_lineErrors = counts;
     }
+    // Reported when the code under test next looks at the lines.
+    void addModemEvents(platform::ModemEventCounts counts)
+    {
+        std::lock_guard lock(m_mutex);
+        m_modemEvents = counts;
+    }
 
     std::vector<Bytes> writes() const
     {
         std::lock_guard lock(m_mutex);
         return m_writes;
+    }
+    // Every queued chunk has been read.
+    bool drained() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_chunks.empty();
     }
     std::vector<std::size_t> readSizes() const
     {
@@ -130,6 +142,11 @@ public:
         std::lock_guard lock(m_mutex);
         return std::exchange(m_lineErrors, {});
     }
+    platform::ModemEventCounts takeModemEvents() override
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_modemEvents, {});
+    }
     std::string errorText() const override { return "fake port lost"; }
 
 private:
@@ -140,6 +157,7 @@ private:
     std::vector<std::size_t> m_readSizes;
     std::vector<platform::LineSettings> m_configured;
     platform::LineErrorCounts m_lineErrors;
+    platform::ModemEventCounts m_modemEvents;
     bool m_closed = false;
     bool m_lost = false;
 };

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "device/string_b.h"
+#include "foundation/window_messages.h"
+#include "platform/message_window.h"
+#include "tests/sim/checksum.h"
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qad_testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One frame of a Qad line carrying the pair a, b; the check byte from the simulator's own
+// implementation.
+inline Bytes frame(int half, std::uint8_t a, std::uint8_t b, const Bytes &filler = {})
+{
+    Bytes f(static_cast<std::size_t>(2 * half), 0);
+    f[0] = 0xCD;
+    f[1] = static_cast<std::uint8_t>(0xF0 + half);
+    for (std::size_t i = 2; i + 3 < f.size() && i - 2 < filler.size(); ++i)
+        f[i] = filler[i - 2];
+    f[f.size() - 3] = a;
+    f[f.size() - 2] = b;
+    f.back() = sim::qadChecksum(std::span(f).first(f.size() - 1));
+    return f;
+}
+
+// The pairs of payload (an even number of bytes) as frames back to back.
+inline Bytes framesOf(const Bytes &payload, int half = 3)
+{
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < payload.size(); i += 2) {
+        const Bytes f = frame(half, payload[i], payload[i + 1]);
+        out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+}
+
+inline Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+inline CStringB text(const Bytes &bytes)
+{
+    return CStringB(reinterpret_cast<const char *>(bytes.data()), static_cast<CStringB::size_type>(bytes.size()));
+}
+
+// Handles what was posted to windows of this thread so far.
+inline void drain()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Stands for the main frame or a page: records every message with its byte-string payload.
+class NotifyWindow : public platform::MessageWindow {
+public:
+    struct Received {
+        platform::MessageId id;
+        platform::WParam wParam;
+        platform::LParam lParam;
+        std::optional<CStringB> text;
+    };
+
+    const std::vector<Received> &received() const { return m_received; }
+    void clear() { m_received.clear(); }
+    // wParams of one message, in order.
+    std::vector<platform::WParam> codes(platform::MessageId id) const
+    {
+        std::vector<platform::WParam> out;
+        for (const Received &r : received()) {
+            if (r.id == id)
+                out.push_back(r.wParam);
+        }
+        return out;
+    }
+    std::size_t count(platform::MessageId id, std::optional<platform::WParam> wParam = std::nullopt) const
+    {
+        std::size_t n = 0;
+        for (const Received &r : received())
+            n += r.id == id && (!wParam || r.wParam == *wParam);
+        return n;
+    }
+    std::vector<Received> of(platform::MessageId id) const
+    {
+        std::vector<Received> out;
+        for (const Received &r : received()) {
+            if (r.id == id)
+                out.push_back(r);
+        }
+        return out;
+    }
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override
+    {
+        Received r{message.id, message.wParam, message.lParam, std::nullopt};
+        if (const CStringB *t = message.payload.get<CStringB>())
+            r.text = *t;
+        m_received.push_back(std::move(r));
+        return 0;
+    }
+
+private:
+    std::vector<Received> m_received;
+};
+
+} // namespace qad_testing
