@@ -120,8 +120,8 @@ TEST_F(ParamInfoPagesTest, QenPage14OfTheSimulatedUnit)
     const int minMaxAt = memory[sim::qen_directory::MinMax] | memory[sim::qen_directory::MinMax + 1] << 8;
     const CStringB limits = ToBytes(Part(memory, sim::qen_directory::MinMax, 2 + memory[minMaxAt] + memory[minMaxAt + 1]));
 
-    // The page is two head bytes and four records of twelve; its length byte says 50.
-    ASSERT_EQ(page.size(), 50u);
+    // The page is two head bytes and five records of twelve; its length byte says 62.
+    ASSERT_EQ(page.size(), 62u);
     ASSERT_TRUE(AddQen(page, limits));
 
     // Limit index 2 with two minimum entries: the first maximum entry, the minimum 0.

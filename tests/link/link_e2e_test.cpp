@@ -7,6 +7,7 @@
 #include "link/ping_hul.h"
 #include "link/zil_com.h"
 #include "tests/common/wait.h"
+#include "tests/link/serial_link.h"
 #include "tests/link/window_doubles.h"
 #include "tests/sim/device_secrets.h"
 #include "tests/sim/simulator.h"
@@ -32,18 +33,7 @@ constexpr int LevelWord = 0x0202;
 
 hul::LinkSettings e2eSettings()
 {
-    hul::LinkSettings t;
-    t.responseTimeout = 200;
-    t.imageResponseTimeout = 200;
-    t.imageBlockWait = 5000;
-    t.minFrameTimeout = 1;
-    t.minErrorTimeout = 1;
-    t.requestTimeout = 60000;
-    t.reconnect = 50;
-    t.secondPasswordTry = 50;
-    t.logoutClose = 50;
-    t.probeTimeout = 1000;
-    return t;
+    return QuickLinkSettings();
 }
 
 // A probe's answers, as the frame and the trending page receive them.
@@ -71,23 +61,8 @@ protected:
     {
         ASSERT_TRUE(sim.start());
         folder = dir.path().toStdString();
-        std::ofstream(folder / "SleepTime.ini") << "[SleepTime]\nSleepTime=0\n";
-        broker = std::make_unique<CErrorHandler>(
-            [this]() -> std::unique_ptr<IZilCom> {
-                ZilCom::Options options;
-                options.link.settings = settings;
-                options.link.port.sleepTimeFile = folder / "SleepTime.ini";
-                options.link.port.openPort = [this](int, std::string &error) -> std::unique_ptr<platform::Port> {
-                    std::error_code code;
-                    auto port = platform::SerialPort::open(sim.portPath(), code);
-                    if (!port)
-                        error = code.message();
-                    return port;
-                };
-                options.errorLog = folder / "pc_log.txt";
-                return std::make_unique<ZilCom>(options);
-            },
-            settings);
+        broker = std::make_unique<CErrorHandler>(SerialLinkTo(folder, settings, [this] { return sim.portPath(); }),
+                                                 settings);
         ASSERT_TRUE(broker->ComInit(frame.handle(), Port));
         caller = std::make_unique<CallerDouble>(*broker);
     }

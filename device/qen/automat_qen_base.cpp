@@ -1,0 +1,366 @@
+#include "device/qen/automat_qen_base.h"
+
+#include "device/device_state.h"
+#include "device/qen/all_pages_seq.h"
+#include "device/qen/login_seq.h"
+#include "device/qen/read_param_seq.h"
+#include "foundation/ansi_text.h"
+#include "foundation/byte_strings.h"
+#include "foundation/window_messages.h"
+#include "link/seq_log.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int TextInverse = 268;
+constexpr int TextTreeFailed = 65188;
+// The characters a burner ID may hold, as the device's display shows them.
+constexpr char BurnerIdCharacters[] = "0123456789AbCdEFGHIJLnoPrStuY";
+
+} // namespace
+
+CAutomatQenBase::CAutomatQenBase(std::uint8_t blockFamily, TrendTimer &trend)
+    : m_Trend(trend)
+{
+    m_nUnloadArg = 0;
+    m_BlockData.SetDeviceType(blockFamily);
+}
+
+CAutomatQenBase::~CAutomatQenBase()
+{
+    if (m_Trend.instance == this) {
+        if (m_Trend.timer != 0)
+            platform::stopThreadTimer(m_Trend.timer);
+        m_Trend = {};
+    }
+    // The sequences still running end with the bus device base.
+    m_pFastDataSeq = nullptr;
+    m_pPeriodPagesSeq = nullptr;
+    m_pUnLockSeq = nullptr;
+}
+
+CStringB CAutomatQenBase::SourceOf(const char *method) const
+{
+    return CStringB(ClassName()) + "::" + method;
+}
+
+void CAutomatQenBase::LogLine(const char *method, int line, const CStringB &text)
+{
+    Log(SourceOf(method), line, 0, text);
+}
+
+void CAutomatQenBase::SequenceEnded(CSequence *seq)
+{
+    if (seq == reinterpret_cast<CSequence *>(m_pFastDataSeq))
+        m_pFastDataSeq = nullptr;
+    if (seq == reinterpret_cast<CSequence *>(m_pPeriodPagesSeq))
+        m_pPeriodPagesSeq = nullptr;
+    if (seq == m_pUnLockSeq)
+        m_pUnLockSeq = nullptr;
+}
+
+void CAutomatQenBase::DefineStatus()
+{
+    m_BlockData.GetParamStatus(m_StatusLines);
+}
+
+int CAutomatQenBase::Login(Window window, MessageId msg)
+{
+    return NewLoginSeq()->Start(window, msg, m_bModeOnline, m_pUnloadFile);
+}
+
+int CAutomatQenBase::GetAllPages(Window window)
+{
+    if (!m_bModeOnline)
+        return GetAllPagesOffline(window);
+    if (IsCloseRequest())
+        return -1;
+    if (!IsDeviceConnected())
+        return -7;
+    return NewAllPagesSeq(37)->Start(m_bModeOnline, m_pUnloadFile, LoadMode(window != Window::None), Window::None);
+}
+
+bool CAutomatQenBase::GetParamTree(Window window)
+{
+    m_BlockData.SetAppConfig(m_Login, m_bModeOnline, m_pMainFrame);
+    DefineStatus();
+    if (!m_BlockData.GetParamTree(m_ParamTree)) {
+        platform::postMessage(window, WM_ERROR, TextTreeFailed, 0);
+        return false;
+    }
+    platform::postMessage(window, WM_PARAMTREE, 0, 4, platform::Payload::borrowed(&m_ParamTree));
+    int phase = 0;
+    int state = 0;
+    // A fast-data packet too short to show the phase gives no periodic-data message.
+    if (GetPhaseAndState(phase, state))
+        SendPeriodicData(window, phase, state);
+    return true;
+}
+
+bool CAutomatQenBase::GetParamInfo(int nParNr, CParamInfo *info, int nIx)
+{
+    CParamInfoValue entry;
+    if (!m_BlockData.GetParam(nParNr, &entry, LookupIndex(nIx)))
+        return false;
+    if (info)
+        *info = entry.info;
+    return true;
+}
+
+CStringB CAutomatQenBase::ElementOf(const CParamInfoValue &entry, int nIx)
+{
+    if (entry.info.cType == 11)
+        return entry.data.sValue;
+    const int size = GetTypeSize(entry.info.cType, entry.info.cElements);
+    if (size <= 0 || nIx < 0)
+        return {};
+    return entry.data.sValue.mid(static_cast<qsizetype>(nIx) * size, size);
+}
+
+bool CAutomatQenBase::AnswersEmpty(int, int)
+{
+    return false;
+}
+
+bool CAutomatQenBase::GetParamValue(Window window, MessageId msg, int nParNr, int nParNrInv, int nIx, int nIxInv)
+{
+    const CStringB index(1, static_cast<char>(nIx & 0xFF));
+    if (IsCloseRequest())
+        return false;
+    CParamInfoValue entry;
+    if (m_BlockData.GetParam(nParNr, &entry, LookupIndex(nIx))) {
+        if (AnswersEmpty(nParNr, nIx)) {
+            OnValueReady(nullptr, msg, 0, index, InvertBytes(index), window, nParNr, nIx);
+            return true;
+        }
+        if (entry.cFlag == 1) {
+            const CStringB value = index + ElementOf(entry, nIx);
+            OnValueReady(nullptr, msg, 0, value, InvertBytes(value), window, nParNr, nIx);
+            return true;
+        }
+    }
+    if (!m_bModeOnline) {
+        const CStringB value = OfflineValue(nParNr, nIx);
+        OnValueReady(nullptr, msg, 0, value, InvertBytes(value), window, nParNr, nIx);
+        return true;
+    }
+    if (!IsDeviceConnected())
+        return false;
+    return NewReadSeq()->Start(window, msg, nParNr, nParNrInv, nIx, nIxInv) == 0;
+}
+
+bool CAutomatQenBase::RefreshCurrentPhase(Window window, MessageId msg)
+{
+    return GetParamValue(window, msg, 961, ~961, 0, ~0);
+}
+
+bool CAutomatQenBase::SetParamValue(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv,
+                                    int nParNr, int nParNrInv, int nIx, int nIxInv, int warm, int warmInv)
+{
+    if (!m_bModeOnline) {
+        // Offline the unload file stands in for the device, in memory only.
+        m_UnloadFile.SetValue(hul::Format("<ParameterNumber%dIndex%d>", nParNr, nIx), value);
+        OnValueReady(nullptr, msg, 0, CStringB(), CStringB(), window, nParNr, nIx);
+        return true;
+    }
+    // The write to the device is the write sequence's.
+    return CAutomatHul::SetParamValue(window, msg, value, valueInv, nParNr, nParNrInv, nIx, nIxInv, warm, warmInv);
+}
+
+int CAutomatQenBase::OnValueReady(CSequence *seq, long msg, unsigned long key, const CStringB &value,
+                                  const CStringB &valueInv, Window caller, int nParNr, int nIx)
+{
+    if (!m_bModeOnline) {
+        if (value.isEmpty())
+            return -1;
+        if (static_cast<std::uint8_t>(value[0]) != nIx)
+            return -2;
+        auto record = std::make_unique<CParamData>();
+        record->nParNr = nParNr;
+        record->nParIdx = nIx;
+        record->sValue = value.mid(1);
+        if (nParNr >= 701 && nParNr <= 749)
+            record->sValue += CStringB(3, '\0');
+        record->MakeInverse();
+        if (platform::isWindow(caller))
+            platform::postMessage(caller, static_cast<MessageId>(msg), 0, 4, platform::Payload::owned(std::move(record)));
+        return 0;
+    }
+
+    const CStringB source = SourceOf("OnValueReady");
+    const auto report = [&] {
+        OnError(source.constData(), __LINE__, seq, TextInverse, 0, 0, 0, static_cast<int>(key), nParNr, nIx);
+    };
+    int result = 0;
+    // A value that fails a check is not passed on: it may belong to another element or be
+    // corrupted on its way.
+    bool refused = false;
+    if (value.isEmpty()) {
+        report();
+        result = -1;
+    }
+    if (!IndexMatches(value, nIx)) {
+        report();
+        result = -2;
+        refused = true;
+    }
+    if (!IsInverse(value, valueInv)) {
+        report();
+        result = -3;
+        refused = true;
+    }
+
+    auto record = std::make_unique<CParamData>();
+    record->nParNr = nParNr;
+    record->nParIdx = nIx;
+    record->sValue = value.mid(1);
+    record->sValueInv = valueInv.mid(1);
+    if (nParNr >= 701 && nParNr <= 749)
+        record->sValue += CStringB(3, '\0');
+    if (nParNr == 113 && !refused)
+        m_sBurnerID = record->sValue;
+
+    if (IsUnloadMessage(msg)) {
+        if (refused)
+            AbortUnload(source.constData(), hul::Format("Parameter %d[%d] came back broken.", nParNr, nIx));
+        else
+            SaveUnloadValue(*record, msg);
+    } else if (!refused) {
+        record->MakeInverse();
+        if (platform::isWindow(caller))
+            platform::postMessage(caller, static_cast<MessageId>(msg), 0, 4, platform::Payload::owned(std::move(record)));
+    }
+    if (seq)
+        seq->DestroyWindow();
+    return result;
+}
+
+int CAutomatQenBase::OnSeqDone(CSequence *seq, long msg, unsigned long wParam, unsigned long value, int lParam,
+                               unsigned short stateWord, bool keep)
+{
+    m_nLastResult = static_cast<std::int32_t>(value);
+    SendToFrame(WM_DEVICESTATE, stateWord, device_state::SetBoth, device_state::NoAnswer);
+    platform::postMessage(m_pParent, static_cast<MessageId>(msg), wParam, lParam);
+    if (!keep && seq)
+        seq->DestroyWindow();
+    return 0;
+}
+
+int CAutomatQenBase::GetAutomatName(CStringB *name)
+{
+    CParamInfoValue entry;
+    const bool found = m_BlockData.GetParam(101, &entry, 0);
+    if (name)
+        *name = found ? entry.data.sValue : CStringB();
+    return found ? 0 : 1;
+}
+
+int CAutomatQenBase::GetAutomatNumber(CStringB *number)
+{
+    if (number)
+        *number = m_sAutomatNumber;
+    return 0;
+}
+
+bool CAutomatQenBase::GetHWInfoParams(std::vector<std::uint16_t> &list)
+{
+    list = {101, 102, 103, 105, 107, 113};
+    return true;
+}
+
+int CAutomatQenBase::IsBurnerIdValid(std::uint32_t, const CStringB &text)
+{
+    if (text.isEmpty())
+        return 1;
+    if (text == "burnErId")
+        return 2;
+    for (const char c : text) {
+        if (c == '\0' || !std::strchr(BurnerIdCharacters, c))
+            return 2;
+    }
+    return 0;
+}
+
+std::int32_t CAutomatQenBase::GetCalcValue(std::int32_t value, std::uint8_t unit)
+{
+    return static_cast<std::int32_t>(m_BlockData.GetCalcValue(value, static_cast<char>(unit)));
+}
+
+void CAutomatQenBase::InitUnLockSeqPtr()
+{
+    m_pUnLockSeq = nullptr;
+    SendToFrame(WM_EXCLUSIVE, 0, 0, 0);
+}
+
+void CAutomatQenBase::SetNullUnlockSeq()
+{
+    m_pUnLockSeq = nullptr;
+}
+
+void CAutomatQenBase::InitFastDataSeqPtr()
+{
+    m_pFastDataSeq = nullptr;
+}
+
+void CAutomatQenBase::InitPeriodPagesSeqPtr()
+{
+    m_pPeriodPagesSeq = nullptr;
+}
+
+void CAutomatQenBase::PostInitSeq()
+{
+    m_BlockData.SetNotifyWnd(m_pMainFrame);
+}
+
+bool CAutomatQenBase::IsLocked(std::uint8_t state)
+{
+    bool present = false;
+    {
+        std::lock_guard lock(m_BlockData.Lock());
+        present = m_BlockData.Blocks().b11.cPresent != 0;
+    }
+    return !(present && state != 0 && state != 1);
+}
+
+int CAutomatQenBase::GetErrorHistory(Window window, MessageId msg)
+{
+    if (m_bModeOnline) {
+        if (IsCloseRequest())
+            return -1;
+        if (!IsDeviceConnected())
+            return -8;
+    }
+    auto history = std::make_unique<tErrorHistory>();
+    m_BlockData.GetErrorHistoryInfos(history.get());
+    platform::postMessage(window, msg, 0, 4, platform::Payload::owned(std::move(history)));
+    return 0;
+}
+
+int CAutomatQenBase::DecToBCD(int value)
+{
+    return ::DecToBCD(value);
+}
+
+void CAutomatQenBase::InitializeCurveTypes() {}
+
+CStringB CAutomatQenBase::InvalidValue(int nParNr, int nIx)
+{
+    CStringB value(1, static_cast<char>(nIx & 0xFF));
+    CParamInfo info;
+    std::uint8_t type = 0;
+    std::uint8_t edit = 0;
+    int size = 1;
+    if (GetParamInfo(nParNr, &info, nIx)) {
+        type = info.cType;
+        edit = info.cEdit;
+        size = GetTypeSize(type, info.cElements);
+    }
+    std::int32_t marker = 0;
+    // A text has no marker: its element stays empty.
+    if (type == 11 || !GetInvalidVal(type, edit, marker))
+        return value;
+    for (int i = 0; i < size; ++i)
+        value += static_cast<char>((i < 4 ? static_cast<std::uint32_t>(marker) >> (8 * i) : 0xFFu) & 0xFFu);
+    return value;
+}
