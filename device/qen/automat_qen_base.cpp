@@ -180,7 +180,7 @@ int CAutomatQenBase::OnValueReady(CSequence *seq, long msg, unsigned long key, c
         record->nParNr = nParNr;
         record->nParIdx = nIx;
         record->sValue = value.mid(1);
-        if (nParNr >= 701 && nParNr <= 749)
+        if (nParNr >= 701 && nParNr <= 749 && !record->sValue.isEmpty())
             record->sValue += CStringB(3, '\0');
         record->MakeInverse();
         if (platform::isWindow(caller))
@@ -216,7 +216,8 @@ int CAutomatQenBase::OnValueReady(CSequence *seq, long msg, unsigned long key, c
     record->nParIdx = nIx;
     record->sValue = value.mid(1);
     record->sValueInv = valueInv.mid(1);
-    if (nParNr >= 701 && nParNr <= 749)
+    // The history values come three bytes short; an empty answer stays empty.
+    if (nParNr >= 701 && nParNr <= 749 && !record->sValue.isEmpty())
         record->sValue += CStringB(3, '\0');
     if (nParNr == 113 && !refused)
         m_sBurnerID = record->sValue;

@@ -175,12 +175,7 @@ void CRParamSeq::DeliverFailed(const char *method)
         DestroyWindow();
         return;
     }
-    if (device->IsUnloadMessage(static_cast<long>(m_nMsg))) {
-        device->AbortUnload(Source(method).constData(),
-                            hul::Format("Parameter %d[%d] could not be read.", m_nParNr, m_nIx));
-        DestroyWindow();
-        return;
-    }
+    Log(method, __LINE__, hul::Format("Parameter %d[%d] delivered as no value.", m_nParNr, m_nIx));
     // A sum that lost an element has no total: the element delivered is the one asked for.
     if (m_bSum)
         SetIndex(TotalIndex());

@@ -10,9 +10,9 @@ class CParamInfo;
 // OnValueReady, which posts it and ends the sequence. A parameter described as a sum is read
 // element by element and delivered as the 4-byte total of index 0.
 //
-// A read that brings no value (the link failed, the job was lost) delivers the type's
-// invalid-value marker, which the pages show as no value, never a plausible 0; a read for the
-// running unload ends the unload instead.
+// A read that brings no value (the device refused it, the link failed, the job was lost)
+// delivers the type's invalid-value marker, which the pages show as no value and an unload
+// file keeps as such, never a plausible 0.
 class CRParamSeq : public CQenSequence {
 public:
     explicit CRParamSeq(CAutomatQenBase *automat);

@@ -1,0 +1,195 @@
+// Parameter values for the pages: from the image model, through the bus (single and summed
+// reads) and what a read that fails or a value that breaks its checks delivers.
+#include "tests/device/qen/qen_rig.h"
+
+namespace {
+
+using namespace qen_testing;
+
+class Qen78Read : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.Start()); rig.sim.clearTranscript(); }
+    QenRig<CAutomatQen78> rig{sim::qen78Unit()};
+};
+
+class QenRead : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.Start()); rig.sim.clearTranscript(); }
+    QenRig<CAutomatQen> rig{sim::qenUnit()};
+};
+
+CStringB Marker(CAutomatQenBase &device, int nParNr, int nIx)
+{
+    CParamInfo info;
+    EXPECT_TRUE(device.GetParamInfo(nParNr, &info, nIx));
+    std::int32_t marker = 0;
+    EXPECT_TRUE(CAutomat::GetInvalidVal(info.cType, info.cEdit, marker));
+    return CAutomat::EncodeValue(marker, info.cType);
+}
+
+TEST_F(Qen78Read, AValueTheImageHoldsNeedsNoBus)
+{
+    const auto value = rig.Read(978, 2);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->sValue, Bytes({3}));
+    EXPECT_TRUE(value->IsConsistent());
+    EXPECT_TRUE(rig.Wire().empty());
+}
+
+TEST_F(Qen78Read, APlainReadGoesOverTheBus)
+{
+    const auto value = rig.Read(281, 0);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->nParNr, 281);
+    EXPECT_EQ(value->sValue, Bytes({0x07}));
+    EXPECT_TRUE(value->IsConsistent());
+    EXPECT_EQ(rig.Wire(), std::vector<std::string>{"read 281[0]"});
+}
+
+TEST_F(Qen78Read, TypesSentHighByteFirstArriveLowByteFirst)
+{
+    // 280 is of type 6: the unit sends 2C 01, the page gets the value 0x2C01 low byte first.
+    const auto value = rig.Read(280, 0);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->sValue, Bytes({0x01, 0x2C}));
+}
+
+TEST_F(Qen78Read, ASumIsReadElementByElementAndDeliveredAsItsTotal)
+{
+    const auto value = rig.Read(770, 0);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->nParIdx, 0);
+    // 0x10 + 0x20 + 0x130, four bytes low first.
+    EXPECT_EQ(value->sValue, Bytes({0x60, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read 770[1]", "read 770[2]", "read 770[3]"}));
+    // An element asked for by its index is a plain read.
+    EXPECT_EQ(rig.Read(770, 2)->sValue, Bytes({0x20, 0x00}));
+}
+
+TEST_F(QenRead, ASumIsReadFromTheLastElementDown)
+{
+    const auto value = rig.Read(770, 1);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->nParIdx, 1);
+    EXPECT_EQ(value->sValue, Bytes({0x84, 0x03, 0x00, 0x00})); // 400 + 300 + 200
+    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read 770[4]", "read 770[3]", "read 770[2]"}));
+}
+
+TEST_F(QenRead, ElementsTheDeviceNeverSendsAreAnsweredEmptyAtOnce)
+{
+    // Block 10 holds two history entries; 702 and later have none, 51 is never sent.
+    for (const auto &[number, index] : std::vector<std::pair<int, int>>{{51, 0}, {701, 0}, {703, 0}, {702, 1}}) {
+        const auto value = rig.Read(number, index);
+        ASSERT_TRUE(value.has_value()) << number;
+        EXPECT_TRUE(value->sValue.isEmpty()) << number;
+    }
+    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_EQ(rig.parent.count(WM_ERROR), 0u);
+}
+
+TEST_F(QenRead, ItsIndexCopiesAreCountedFromZero)
+{
+    CParamInfo info;
+    ASSERT_TRUE(rig.device->GetParamInfo(961, &info, 0));
+    ASSERT_TRUE(rig.device->GetParamInfo(961, &info, 1));
+    EXPECT_EQ(rig.Read(961, 0)->sValue, Bytes({0x0E}));
+}
+
+struct FailedRead {
+    const char *name;
+    std::function<void(sim::Simulator &)> inject;
+};
+
+class Qen78FailedRead : public Qen78Read, public ::testing::WithParamInterface<FailedRead> {};
+
+// A read that brings no value reaches the page as "no value", never as a plausible 0.
+TEST_P(Qen78FailedRead, DeliversTheTypesInvalidMarker)
+{
+    GetParam().inject(rig.sim);
+    const auto value = rig.Read(280, 0);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->sValue, Marker(*rig.device, 280, 0));
+    EXPECT_NE(value->sValue, Bytes({0, 0}));
+    EXPECT_TRUE(value->IsConsistent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Qen78FailedRead,
+    ::testing::Values(
+        FailedRead{"refused", [](sim::Simulator &s) { s.addFault(sim::namedFault("refused")->always()); }},
+        FailedRead{"errorWords", [](sim::Simulator &s) { s.addFault(sim::namedFault("error-bits")->always()); }},
+        FailedRead{"silence", [](sim::Simulator &s) { s.addFault(sim::namedFault("silence")->always()); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Qen78Read, AReadThatCannotStartIsRefusedAtOnce)
+{
+    rig.sim.vanishPort();
+    rig.broker->ComClose();
+    EXPECT_FALSE(rig.device->GetParamValue(rig.page.handle(), WM_PARAMVALUE, 281, ~281, 0, ~0));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > 0; }));
+    EXPECT_EQ(rig.parent.of(WM_ERROR)[0].wParam, 65126u);
+}
+
+TEST_F(Qen78Read, BrokenComplementsOfNumberOrIndexStartNothing)
+{
+    EXPECT_FALSE(rig.device->GetParamValue(rig.page.handle(), WM_PARAMVALUE, 281, 281, 0, ~0));
+    EXPECT_FALSE(rig.device->GetParamValue(rig.page.handle(), WM_PARAMVALUE, 281, ~281, 0, 0));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) >= 2; }));
+    EXPECT_EQ(rig.parent.of(WM_ERROR)[0].wParam, 268u);
+    EXPECT_TRUE(rig.Wire().empty());
+}
+
+struct Arrival {
+    const char *name;
+    int nParNr;
+    int nIx;
+    CStringB value;
+    bool breakComplement;
+    int result;
+    std::optional<CStringB> delivered; // none: refused
+};
+
+class Qen78Arrival : public Qen78Read, public ::testing::WithParamInterface<Arrival> {};
+
+// What the device object does with a value that arrives from its sequence.
+TEST_P(Qen78Arrival, IsCheckedBeforeItReachesThePage)
+{
+    const Arrival &a = GetParam();
+    CStringB inverse = InvertBytes(a.value);
+    if (a.breakComplement)
+        inverse[inverse.size() - 1] = static_cast<char>(inverse.back() ^ 0x01);
+    EXPECT_EQ(rig.device->OnValueReady(nullptr, WM_PARAMVALUE, 7, a.value, inverse, rig.page.handle(), a.nParNr, a.nIx),
+              a.result);
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+    const auto values = rig.page.of(WM_PARAMVALUE);
+    if (a.delivered) {
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values[0].value->sValue, *a.delivered);
+        EXPECT_TRUE(values[0].value->IsConsistent());
+    } else {
+        EXPECT_TRUE(values.empty());
+    }
+    EXPECT_EQ(rig.parent.count(WM_ERROR), a.result == 0 ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Qen78Arrival,
+    ::testing::Values(
+        Arrival{"historyPadded", 705, 3, Bytes({3, 0x10, 0}), false, 0, Bytes({0x10, 0, 0, 0, 0})},
+        Arrival{"plain", 750, 3, Bytes({3, 0x10, 0}), false, 0, Bytes({0x10, 0})},
+        Arrival{"indexZeroNotChecked", 281, 0, Bytes({5, 1}), false, 0, Bytes({1})},
+        Arrival{"otherElement", 281, 4, Bytes({5, 1}), false, -2, std::nullopt},
+        Arrival{"brokenComplement", 281, 0, Bytes({0, 1}), true, -3, std::nullopt},
+        Arrival{"empty", 281, 0, CStringB(), false, -1, CStringB()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Qen78Read, TheBurnerIdFollowsEveryReadOfIt)
+{
+    rig.sim.withUnit([](sim::UnitModel &u) { u.setValue(113, 0, sim::textBytes("77AbCd  ")); });
+    ASSERT_TRUE(rig.Read(113, 0).has_value());
+    CStringB id;
+    rig.device->GetBurnerID(&id);
+    EXPECT_EQ(id, "77AbCd");
+}
+
+} // namespace
