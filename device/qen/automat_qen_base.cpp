@@ -179,9 +179,8 @@ int CAutomatQenBase::OnValueReady(CSequence *seq, long msg, unsigned long key, c
         auto record = std::make_unique<CParamData>();
         record->nParNr = nParNr;
         record->nParIdx = nIx;
+        // What the file or the model holds is complete already.
         record->sValue = value.mid(1);
-        if (nParNr >= 701 && nParNr <= 749 && !record->sValue.isEmpty())
-            record->sValue += CStringB(3, '\0');
         record->MakeInverse();
         if (platform::isWindow(caller))
             platform::postMessage(caller, static_cast<MessageId>(msg), 0, 4, platform::Payload::owned(std::move(record)));

@@ -87,8 +87,9 @@ CStringB CAutomatQenBase::PatchedReference(const std::array<std::uint8_t, 3> &bl
         const int length = static_cast<std::int8_t>(block->cLength);
         const auto first = static_cast<qsizetype>(block->nFirstOffset);
         const auto second = static_cast<qsizetype>(block->nSecondOffset);
-        // Only a block that lies inside both images is taken over.
-        if (length <= 0 || first + length > reference.size() || second + length > current.size())
+        // Only a block decoded again since the first image, lying inside both images, is taken
+        // over: before that its second offset is not yet known.
+        if (length <= 0 || second == 0 || first + length > reference.size() || second + length > current.size())
             continue;
         reference = reference.left(first) + current.mid(second, length) + reference.mid(first + length);
     }

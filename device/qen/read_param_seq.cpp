@@ -30,8 +30,10 @@ int CRParamSeq::Start(platform::WindowHandle caller, platform::MessageId msg, in
     }
     if (!m_bSum && m_nCounter == 0 && Qen()) {
         CParamInfo info;
-        if (Qen()->GetParamInfo(nr, &info, ix) && StartsSum(info))
+        if (Qen()->GetParamInfo(nr, &info, ix) && StartsSum(info)) {
             m_bSum = true;
+            m_cSumType = info.cType;
+        }
     }
     const int result = Request();
     if (result != 0)
@@ -140,8 +142,11 @@ int CRParamSeq::OnData(std::uint32_t key)
         device->OnValueReady(this, static_cast<long>(m_nMsg), key, value, inverse, m_hCaller, m_nParNr, m_nIx);
         return n;
     }
-    m_nSum = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_nSum)
-                                       + static_cast<std::uint32_t>(device->BlockData().GetCalcValue(v, info.cType)));
+    // Every element is of the parameter's own type.
+    const std::int32_t element = CAutomat::DecodeValue(value.mid(1), m_cSumType);
+    m_nSum = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(m_nSum)
+        + static_cast<std::uint32_t>(device->BlockData().GetCalcValue(element, static_cast<char>(m_cSumType))));
     if (NextElement()) {
         platform::postMessage(handle(), WM_NEXTSTEP, 0, 0);
         return n;

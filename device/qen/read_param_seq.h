@@ -48,6 +48,7 @@ protected:
     bool m_bSum = false;
     std::int32_t m_nCounter = 0;
     std::int32_t m_nSum = 0;
+    std::uint8_t m_cSumType = 0;
 };
 
 // The Qen twin: a sum read is asked for at index 1 and reads the elements from the last one
