@@ -123,6 +123,7 @@ TEST(QenAllPagesTest, StartUpReadsTheQenImage)
 struct FaultCase {
     const char *name;
     std::function<void(sim::Simulator &)> inject;
+    friend void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class AllPagesFaultTest : public ::testing::TestWithParam<FaultCase> {};

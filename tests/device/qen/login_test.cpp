@@ -10,6 +10,7 @@ using namespace qen_testing;
 struct LevelCase {
     int level;
     const char *wire; // the level the password job names
+    friend void PrintTo(const LevelCase &c, std::ostream *os) { *os << c.level; }
 };
 
 class Qen78LoginTest : public ::testing::TestWithParam<LevelCase> {};
@@ -84,6 +85,7 @@ TEST(QenLoginTest, OfflineLoginAnswersAtOnceWithTheFamilysStateWord)
 struct FaultCase {
     const char *name;
     std::function<void(sim::Simulator &)> inject;
+    friend void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class LoginFaultTest : public ::testing::TestWithParam<FaultCase> {};

@@ -98,6 +98,7 @@ TEST_F(QenRead, ItsIndexCopiesAreCountedFromZero)
 struct FailedRead {
     const char *name;
     std::function<void(sim::Simulator &)> inject;
+    friend void PrintTo(const FailedRead &c, std::ostream *os) { *os << c.name; }
 };
 
 class Qen78FailedRead : public Qen78Read, public ::testing::WithParamInterface<FailedRead> {};
@@ -147,6 +148,7 @@ struct Arrival {
     bool breakComplement;
     int result;
     std::optional<CStringB> delivered; // none: refused
+    friend void PrintTo(const Arrival &c, std::ostream *os) { *os << c.name; }
 };
 
 class Qen78Arrival : public Qen78Read, public ::testing::WithParamInterface<Arrival> {};
