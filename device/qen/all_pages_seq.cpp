@@ -371,8 +371,13 @@ int CAllPgSeq::OnEEPROMLen(std::uint32_t key)
     const int n = Fetch(RCV_EEPROM, key);
     if (n < 0)
         return Abandon("OnEEPROMLen", __LINE__, TextLinkError, -3);
-    const int s = m_nStep;
-    const std::uint8_t *d = m_cData.data();
+    SetBlockLength(m_nStep, m_cData.data());
+    PostSeqLoop(0, m_nStep);
+    return 0;
+}
+
+void CAllPgSeq::SetBlockLength(int s, const std::uint8_t *d)
+{
     if (s >= 6 && s <= 7)
         m_nBlockLength = static_cast<std::uint16_t>(d[3] * 256 + d[2]);
     else if (s >= 8 && s <= 11)
@@ -381,8 +386,6 @@ int CAllPgSeq::OnEEPROMLen(std::uint32_t key)
         m_nBlockLength = static_cast<std::uint16_t>(d[1] * 14 + 2);
     else if (s >= 15 && s <= 17)
         m_nBlockLength = d[1];
-    PostSeqLoop(0, m_nStep);
-    return 0;
 }
 
 int CAllPgSeq::OnEEPROMDataSent(std::uint32_t key)

@@ -37,6 +37,7 @@ protected:
     virtual int OnSeqLoop(int step);
     // The length reply: sets the block length from the bytes read, by the current step.
     virtual int OnEEPROMLen(std::uint32_t key);
+    virtual void SetBlockLength(int step, const std::uint8_t *bytes);
     virtual int ReadParamInfoPage(int page, std::uint16_t directory, int subStep);
     // The modes in which the parts read are set as items of the tag file.
     virtual bool SetsTags() const;

@@ -2,7 +2,6 @@
 
 #include "device/qen/automat_qen_base.h"
 #include "foundation/window_messages.h"
-#include "link/job_kinds.h"
 #include "link/seq_log.h"
 
 namespace {
@@ -101,14 +100,8 @@ int CAllPgSeqQen::OnSeqLoop(int step)
     }
 }
 
-int CAllPgSeqQen::OnEEPROMLen(std::uint32_t key)
+void CAllPgSeqQen::SetBlockLength(int s, const std::uint8_t *d)
 {
-    m_nAuftrag = key;
-    const int n = Fetch(RCV_EEPROM, key);
-    if (n < 0)
-        return Abandon("OnEEPROMLen", __LINE__, TextLinkError, -3);
-    const int s = m_nStep;
-    const std::uint8_t *d = m_cData.data();
     if (s >= 4 && s <= 5)
         m_nBlockLength = static_cast<std::uint16_t>(d[3] * 256 + d[2]);
     else if (s >= 6 && s <= 9)
@@ -117,6 +110,4 @@ int CAllPgSeqQen::OnEEPROMLen(std::uint32_t key)
         m_nBlockLength = d[1];
     else if (s == 18 && m_pAutomat)
         m_pAutomat->m_sAutomatNumber = hul::Format("0x%.2X%.2X", d[0], d[1]);
-    PostSeqLoop(0, m_nStep);
-    return 0;
 }

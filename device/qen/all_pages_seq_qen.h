@@ -15,7 +15,7 @@ public:
 protected:
     const char *ClassName() const override { return "CAllPgSeqQen"; }
     int OnSeqLoop(int step) override;
-    int OnEEPROMLen(std::uint32_t key) override;
+    void SetBlockLength(int step, const std::uint8_t *bytes) override;
     bool SetsTags() const override { return m_nMode == ModeUnload; }
     bool HoldsExclusive() const override { return false; }
 };
