@@ -5,6 +5,7 @@
 #include "platform/message_window.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -30,8 +31,10 @@ void CBlockData::Log(const char *source, const QByteArray &text) const
 {
     if (m_hNotify == platform::WindowHandle::None)
         return;
-    const QByteArray line = QByteArray("File:") + source + text;
-    platform::sendMessage(m_hNotify, WM_SEQLOG, 0, 4, platform::Payload::borrowed(&line));
+    // Owned by the message: the Qad reader thread logs too, and a reader stopped while it waits
+    // gives the send up before the frame has read the line.
+    platform::sendMessage(m_hNotify, WM_SEQLOG, 0, 4,
+                          platform::Payload::owned(std::make_unique<QByteArray>(QByteArray("File:") + source + text)));
 }
 
 bool CBlockData::SetRawData(const std::uint8_t *bytes, int length)

@@ -2,6 +2,8 @@
 
 #include "foundation/window_messages.h"
 
+#include <memory>
+
 QadFrameReceiver::QadFrameReceiver(bool offline, std::chrono::milliseconds linkPeriod)
     : m_bOffline(offline)
 {
@@ -96,8 +98,10 @@ void QadFrameReceiver::OnFrame()
             fastData = m_hFastData;
             fastDataMsg = m_nFastDataMsg;
         }
+        // A copy that the message owns: a reader stopped while it waits gives the send up, and
+        // the window may still get the message after that.
         if (fastData != platform::WindowHandle::None)
-            platform::sendMessage(fastData, fastDataMsg, 0, 0, platform::Payload::borrowed(&frame));
+            platform::sendMessage(fastData, fastDataMsg, 0, 0, platform::Payload::owned(std::make_unique<CStringB>(frame)));
         if (m_bActive && !m_bFirstData.exchange(true))
             PostToNotify(WM_DATAREADY, 0, 0);
     }

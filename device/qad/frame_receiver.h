@@ -67,8 +67,8 @@ public:
     // Link-watch ticks without data since the last data.
     int GetSilentTicks() const { return m_nTicks; }
 
-    // The window that gets every complete data set by a send (message, the fast-data packet
-    // borrowed for the call, 0); none to stop.
+    // The window that gets every complete data set by a send (message, 0, 0) with a copy of the
+    // fast-data packet that the message owns; none to stop.
     void SetFastData(platform::WindowHandle window, platform::MessageId message);
 
     CBlockData &Data() { return m_Data; }

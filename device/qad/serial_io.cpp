@@ -42,13 +42,13 @@ CSerialIO::~CSerialIO()
 
 bool CSerialIO::Start(int port, platform::WindowHandle window)
 {
-    m_nPort = port;
-    m_hWnd = window;
     m_Receiver.ResetLine();
+    // A running reader keeps its port and window.
     if (m_Thread.isRunning() && m_nExitCode == ExitRunning)
         return true;
     // A reader that has ended is joined before the next one starts.
     m_Thread.stop();
+    m_nPort = port;
     m_Receiver.Data().SetNotifyWnd(window);
     m_nExitCode = ExitRunning;
     return m_Thread.start([this](platform::Thread &self) { ReaderThread(self); });

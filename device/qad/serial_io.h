@@ -65,7 +65,6 @@ private:
     CSerial m_Serial;
     std::atomic<bool> m_bRunning{false};
     std::atomic<int> m_nExitCode{ExitRunning};
-    platform::WindowHandle m_hWnd = platform::WindowHandle::None;
     int m_nPort = 0;
     // Counts for the lifetime of the object: a port that failed five times is not tried again.
     std::atomic<int> m_nOpenAttempts{0};

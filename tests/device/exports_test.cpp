@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // The dynamic symbols that the device library defines, demangled.
@@ -66,6 +68,31 @@ TEST(DeviceExportsTest, DeviceClassesAndTheTypesTheUpperLayersBuildAreExportedBy
     };
     for (const QString &name : expected)
         EXPECT_TRUE(Exports(symbols, name)) << name.toStdString();
+}
+
+TEST(DeviceExportsTest, TheQadFamilyIsReachedByPlainFunctionsAndItsDeviceClass)
+{
+    const QStringList symbols = ExportedSymbols();
+    ASSERT_FALSE(symbols.isEmpty());
+    // C linkage: the name stands alone, without an argument list.
+    for (const char *function :
+         {"_InitSerialIO", "_DestroySerialIO", "_QueryQadDevice", "_Identify", "_PostInitSeq", "_SetAppConfig",
+          "_SetLogin", "_SetFastData", "_GetParam", "_GetParamData", "_GetParamMap", "_GetParamStatus",
+          "_GetParamTree", "_GetPageStr", "_GetPeriodicData", "_GetErrorHistoryInfos", "_GetDisconnectedSeconds",
+          "_BackupData", "_UnloadData"}) {
+        const QString name = QString::fromLatin1(function);
+        EXPECT_TRUE(std::any_of(symbols.begin(), symbols.end(),
+                                [&](const QString &line) { return line.endsWith(" T " + name); }))
+            << function;
+    }
+    for (const char *name : {"CAutomatQad::CAutomatQad", "CAutomatQad::~CAutomatQad", "vtable for CAutomatQad",
+                             "typeinfo for CAutomatQad", "CAutomatQad::Login", "CAutomatQad::DecodeParamValue",
+                             "CAutomatQad::SetLoginPasswords"})
+        EXPECT_TRUE(Exports(symbols, QString::fromLatin1(name))) << name;
+    for (const QString &line : symbols) {
+        for (const char *hidden : {"CSerialIO", "CSerial::", "QadFrameReceiver", "qad::"})
+            EXPECT_FALSE(line.contains(QLatin1String(hidden))) << line.toStdString();
+    }
 }
 
 TEST(DeviceExportsTest, SequencesStayHidden)

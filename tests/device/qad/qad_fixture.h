@@ -1,5 +1,8 @@
 #pragma once
 
+#include "device/param_data.h"
+#include "device/param_records.h"
+#include "device/param_tree.h"
 #include "device/string_b.h"
 #include "foundation/window_messages.h"
 #include "platform/message_window.h"
@@ -61,7 +64,8 @@ inline void drain()
         QCoreApplication::processEvents();
 }
 
-// Stands for the main frame or a page: records every message with its byte-string payload.
+// Stands for the main frame, the login dialog or a page: records every message with a copy of
+// the record it carries (a byte string, a value, a list of values, a tree, an error history).
 class NotifyWindow : public platform::MessageWindow {
 public:
     struct Received {
@@ -69,6 +73,10 @@ public:
         platform::WParam wParam;
         platform::LParam lParam;
         std::optional<CStringB> text;
+        std::optional<CParamData> value;
+        std::optional<std::vector<CParamData>> values;
+        std::optional<CParamTreeArray> tree;
+        std::optional<tErrorHistory> history;
     };
 
     const std::vector<Received> &received() const { return m_received; }
@@ -103,9 +111,17 @@ public:
 protected:
     platform::LResult windowProc(platform::Message &message) override
     {
-        Received r{message.id, message.wParam, message.lParam, std::nullopt};
-        if (const CStringB *t = message.payload.get<CStringB>())
+        Received r{message.id, message.wParam, message.lParam, {}, {}, {}, {}, {}};
+        if (const auto *t = message.payload.get<CStringB>())
             r.text = *t;
+        if (const auto *v = message.payload.get<CParamData>())
+            r.value = *v;
+        if (const auto *l = message.payload.get<std::vector<CParamData>>())
+            r.values = *l;
+        if (const auto *t = message.payload.get<CParamTreeArray>())
+            r.tree = *t;
+        if (const auto *h = message.payload.get<tErrorHistory>())
+            r.history = *h;
         m_received.push_back(std::move(r));
         return 0;
     }

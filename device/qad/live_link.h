@@ -1,0 +1,23 @@
+#pragma once
+
+#include "device/qad/serial_io.h"
+
+#include <chrono>
+
+// The one live serial link behind the exported functions, and how they make new ones.
+namespace qad {
+
+struct LinkOptions {
+    CSerialIO::Options serial;
+    // How long _Identify waits for the frames, and _QueryQadDevice.
+    std::chrono::milliseconds identifyWait{1000};
+    std::chrono::milliseconds queryWait{2000};
+};
+
+// Null while there is none.
+CSerialIO *LiveLink();
+// For the links made from now on; tests put a fake port and short waits here.
+void SetLinkOptions(LinkOptions options);
+LinkOptions DefaultLinkOptions();
+
+} // namespace qad

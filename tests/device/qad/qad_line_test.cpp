@@ -1,0 +1,231 @@
+// The Qad family end to end: the exported functions and the device class over the program's
+// COM ports, against the simulator's Qad stream on a pseudo-terminal.
+#include "device/qad/automat_qad.h"
+
+#include "device/qad/live_link.h"
+#include "device/qad/qad_exports.h"
+#include "device/tag_file.h"
+#include "foundation/configuration.h"
+#include "foundation/serial_port_enum.h"
+#include "tests/common/frame_double.h"
+#include "tests/common/pty_pair.h"
+#include "tests/common/temporary_settings.h"
+#include "tests/common/wait.h"
+#include "tests/device/qad/qad_fixture.h"
+#include "tests/sim/simulator.h"
+#include "tests/sim/unit_fixtures.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qad_testing;
+using namespace std::chrono_literals;
+using testing_support::FrameDouble;
+using testing_support::processEventsUntil;
+
+namespace {
+
+constexpr platform::MessageId UnloadMessage = 0x6D6;
+constexpr platform::MessageId FastDataMessage = 0x6CE;
+
+void enterLogin(tLogin &login, std::uint16_t level, const QByteArray &typed)
+{
+    login.nUsr = level;
+    const QByteArray padded = typed.left(8).leftJustified(8, '_');
+    for (std::size_t i = 0; i < 8; ++i)
+        login.NewPwd[i] = static_cast<std::uint8_t>(padded[static_cast<int>(i)]);
+    login.NewPwd[8] = 0;
+    for (std::size_t i = 0; i < login.NewPwd.size(); ++i)
+        login.NewPwdInv[i] = static_cast<std::uint8_t>(~login.NewPwd[i]);
+}
+
+class QadLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qad::LinkOptions options;
+        options.serial.linkPeriod = 50ms;
+        options.queryWait = 300ms;
+        qad::SetLinkOptions(options);
+    }
+    void TearDown() override
+    {
+        automat.reset();
+        _DestroySerialIO();
+        qad::SetLinkOptions(qad::DefaultLinkOptions());
+    }
+
+    // The simulator's Qad unit on a COM port of its own.
+    int startUnit(std::vector<sim::Fault> faults = {})
+    {
+        simulator = std::make_unique<sim::Simulator>(sim::qadUnit());
+        for (sim::Fault &f : faults)
+            simulator->addFault(std::move(f));
+        std::string error;
+        EXPECT_TRUE(simulator->start(&error)) << error;
+        const QString path = QString::fromStdString(simulator->portPath());
+        return platform::ComPortMap(ComPortFolder()).bind(path, path);
+    }
+
+    std::unique_ptr<CAutomatQad> identified(int port)
+    {
+        auto a = std::make_unique<CAutomatQad>();
+        const CConfiguration settings;
+        a->SetLoginPasswords(settings.GetQadPassword23().toLatin1(), settings.GetQadPassword4().toLatin1());
+        EXPECT_EQ(a->Identify(port, parent.handle(), frame.handle(), false, {}), 0);
+        return a;
+    }
+
+    testing_support::TemporarySettings settings;
+    QTemporaryDir dir;
+    std::unique_ptr<sim::Simulator> simulator;
+    FrameDouble frame;
+    NotifyWindow parent;
+    NotifyWindow page;
+    std::unique_ptr<CAutomatQad> automat;
+};
+
+std::vector<platform::WParam> commCodes(const FrameDouble &frame)
+{
+    std::vector<platform::WParam> codes;
+    for (const auto &r : frame.received) {
+        if (r.id == WM_COMMINTERRUPT)
+            codes.push_back(r.wParam);
+    }
+    return codes;
+}
+
+bool received(const FrameDouble &frame, platform::MessageId id)
+{
+    return std::any_of(frame.received.begin(), frame.received.end(), [&](const auto &r) { return r.id == id; });
+}
+
+} // namespace
+
+TEST_F(QadLineTest, IdentifyLogInReadAndUnloadAUnitOnTheLineThenIdentifyItFromTheFile)
+{
+    const int port = startUnit();
+    ASSERT_GT(port, 0);
+    automat = identified(port);
+    enterLogin(automat->m_Login, 3, "kRuM4");
+    ASSERT_EQ(automat->Login(parent.handle(), WM_PING), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return received(frame, WM_DATAREADY); }));
+    EXPECT_TRUE(received(frame, WM_BLOCKTEXT));
+
+    ASSERT_TRUE(automat->GetParamValue(page.handle(), WM_PARAMVALUE, 101, ~101, 0, ~0));
+    ASSERT_TRUE(processEventsUntil([&] { return page.count(WM_PARAMVALUE) == 1; }));
+    EXPECT_EQ(page.of(WM_PARAMVALUE)[0].value->sValue, CStringB("Qad SIM"));
+    EXPECT_TRUE(automat->GetParamTree(frame.handle()));
+    EXPECT_EQ(_GetDisconnectedSeconds(), 0);
+    CParamMap map;
+    EXPECT_FALSE(automat->GetParamMap(&map)) << "false: the map has entries";
+    ASSERT_TRUE(map.count(101));
+    EXPECT_EQ(map.at(101).data.sValue, CStringB("Qad SIM"));
+
+    automat->FastData(page.handle(), FastDataMessage);
+    ASSERT_TRUE(processEventsUntil([&] { return page.count(FastDataMessage) >= 1; }));
+    const CStringB fast = *page.of(FastDataMessage)[0].text;
+    ASSERT_EQ(fast.size(), 6) << "the frame that completed the data set";
+    EXPECT_EQ(static_cast<std::uint8_t>(fast[0]), 0xCD);
+
+    // An unload while the unit streams: the file gets the image of the second complete set.
+    const CStringB file = QFile::encodeName(dir.filePath(QStringLiteral("qad.unl")));
+    automat->UnloadData(file, page.handle(), UnloadMessage);
+    ASSERT_TRUE(processEventsUntil([&] { return page.count(UnloadMessage) == 2; }));
+    EXPECT_EQ(page.of(UnloadMessage)[0].lParam, 0);
+    EXPECT_EQ(page.of(UnloadMessage)[1].wParam, 0u);
+    EXPECT_EQ(page.of(UnloadMessage)[1].lParam, 1);
+    CTagFile tags;
+    ASSERT_TRUE(tags.Load(dir.filePath(QStringLiteral("qad.unl"))));
+    CStringB value;
+    ASSERT_TRUE(tags.GetValue("<SlowData>", value));
+    EXPECT_EQ(value, text(sim::qadUnit().qad.image));
+    ASSERT_TRUE(tags.GetValue("<AutomatName>", value));
+    EXPECT_EQ(value, CStringB("Qad SIM"));
+    ASSERT_TRUE(tags.GetValue("<UserID>", value));
+    EXPECT_EQ(value, CStringB("3"));
+
+    // Offline from that file: the same unit without a line.
+    automat.reset();
+    EXPECT_EQ(qad::LiveLink(), nullptr) << "the device object ends its link";
+    simulator->stop();
+    automat = std::make_unique<CAutomatQad>();
+    ASSERT_EQ(automat->Identify(0, parent.handle(), frame.handle(), true, file), 0);
+    EXPECT_EQ(automat->Login(parent.handle(), WM_PING), 0);
+    ASSERT_TRUE(automat->GetAutomatName(&value) == 0);
+    EXPECT_EQ(value, CStringB("Qad SIM"));
+    frame.received.clear();
+    ASSERT_TRUE(processEventsUntil([&] { return commCodes(frame).size() >= 3; }));
+    for (platform::WParam code : commCodes(frame))
+        EXPECT_EQ(code, 14u) << "a unit read from a file is never silent";
+}
+
+TEST_F(QadLineTest, TheLinkWatchReportsAPausedStreamAndAVanishedLine)
+{
+    const int port = startUnit({sim::namedFault("late-reply")->after(3000).lasting(800ms)});
+    ASSERT_GT(port, 0);
+    automat = identified(port);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto codes = commCodes(frame);
+        const auto silent = std::find(codes.begin(), codes.end(), 13u);
+        return silent != codes.end() && std::find(silent, codes.end(), 14u) != codes.end();
+    })) << "silence while the stream pauses, data when it goes on" << ::testing::PrintToString(commCodes(frame));
+
+    simulator->vanishPort();
+    ASSERT_TRUE(processEventsUntil([&] { return qad::LiveLink()->ExitCode() == CSerialIO::ExitFailed; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto codes = commCodes(frame);
+        return std::find(codes.begin(), codes.end(), 12u) != codes.end();
+    }, 20s)) << "more than thirty silent ticks: the line counts as lost";
+    EXPECT_GT(_GetDisconnectedSeconds(), 30);
+    EXPECT_FALSE(qad::LiveLink()->Receiver().IsActive());
+}
+
+TEST_F(QadLineTest, QueryFindsAStreamingUnitAndNothingOnASilentPortAndLeavesNoLink)
+{
+    const int unit = startUnit();
+    ASSERT_GT(unit, 0);
+    testing_support::PtyPair silent;
+    const int quiet = platform::ComPortMap(ComPortFolder()).bind(QString::fromStdString(silent.slavePath()),
+                                                                  QString::fromStdString(silent.slavePath()));
+    ASSERT_GT(quiet, 0);
+
+    ASSERT_TRUE(_InitSerialIO(unit, frame.handle()));
+    EXPECT_TRUE(_QueryQadDevice(unit, frame.handle()));
+    EXPECT_EQ(qad::LiveLink(), nullptr) << "the link that was there is gone too";
+    EXPECT_FALSE(_QueryQadDevice(quiet, frame.handle()));
+    EXPECT_FALSE(_QueryQadDevice(quiet + 1, frame.handle())) << "a port bound to nothing";
+    EXPECT_EQ(qad::LiveLink(), nullptr);
+}
+
+TEST_F(QadLineTest, WithoutALinkEveryFunctionAnswersNothing)
+{
+    ASSERT_EQ(qad::LiveLink(), nullptr);
+    CParamInfoValue record;
+    std::vector<std::uint16_t> numbers{101};
+    std::vector<CParamData> values;
+    CParamMap map;
+    QStringList lines;
+    CParamTreeArray tree;
+    int value = 0;
+    int phase = 0;
+    CStringB textOut;
+    tErrorHistory history;
+    EXPECT_FALSE(_GetParam(101, &record, 0));
+    EXPECT_FALSE(_GetParamData(&numbers, &values));
+    EXPECT_FALSE(_GetParamMap(&map));
+    EXPECT_FALSE(_GetParamStatus(&lines));
+    EXPECT_FALSE(_GetParamTree(&tree));
+    EXPECT_FALSE(_GetPeriodicData(&value, &phase));
+    EXPECT_FALSE(_GetPageStr(1, &textOut));
+    EXPECT_FALSE(_GetErrorHistoryInfos(&history));
+    EXPECT_EQ(_GetDisconnectedSeconds(), 0);
+    EXPECT_FALSE(_UnloadData("x.unl", page.handle(), UnloadMessage));
+    EXPECT_FALSE(_BackupData("x.bkp", InvertBytes("x.bkp")));
+    EXPECT_TRUE(_DestroySerialIO());
+    _SetLogin(1);
+    _SetFastData(page.handle(), FastDataMessage);
+    _PostInitSeq(frame.handle());
+    EXPECT_FALSE(_Identify(0, frame.handle(), false, {})) << "COM0 is bound to nothing";
+}
