@@ -26,8 +26,8 @@ constexpr int StepFastData = 100;
 
 } // namespace
 
-CAllPgSeq::CAllPgSeq(CAutomatQenBase *automat, int controlId)
-    : CQenSequence(automat, "AllPgSeq", controlId)
+CAllPgSeq::CAllPgSeq(CAutomatQenBase *automat, int controlId, const CStringB &windowName)
+    : CQenSequence(automat, windowName, controlId)
 {
 }
 

@@ -22,7 +22,7 @@ class CAllPgSeq : public CQenSequence {
 public:
     enum Mode { ModeUnload = 1, ModeReload = 2, ModeStartup = 3 };
 
-    CAllPgSeq(CAutomatQenBase *automat, int controlId);
+    CAllPgSeq(CAutomatQenBase *automat, int controlId, const CStringB &windowName = "AllPgSeq");
 
     // Always 0: the first step is posted.
     int Start(bool online, CTagFile *tagFile, int mode, platform::WindowHandle caller);

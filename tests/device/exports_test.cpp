@@ -65,6 +65,14 @@ TEST(DeviceExportsTest, DeviceClassesAndTheTypesTheUpperLayersBuildAreExportedBy
         "CTagFile::ReadBackupHeader",
         "InvertBytes",
         "SetAppMainWindow",
+        "CAutomatQen78::CAutomatQen78",
+        "CAutomatQen78::~CAutomatQen78",
+        "vtable for CAutomatQen78",
+        "CAutomatQen::CAutomatQen",
+        "CAutomatQen::~CAutomatQen",
+        "vtable for CAutomatQen",
+        "CAutomatQenBase::OnValueReady",
+        "CAutomatQenBase::OnValueTT",
     };
     for (const QString &name : expected)
         EXPECT_TRUE(Exports(symbols, name)) << name.toStdString();
@@ -99,7 +107,8 @@ TEST(DeviceExportsTest, SequencesStayHidden)
 {
     const QStringList symbols = ExportedSymbols();
     ASSERT_FALSE(symbols.isEmpty());
-    for (const char *hidden : {"CSequence::", "vtable for CSequence", "typeinfo for CSequence"}) {
+    for (const char *hidden : {"CSequence::", "vtable for CSequence", "typeinfo for CSequence", "CQenSequence::",
+                               "CLoginSeq", "CRParamSeq", "CPgSeq", "CPeriodPagesSeq", "CPeriodTTSeq", "CAllPgSeq"}) {
         for (const QString &line : symbols)
             EXPECT_FALSE(line.contains(hidden)) << line.toStdString();
     }
