@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/device_keys.h"
+
 #include <QString>
 
 #include <array>
@@ -113,6 +115,12 @@ public:
     int GetPasswordHashStart() const { return m_nPasswordHashStart; }
     void SetPasswordHashStart(int value) { m_nPasswordHashStart = value & 0xFFFF; }
 
+    // The write-access keys and lock codes of the Qen units, handed to the device objects.
+    // Secrets like the passwords: never logged or shown. A stored text that is not three
+    // bytes in hexadecimal reads as the default.
+    const tDeviceKeys &GetDeviceKeys() const { return m_DeviceKeys; }
+    void SetDeviceKeys(const tDeviceKeys &keys) { m_DeviceKeys = keys; }
+
     int GetDeviceType() const { return m_nDeviceType; }
     int GetForcedType() const { return m_nForcedType; }
 
@@ -216,4 +224,5 @@ private:
     QString m_sQadPassword23 = QStringLiteral("kRuM4___");
     QString m_sQadPassword4 = QStringLiteral("ZORBA7__");
     int m_nPasswordHashStart = 0x5A3C;
+    tDeviceKeys m_DeviceKeys;
 };

@@ -70,6 +70,18 @@ private:
 const QString QadPassword23Value = QStringLiteral("LoginPassword23");
 const QString QadPassword4Value = QStringLiteral("LoginPassword4");
 const QString PasswordHashStartValue = QStringLiteral("PasswordHashStart");
+// Nor have the device keys.
+const QString OpenKeyValue = QStringLiteral("WriteOpenKey");
+const QString CloseKeyValue = QStringLiteral("WriteCloseKey");
+const QString UnlockCodeValue = QStringLiteral("UnlockCode");
+const QString LockCodeValue = QStringLiteral("LockCode");
+
+QByteArray *keyOf(tDeviceKeys &keys, int which)
+{
+    QByteArray *const all[] = {&keys.openKey, &keys.closeKey, &keys.unlockCode, &keys.lockCode};
+    return all[which];
+}
+const QString *const KeyValues[] = {&OpenKeyValue, &CloseKeyValue, &UnlockCodeValue, &LockCodeValue};
 
 QString indexed(unsigned name, std::size_t index)
 {
@@ -138,6 +150,10 @@ void CConfiguration::ReadPass(CLocalRegistry &registry)
     m_sQadPassword23 = s.string(AutomatQen12KLQad, QadPassword23Value, m_sQadPassword23);
     m_sQadPassword4 = s.string(AutomatQen12KLQad, QadPassword4Value, m_sQadPassword4);
     m_nPasswordHashStart = s.number(CommonSection, PasswordHashStartValue, m_nPasswordHashStart) & 0xFFFF;
+    for (int i = 0; i < 4; ++i) {
+        QByteArray *key = keyOf(m_DeviceKeys, i);
+        tDeviceKeys::Parse(s.string(CommonSection, *KeyValues[i], tDeviceKeys::ToText(*key)), *key);
+    }
 
     m_sEMail = s.string(TriggerSection, EMailValue, QString());
     m_sEMailServer = s.string(TriggerSection, EMailServerValue, QString());
@@ -223,6 +239,8 @@ bool CConfiguration::WritePass(CLocalRegistry &registry)
     s.write(AutomatQen12KLQad, QadPassword23Value, m_sQadPassword23);
     s.write(AutomatQen12KLQad, QadPassword4Value, m_sQadPassword4);
     s.write(CommonSection, PasswordHashStartValue, m_nPasswordHashStart);
+    for (int i = 0; i < 4; ++i)
+        s.write(CommonSection, *KeyValues[i], tDeviceKeys::ToText(*keyOf(m_DeviceKeys, i)));
 
     s.write(TriggerSection, EMailValue, m_sEMail);
     s.write(TriggerSection, EMailServerValue, m_sEMailServer);

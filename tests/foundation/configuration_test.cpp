@@ -207,6 +207,31 @@ TEST_F(ConfigurationTest, LoadOnAnEmptyStoreWritesEveryValueWithItsDefault)
     EXPECT_EQ(c.GetAutomatIdList(), QStringLiteral("Qen12KL,1,Qen12KL-Qad,99,Qen7_8,4,Vut2X3X,0"));
 }
 
+TEST_F(ConfigurationTest, DeviceKeysAreThreeHexBytesWithTheDeliveredDefaults)
+{
+    {
+        CConfiguration c;
+        c.Load();
+        EXPECT_EQ(c.GetDeviceKeys(), tDeviceKeys());
+        EXPECT_EQ(c.GetDeviceKeys().openKey, QByteArray("\x5A\xA5\x3C", 3));
+        EXPECT_EQ(stored("Common", "WriteOpenKey"), SettingsStore::Value(QStringLiteral("5AA53C")));
+        EXPECT_EQ(stored("Common", "WriteCloseKey"), SettingsStore::Value(QStringLiteral("C36996")));
+        EXPECT_EQ(stored("Common", "UnlockCode"), SettingsStore::Value(QStringLiteral("174B82")));
+        EXPECT_EQ(stored("Common", "LockCode"), SettingsStore::Value(QStringLiteral("2871D4")));
+    }
+    storeValue("Common", "WriteOpenKey", QStringLiteral("01 02 0a"));
+    storeValue("Common", "WriteCloseKey", QStringLiteral("0102"));
+    storeValue("Common", "UnlockCode", QStringLiteral("0102XY"));
+    storeValue("Common", "LockCode", 7);
+    CConfiguration c;
+    c.ReadRegistry();
+    EXPECT_EQ(c.GetDeviceKeys().openKey, QByteArray("\x01\x02\x0A", 3));
+    tDeviceKeys defaults;
+    EXPECT_EQ(c.GetDeviceKeys().closeKey, defaults.closeKey);
+    EXPECT_EQ(c.GetDeviceKeys().unlockCode, defaults.unlockCode);
+    EXPECT_EQ(c.GetDeviceKeys().lockCode, defaults.lockCode);
+}
+
 TEST_F(ConfigurationTest, SomeValuesFallBackToWhatTheObjectHolds)
 {
     CConfiguration c;

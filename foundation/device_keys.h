@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The byte sequences with which a Qen unit opens and closes write access (its key parameter,
+// one byte per telegram) and releases and sets its parameter lock. They are the device's
+// secrets: settings of the program kept in the user's private settings file, never logged or
+// shown. The defaults are the values the units are delivered with.
+struct tDeviceKeys {
+    static constexpr int Length = 3;
+
+    QByteArray openKey = QByteArray("\x5A\xA5\x3C", Length);
+    QByteArray closeKey = QByteArray("\xC3\x69\x96", Length);
+    QByteArray unlockCode = QByteArray("\x17\x4B\x82", Length);
+    QByteArray lockCode = QByteArray("\x28\x71\xD4", Length);
+
+    // Three bytes in hexadecimal ("5AA53C"; blanks allowed); false for anything else.
+    static bool Parse(const QString &text, QByteArray &bytes);
+    static QString ToText(const QByteArray &bytes);
+
+    bool operator==(const tDeviceKeys &) const = default;
+};
