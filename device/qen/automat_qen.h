@@ -38,4 +38,7 @@ protected:
     void UnloadFromModel(CTagFile &file) override;
     const char *UnloadEndTag() const override { return nullptr; }
     int FamilyId() const override { return 1; }
+    CWParamSeq *NewWriteSeq(int controlId) override;
+    CUnLockSeq *NewUnlockSeq() override;
+    bool PassesWarmFlag() const override { return false; }
 };

@@ -47,4 +47,7 @@ protected:
     void UnloadFromModel(CTagFile &file) override;
     const char *UnloadEndTag() const override { return "<EndOfUnloadFile>"; }
     int FamilyId() const override { return 4; }
+    CWParamSeq *NewWriteSeq(int controlId) override;
+    CUnLockSeq *NewUnlockSeq() override;
+    bool PassesWarmFlag() const override { return true; }
 };

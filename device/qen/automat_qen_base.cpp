@@ -58,6 +58,9 @@ void CAutomatQenBase::SequenceEnded(CSequence *seq)
         m_pPeriodPagesSeq = nullptr;
     if (seq == m_pUnLockSeq)
         m_pUnLockSeq = nullptr;
+    for (CSequence **slot : {&m_pCheckSeq, &m_pBackupSeq, &m_pRestoreSeq, &m_pPMSeq, &m_pPMPgSeq})
+        if (*slot == seq)
+            *slot = nullptr;
 }
 
 void CAutomatQenBase::DefineStatus()
@@ -164,8 +167,7 @@ bool CAutomatQenBase::SetParamValue(Window window, MessageId msg, const CStringB
         OnValueReady(nullptr, msg, 0, CStringB(), CStringB(), window, nParNr, nIx);
         return true;
     }
-    // The write to the device is the write sequence's.
-    return CAutomatHul::SetParamValue(window, msg, value, valueInv, nParNr, nParNrInv, nIx, nIxInv, warm, warmInv);
+    return StartWrite(window, msg, value, valueInv, nParNr, nParNrInv, nIx, nIxInv, warm, warmInv);
 }
 
 int CAutomatQenBase::OnValueReady(CSequence *seq, long msg, unsigned long key, const CStringB &value,

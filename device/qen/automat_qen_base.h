@@ -3,6 +3,7 @@
 #include "device/automat_hul.h"
 #include "device/block_data.h"
 #include "device/device_export.h"
+#include "foundation/device_keys.h"
 #include "platform/message_window.h"
 
 #include <array>
@@ -17,6 +18,8 @@ class CPgSeq;
 class CPeriodPagesSeq;
 class CAllPgSeq;
 class CLoginSeq;
+class CWParamSeq;
+class CUnLockSeq;
 
 // What the device objects of the two Qen families, CAutomatQen78 and CAutomatQen, share:
 // the device image model, the answers from it and from the unload file, the read of one value
@@ -49,6 +52,9 @@ public:
     using CAutomat::SetParamValue;
     bool SetParamValue(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv, int nParNr,
                        int nParNrInv, int nIx, int nIxInv, int warm, int warmInv) override;
+    int SavePassword(Window window, MessageId msg, std::uint16_t level, std::uint16_t levelInv,
+                     const CStringB &password, const CStringB &passwordInv) override;
+    int Unlock(bool unlock, bool unlockInv, int type, int typeInv, Window window, MessageId msg) override;
     int GetAutomatName(CStringB *name) override;
     int GetAutomatNumber(CStringB *number) override;
     int StartParamData(Window window, MessageId msg, bool trend, const std::vector<std::uint32_t> &keys,
@@ -94,6 +100,9 @@ public:
 
     // For the sequences.
     CBlockData &BlockData() { return m_BlockData; }
+    // The keys of write access and the lock codes; the main frame hands over its settings.
+    const tDeviceKeys &DeviceKeys() const { return m_Keys; }
+    void SetDeviceKeys(const tDeviceKeys &keys) { m_Keys = keys; }
     // The range check the family's sequences apply to a value they read.
     virtual bool CheckValueRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
                                  std::int32_t &max) = 0;
@@ -136,6 +145,17 @@ protected:
     // The item that ends an unload file, or null when the family writes none.
     virtual const char *UnloadEndTag() const = 0;
     virtual int FamilyId() const = 0;
+    // The write and unlock exchanges of the family.
+    virtual CWParamSeq *NewWriteSeq(int controlId) = 0;
+    virtual CUnLockSeq *NewUnlockSeq() = 0;
+    // The family hands the caller's warm flag on to its write exchange.
+    virtual bool PassesWarmFlag() const = 0;
+
+    // Starts the write of one value (the online part of SetParamValue).
+    bool StartWrite(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv, int nParNr,
+                    int nParNrInv, int nIx, int nIxInv, int warm, int warmInv);
+    // Ends the exchange a slot points to, if it still runs.
+    static void EndSequence(CSequence *&slot);
 
     CStringB SourceOf(const char *method) const;
     void LogLine(const char *method, int line, const CStringB &text);
@@ -168,8 +188,15 @@ protected:
     CPeriodPagesSeq *m_pPeriodPagesSeq = nullptr;
     // The unlock exchange of the writing operations; cleared when it ends.
     CSequence *m_pUnLockSeq = nullptr;
+    // The last exchange of each kind that one at a time runs; cleared when it ends.
+    CSequence *m_pCheckSeq = nullptr;
+    CSequence *m_pBackupSeq = nullptr;
+    CSequence *m_pRestoreSeq = nullptr;
+    CSequence *m_pPMSeq = nullptr;
+    CSequence *m_pPMPgSeq = nullptr;
     CBlockData m_BlockData;
     TrendTimer &m_Trend;
+    tDeviceKeys m_Keys;
 
 private:
     void OnTrendTimer();

@@ -1,0 +1,113 @@
+// The operations of the Qen device objects that write into the unit: parameter values,
+// passwords and the parameter lock.
+#include "device/qen/automat_qen.h"
+#include "device/qen/automat_qen78.h"
+#include "device/qen/unlock_seq.h"
+#include "device/qen/write_param_seq.h"
+
+namespace {
+
+constexpr int TextInverse = 268;
+constexpr int ParamWriteId = 39;
+constexpr int PasswordWriteId = 45;
+constexpr int PasswordLength = 8;
+
+} // namespace
+
+CWParamSeq *CAutomatQen78::NewWriteSeq(int controlId) { return new CWParamSeq(this, controlId); }
+CUnLockSeq *CAutomatQen78::NewUnlockSeq() { return new CUnLockSeq(this); }
+CWParamSeq *CAutomatQen::NewWriteSeq(int controlId) { return new CWParamSeqQen(this, controlId); }
+CUnLockSeq *CAutomatQen::NewUnlockSeq() { return new CUnLockSeqQen(this); }
+
+void CAutomatQenBase::EndSequence(CSequence *&slot)
+{
+    CSequence *seq = slot;
+    slot = nullptr;
+    if (seq)
+        seq->DestroyWindow();
+}
+
+bool CAutomatQenBase::StartWrite(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv,
+                                 int nParNr, int nParNrInv, int nIx, int nIxInv, int warm, int warmInv)
+{
+    if (IsCloseRequest() || !IsDeviceConnected())
+        return false;
+    if (!PassesWarmFlag()) {
+        warm = 0;
+        warmInv = ~0;
+    }
+    return NewWriteSeq(ParamWriteId)
+               ->Start(window, msg, nParNr, nParNrInv, nIx, nIxInv, value, valueInv, warm, warmInv, false, false)
+        == 0;
+}
+
+int CAutomatQenBase::SavePassword(Window window, MessageId msg, std::uint16_t level, std::uint16_t levelInv,
+                                  const CStringB &password, const CStringB &passwordInv)
+{
+    if (IsCloseRequest())
+        return -1;
+    if (!IsInverse(level, levelInv))
+        return -2;
+    const int parameter = level == 2 ? 41 : level == 3 ? 42 : level == 4 ? 43 : 0;
+    if (parameter == 0)
+        return -4;
+    CParamInfo info;
+    if (!GetParamInfo(parameter, &info, 0) || password.size() != info.cElements)
+        return -3;
+    CStringB padded = password;
+    CStringB paddedInv = passwordInv;
+    while (padded.size() < PasswordLength) {
+        padded += '_';
+        paddedInv += static_cast<char>(0xA0);
+    }
+    if (!IsDeviceConnected())
+        return -5;
+    const bool own = level == m_Login.nUsr;
+    return NewWriteSeq(PasswordWriteId)
+                       ->Start(window, msg, parameter, ~parameter, 0, ~0, padded, paddedInv, 0, ~0, true, own)
+            == 0
+        ? 0
+        : -5;
+}
+
+int CAutomatQenBase::Unlock(bool unlock, bool unlockInv, int type, int typeInv, Window window, MessageId msg)
+{
+    if (IsCloseRequest())
+        return -1;
+    const CStringB source = SourceOf("Unlock");
+    if (!IsInverse(type, typeInv)) {
+        OnError(source.constData(), __LINE__, nullptr, TextInverse, 0, 0, 0, 0, 0, 0);
+        return -2;
+    }
+    if (unlock == unlockInv) {
+        OnError(source.constData(), __LINE__, nullptr, TextInverse, 0, 0, 0, 0, 0, 0);
+        return -3;
+    }
+    if (!IsDeviceConnected())
+        return -1;
+    auto *seq = static_cast<CUnLockSeq *>(m_pUnLockSeq);
+    switch (type) {
+    case 10: {
+        SetExclusive(true);
+        if (seq) {
+            const int result = seq->NextStep(10, typeInv, false);
+            if (result == 0)
+                SetExclusive(true);
+            return result;
+        }
+        CUnLockSeq *fresh = NewUnlockSeq();
+        m_pUnLockSeq = fresh;
+        return fresh->Start(&m_Login, window, msg, unlock, unlockInv);
+    }
+    case 20:
+        return seq ? seq->NextStep(20, typeInv, false) : -1;
+    case 30:
+        return seq ? seq->NextStep(30, typeInv, true) : -1;
+    case 33:
+        SetExclusive(false);
+        EndSequence(m_pUnLockSeq);
+        return 0;
+    default:
+        return -1;
+    }
+}

@@ -1,0 +1,285 @@
+#include "device/qen/keyed_write_seq.h"
+
+#include "device/param_info.h"
+#include "device/qen/automat_qen_base.h"
+#include "foundation/byte_strings.h"
+#include "foundation/window_messages.h"
+#include "link/error_handler.h"
+#include "link/job_kinds.h"
+#include "link/seq_log.h"
+
+#include <algorithm>
+
+platform::LResult CKeyedWriteSeq::OnMessage(platform::Message &message)
+{
+    if (!m_bClosingAfterFailure) {
+        // The device took the closing key: write access is shut.
+        if (message.id == WM_DATASENT && m_bLastClosingByte && !JobFailed(static_cast<std::uint32_t>(message.wParam))) {
+            m_bLastClosingByte = false;
+            m_bAccessOpen = false;
+        }
+        return OnWrite(message);
+    }
+    // The next byte after an answer; the same byte again after a wait for the link.
+    if (message.id == WM_DATASENT || message.id == WM_SEQLOOP)
+        SendNextClosingByte();
+    return 0;
+}
+
+void CKeyedWriteSeq::OnAbort()
+{
+    if (m_bClosingAfterFailure) {
+        // The link dropped a closing byte: the key goes out whole again once it is back.
+        m_nClosingByte = 0;
+        RetryClosing();
+        return;
+    }
+    FailWrite("OnAbort", __LINE__, TextTaskLost);
+}
+
+bool CKeyedWriteSeq::StepIntact(const char *method, int line)
+{
+    if (IsStepIntact())
+        return true;
+    FailWrite(method, line, TextInverse);
+    return false;
+}
+
+bool CKeyedWriteSeq::Verify(int count, const char *method, int line)
+{
+    if (m_Trace.Verify(m_Letters.left(count)) == 0)
+        return true;
+    Log(method, line,
+        hul::Format("******** ERROR: Step trace '%s' where '%s' was expected", m_Trace.Text().constData(),
+                    m_Letters.left(count).constData()));
+    FailWrite(method, line, TextFunctionCall);
+    return false;
+}
+
+void CKeyedWriteSeq::Append(int position)
+{
+    if (position >= 1 && position <= m_Letters.size())
+        m_Trace.AppendByte(static_cast<std::uint8_t>(m_Letters[position - 1]));
+}
+
+void CKeyedWriteSeq::AssignTrace(int count)
+{
+    m_Trace.Assign(m_Letters.left(count));
+}
+
+bool CKeyedWriteSeq::KeyStage(Key key, int lettersBefore, int nextStep, const char *method, bool send)
+{
+    m_nLoopNr = KeyParameter;
+    m_nLoopIx = 0;
+    if (!IsInverse(m_nKeyStep, m_nKeyStepInv) || m_nKeyStep < 1 || m_nKeyStep > 3) {
+        FailWrite(method, __LINE__, TextInverse);
+        return false;
+    }
+    const int k = m_nKeyStep;
+    if (!Verify(lettersBefore + k - 1, method, __LINE__))
+        return false;
+    CAutomatQenBase *device = Qen();
+    const QByteArray &bytes = key == Key::Opening ? device->DeviceKeys().openKey : device->DeviceKeys().closeKey;
+    const CStringB byte(1, bytes.size() >= k ? bytes[k - 1] : '\0');
+
+    const int next = k == 3 ? 1 : k + 1;
+    m_nKeyStep = next;
+    if (k == 3)
+        SetStep(nextStep);
+    Append(lettersBefore + k);
+    if (!send) {
+        m_nKeyStepInv = ~next;
+        PostSeqLoop(0, 0);
+        return true;
+    }
+    if (key == Key::Opening)
+        m_bAccessOpen = true;
+    if (SendValue(method, byte, InvertBytes(byte), 0, WM_DATASENT) != 0)
+        return false;
+    m_nKeyStepInv = ~next;
+    m_bLastClosingByte = key == Key::Closing && k == 3;
+    return true;
+}
+
+bool CKeyedWriteSeq::IsSecret(int nParNr) const
+{
+    return nParNr == KeyParameter || nParNr == LockParameter || (nParNr >= 41 && nParNr <= 43);
+}
+
+int CKeyedWriteSeq::SendValue(const char *method, const CStringB &value, const CStringB &valueInv, std::uint8_t bKey,
+                              platform::MessageId reply)
+{
+    const int n = SplitData(value, valueInv, m_cData, m_cDataInv);
+    Log(method, __LINE__,
+        hul::Format("Step %d: SentData ParNrLoop=%d, nSize=%d, Data'%s'", m_nStep, m_nLoopNr, n,
+                    IsSecret(m_nLoopNr) ? "***" : value.toHex(' ').constData()));
+    if (n < 0) {
+        Log(method, __LINE__, hul::Format("******** ERROR: SendData failed invers check, nSize=%d", n));
+        FailWrite(method, __LINE__, TextInverse, m_nLoopNr, m_nLoopIx);
+        return -1;
+    }
+    const int result = m_pErrorHandler ? m_pErrorHandler->SendData(TRM_PARA, m_cData.data(), m_cDataInv.data(), n,
+                                                                   &m_nAuftrag, bKey, IntToBcd(m_nLoopNr),
+                                                                   IntToBcd(m_nLoopIx), handle(), reply, 1, 0, 1, 0)
+                                       : -9;
+    Log(method, __LINE__, hul::Format("After SendData, nSize=%d", result));
+    return Queued(method, __LINE__, result, TextSendData);
+}
+
+int CKeyedWriteSeq::SendPassword(const char *method, platform::MessageId reply)
+{
+    const tLogin &login = m_pAutomat->m_Login;
+    const int result = m_pErrorHandler ? m_pErrorHandler->SendData(TRM_PASSWORT, login.Pwd.data(), login.PwdInv.data(),
+                                                                   login.nLen, &m_nAuftrag, 0,
+                                                                   static_cast<int>(login.nEbene), 0, handle(), reply,
+                                                                   1, 0, 1, 0)
+                                       : -9;
+    Log(method, __LINE__, hul::Format("After send Passwd, nRet=%d", result));
+    return Queued(method, __LINE__, result, TextSendData);
+}
+
+int CKeyedWriteSeq::RequestValue(const char *method, platform::MessageId reply, std::uint8_t bKey, int nPriority)
+{
+    Log(method, __LINE__, hul::Format("Step %d: ReqData  ParNrLoop=%d bKey=%d ", m_nStep, m_nLoopNr, bKey));
+    const int result = m_pErrorHandler ? m_pErrorHandler->ReqData(RCV_PARA, &m_nAuftrag, IntToBcd(m_nLoopNr),
+                                                                  IntToBcd(m_nLoopIx), handle(), reply, bKey,
+                                                                  nPriority, 1, 0, 240, 1)
+                                       : -9;
+    return Queued(method, __LINE__, result, TextReqData);
+}
+
+int CKeyedWriteSeq::Queued(const char *method, int line, int result, int code)
+{
+    if (result != 0) {
+        FailWrite(method, line, code, m_nLoopNr, m_nLoopIx);
+        return result;
+    }
+    if (m_nAuftrag == 0) {
+        // The broker takes nothing while the program closes.
+        Log(method, line, "Closing: the exchange ends.");
+        Finish();
+        return -1;
+    }
+    return 0;
+}
+
+CKeyedWriteSeq::ReadBack CKeyedWriteSeq::FetchValue(std::uint32_t key, int nParNr, int nIx)
+{
+    ReadBack back;
+    const int n = Fetch(RCV_PARA, key);
+    if (n < 1 || n > 255)
+        return back;
+    back.fetched = true;
+    back.raw = Received(n);
+    back.value = back.raw;
+    back.valueInv = ReceivedInv(n);
+    CParamInfo info;
+    // These types come from the device most significant byte first.
+    if (Qen() && Qen()->GetParamInfo(nParNr, &info, 0) && (info.cType == 6 || info.cType == 7)
+        && back.value.size() > 1) {
+        std::reverse(back.value.begin() + 1, back.value.end());
+        back.valueInv = InvertBytes(back.value);
+    }
+    (void)nIx;
+    return back;
+}
+
+bool CKeyedWriteSeq::HoldsWritten(const char *method, const ReadBack &back, const CStringB &written)
+{
+    if (back.fetched && back.raw.mid(1) == written)
+        return true;
+    Log(method, __LINE__,
+        back.fetched ? hul::Format("******** ERROR: Read back of %d[%d] differs from the value written", m_nLoopNr,
+                                   m_nLoopIx)
+                     : hul::Format("******** ERROR: No read back of %d[%d]", m_nLoopNr, m_nLoopIx));
+    return false;
+}
+
+bool CKeyedWriteSeq::JobFailed(std::uint32_t key)
+{
+    return m_pErrorHandler && key != 0 && m_pErrorHandler->TestFehler(nullptr, RCV_INFO, key, ~key, 1);
+}
+
+void CKeyedWriteSeq::TakeExclusive()
+{
+    if (m_pAutomat)
+        m_pAutomat->SetExclusive(true);
+    m_bExclusive = true;
+}
+
+void CKeyedWriteSeq::ReleaseExclusive()
+{
+    if (m_bExclusive && m_pAutomat)
+        m_pAutomat->SetExclusive(false);
+    m_bExclusive = false;
+}
+
+void CKeyedWriteSeq::Finish()
+{
+    ReleaseExclusive();
+    DestroyWindow();
+}
+
+void CKeyedWriteSeq::FailWrite(const char *method, int line, int code, int nParNr, int nIx)
+{
+    if (m_bClosingAfterFailure || IsDestroyed())
+        return;
+    // The error end ends exclusive mode as well.
+    Report(method, line, code, nParNr, nIx);
+    m_bExclusive = false;
+    if (m_bAccessOpen && Qen()) {
+        StartClosing();
+        return;
+    }
+    DestroyWindow();
+}
+
+void CKeyedWriteSeq::StartClosing()
+{
+    m_bClosingAfterFailure = true;
+    m_nClosingByte = 0;
+    Log("FailWrite", __LINE__, "Closing write access after the failure.");
+    SendNextClosingByte();
+}
+
+void CKeyedWriteSeq::SendNextClosingByte()
+{
+    CAutomatQenBase *device = Qen();
+    const QByteArray key = device ? device->DeviceKeys().closeKey : QByteArray();
+    if (m_nClosingByte >= key.size()) {
+        m_bAccessOpen = false;
+        Log("FailWrite", __LINE__, "Write access closed.");
+        DestroyWindow();
+        return;
+    }
+    const CStringB byte(1, key[m_nClosingByte++]);
+    m_nLoopNr = KeyParameter;
+    m_nLoopIx = 0;
+    const int n = SplitData(byte, InvertBytes(byte), m_cData, m_cDataInv);
+    // Another loss of the link may drop this byte too; the abort must reach us again.
+    m_bAborted = false;
+    const int result = m_pErrorHandler ? m_pErrorHandler->SendData(TRM_PARA, m_cData.data(), m_cDataInv.data(), n,
+                                                                   &m_nAuftrag, 0, IntToBcd(KeyParameter),
+                                                                   IntToBcd(0), handle(), WM_DATASENT, 1, 0, 1, 0)
+                                       : -9;
+    if (result == 0 && m_nAuftrag == 0) {
+        // The program closes.
+        DestroyWindow();
+        return;
+    }
+    if (result != 0) {
+        // The link is down: the whole key again when the link is back.
+        m_nClosingByte = 0;
+        RetryClosing();
+    }
+}
+
+void CKeyedWriteSeq::RetryClosing()
+{
+    if (++m_nClosingRetries > ClosingRetries) {
+        Log("FailWrite", __LINE__, "******** ERROR: The closing key could not be sent: write access may be open.");
+        DestroyWindow();
+        return;
+    }
+    DelaySeqLoop(std::chrono::milliseconds(ClosingRetryMs), 0, 0);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "device/qen/qen_sequence.h"
+#include "foundation/calling_stack.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <cstdint>
+
+// What the exchanges that write into a Qen unit share: the step trace with its stage letters,
+// the opening and closing keys of write access (one byte per telegram to the key parameter),
+// the value write, the password job, the read of a value back, and the ends.
+//
+// Write access is never left open: a failure after the first opening-key byte went out is
+// reported, then the closing key is sent before the exchange ends. Exclusive mode, where the
+// exchange holds it, ends with the exchange whatever the outcome. Keys, codes and passwords
+// never reach the log.
+class CKeyedWriteSeq : public CQenSequence {
+public:
+    using CQenSequence::CQenSequence;
+
+protected:
+    // The parameter that takes the keys, and the one that takes the lock codes.
+    static constexpr int KeyParameter = 83;
+    static constexpr int LockParameter = 51;
+    static constexpr int TextFunctionCall = 65203;
+    static constexpr int TextOutOfRange = 65308;
+
+    // Every message passes here first; what the exchange itself handles goes to OnWrite.
+    platform::LResult OnMessage(platform::Message &message) final;
+    virtual platform::LResult OnWrite(platform::Message &message) = 0;
+    // The link lost the request: reported, and write access closed when open.
+    void OnAbort() override;
+
+    // False, after failing with 268, when the step and its complement disagree.
+    bool StepIntact(const char *method, int line);
+
+    // The stage letters in order; the trace expected before a stage is its first letters.
+    void SetLetters(const QByteArray &letters) { m_Letters = letters; }
+    const QByteArray &Letters() const { return m_Letters; }
+    // False, after failing with 65203, unless the trace holds exactly the first count letters.
+    bool Verify(int count, const char *method, int line);
+    // Appends the letter of that position (1 is the first).
+    void Append(int position);
+    // The trace becomes the first count letters.
+    void AssignTrace(int count);
+    const QByteArray &Trace() const { return m_Trace.Text(); }
+
+    // One byte of a key: runs sub-step k of the stage whose letters follow lettersBefore
+    // letters; after the third byte the step becomes nextStep. Without send the letters are
+    // recorded and the next run is posted at once (the warm writes, which need no key).
+    // False when the exchange has failed.
+    enum class Key { Opening, Closing };
+    bool KeyStage(Key key, int lettersBefore, int nextStep, const char *method, bool send = true);
+
+    // Writes value to the loop number and index (job kind 1), the answer coming as reply.
+    // 0 when queued; otherwise the exchange has failed (268 or 65130).
+    int SendValue(const char *method, const CStringB &value, const CStringB &valueInv, std::uint8_t bKey,
+                  platform::MessageId reply);
+    // Sends the login password of the device's login record again (job kind 5).
+    int SendPassword(const char *method, platform::MessageId reply);
+    // Reads the value of the loop number and index (job kind 14). 0 when queued.
+    int RequestValue(const char *method, platform::MessageId reply, std::uint8_t bKey = 0, int nPriority = 0);
+
+    // A value read back: the bytes as the device sent them (echoed index first) and the value
+    // as it goes to a page (types 6 and 7 turned low byte first). Not fetched when the job
+    // brought no value.
+    struct ReadBack {
+        bool fetched = false;
+        CStringB raw;
+        CStringB value;
+        CStringB valueInv;
+    };
+    ReadBack FetchValue(std::uint32_t key, int nParNr, int nIx);
+    // False, with the log line, when the device does not hold what was written.
+    bool HoldsWritten(const char *method, const ReadBack &back, const CStringB &written);
+
+    // 0 when the request is queued; otherwise the exchange has failed with code, or has ended
+    // because the program closes.
+    int Queued(const char *method, int line, int result, int code);
+    // True when the job of that key ended in error.
+    bool JobFailed(std::uint32_t key);
+
+    // Reports the failure through the device's error end (which also ends exclusive mode),
+    // closes write access when it is open, and ends.
+    void FailWrite(const char *method, int line, int code, int nParNr = 0, int nIx = 0);
+    // The normal end: exclusive mode released where held, the window destroyed.
+    void Finish();
+    void TakeExclusive();
+    void ReleaseExclusive();
+
+    // A wait of the exchange: WM_SEQLOOP (0, resume) after the delay.
+    void Wait(std::chrono::milliseconds delay, platform::LParam resume) { DelaySeqLoop(delay, 0, resume); }
+
+    // Whether the bytes of a write to this parameter are secret (keys, codes, passwords).
+    virtual bool IsSecret(int nParNr) const;
+
+    int m_nLoopNr = 0;
+    int m_nLoopIx = 0;
+    int m_nKeyStep = 1;
+    int m_nKeyStepInv = ~1;
+    // The first opening-key byte went out and the closing key is not complete.
+    bool m_bAccessOpen = false;
+    bool m_bExclusive = false;
+
+private:
+    void StartClosing();
+    void SendNextClosingByte();
+    void RetryClosing();
+
+    // While the link is down the closing key is tried again at this period, for about
+    // half a minute: the frame reconnects meanwhile.
+    static constexpr int ClosingRetryMs = 500;
+    static constexpr int ClosingRetries = 60;
+
+    CCallingStack m_Trace;
+    QByteArray m_Letters;
+    bool m_bLastClosingByte = false;
+    bool m_bClosingAfterFailure = false;
+    int m_nClosingByte = 0;
+    int m_nClosingRetries = 0;
+};

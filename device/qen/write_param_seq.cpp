@@ -1,0 +1,367 @@
+#include "device/qen/write_param_seq.h"
+
+#include "device/block_data.h"
+#include "device/qen/automat_qen_base.h"
+#include "foundation/window_messages.h"
+#include "link/error_handler.h"
+#include "link/job_kinds.h"
+#include "link/seq_log.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Run of a stage after its wait.
+constexpr platform::LParam ResumePassword = 1;
+constexpr platform::LParam ResumeReadBack = 2;
+// Directory addresses of the two parameter-information pages a write may change.
+constexpr int InfoPage20 = 204;
+constexpr int InfoPage21 = 206;
+
+} // namespace
+
+CWParamSeq::CWParamSeq(CAutomatQenBase *automat, int controlId)
+    : CWParamSeq(automat, "WParamSeq", controlId)
+{
+}
+
+CWParamSeq::CWParamSeq(CAutomatQenBase *automat, const CStringB &windowName, int controlId)
+    : CKeyedWriteSeq(automat, windowName, controlId)
+{
+    SetLetters("abcdefghij");
+}
+
+int CWParamSeq::Start(platform::WindowHandle caller, platform::MessageId msg, int nr, int nrInv, int ix, int ixInv,
+                      const CStringB &value, const CStringB &valueInv, int warm, int warmInv, bool passwordMode,
+                      bool changeOwnPassword)
+{
+    m_hCaller = caller;
+    m_nMsg = msg;
+    m_nParNr = nr;
+    m_nParNrInv = nrInv;
+    m_nIx = ix;
+    m_nIxInv = ixInv;
+    m_sValue = value;
+    m_sValueInv = valueInv;
+    m_nWarm = warm;
+    m_nWarmInv = warmInv;
+    m_bPasswordMode = passwordMode;
+    m_bChangeOwnPassword = changeOwnPassword;
+    m_nInfoPageAddress = 0;
+    m_nKeyStep = 1;
+    m_nKeyStepInv = ~1;
+    SetStep(0);
+    PostSeqLoop(0, 0);
+    return 0;
+}
+
+std::chrono::milliseconds CWParamSeq::PasswordWait() const
+{
+    return m_nWarm ? 0ms : 200ms;
+}
+
+std::chrono::milliseconds CWParamSeq::ReadBackWait() const
+{
+    return m_nWarm ? 0ms : 200ms;
+}
+
+platform::LResult CWParamSeq::OnWrite(platform::Message &message)
+{
+    const auto key = static_cast<std::uint32_t>(message.wParam);
+    switch (message.id) {
+    case WM_SEQLOOP:
+        OnSeqLoop(message.lParam);
+        return 0;
+    case WM_DATASENT:
+        OnDataSent(key);
+        return 0;
+    case WM_PARAMUPDATE:
+        m_nAuftrag = key;
+        Log("OnReadBack", __LINE__,
+            hul::Format("Step %d: OnReadBack ParNrLoop=%d nPar=%d", m_nStep, m_nLoopNr, static_cast<int>(key)));
+        OnPasswordAnswer(key);
+        return 0;
+    case WM_PING:
+        OnPing(key);
+        return 0;
+    case WM_EEPROMADDR:
+        OnInfoPageData(key);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CWParamSeq::OnSeqLoop(platform::LParam resume)
+{
+    if (!Qen())
+        return;
+    const char *method = "OnSeqLoop";
+    if (m_nStep <= 5 && !StepIntact(method, __LINE__))
+        return;
+    switch (m_nStep) {
+    case 0:
+        if (HoldsExclusiveMode())
+            TakeExclusive();
+        if (!CheckArguments())
+            return;
+        BeforeKeys();
+        Append(1);
+        SetStep(1);
+        // Exclusive mode settles before the first key byte.
+        if (SettleWait() > 0ms)
+            Wait(SettleWait(), 0);
+        else
+            PostSeqLoop(0, 0);
+        return;
+    case 1:
+        KeyStage(Key::Opening, 1, 2, method, m_nWarm == 0);
+        return;
+    case 2:
+        if (!Verify(4, method, __LINE__))
+            return;
+        if (!IsInverse(m_nParNr, m_nParNrInv)) {
+            Log(method, __LINE__,
+                hul::Format("******** ERROR: ParNr, failed invers check, nParNr=%d, nParNrInv=%d", m_nParNr, m_nParNrInv));
+            FailWrite(method, __LINE__, TextInverse, m_nParNr, m_nIx);
+            return;
+        }
+        if (!IsInverse(m_nIx, m_nIxInv)) {
+            Log(method, __LINE__,
+                hul::Format("******** ERROR: ParIx, failed invers check, nParIx=%d, nParIxInv=%d", m_nIx, m_nIxInv));
+            FailWrite(method, __LINE__, TextInverse, m_nParNr, m_nIx);
+            return;
+        }
+        m_nLoopNr = m_nParNr;
+        m_nLoopIx = m_nIx;
+        if (SendValue("SendData", m_sValue, m_sValueInv, 0, WM_DATASENT) == 0) {
+            SetStep(3);
+            Append(5);
+        }
+        return;
+    case 3:
+        KeyStage(Key::Closing, 5, 4, method, m_nWarm == 0);
+        return;
+    case 4:
+        if (!Verify(8, method, __LINE__))
+            return;
+        SetStep(5);
+        if (PasswordWait() > 0ms)
+            Wait(PasswordWait(), ResumePassword);
+        else
+            RunPasswordStage();
+        return;
+    case 5:
+        if (resume == ResumePassword) {
+            RunPasswordStage();
+            return;
+        }
+        if (resume == ResumeReadBack) {
+            RunReadBackStage();
+            return;
+        }
+        if (!Verify(9, method, __LINE__))
+            return;
+        if (ReadBackWait() > 0ms)
+            Wait(ReadBackWait(), ResumeReadBack);
+        else
+            RunReadBackStage();
+        return;
+    case 6:
+        if (RereadsInfoPages() && (m_Info.nRecord == InfoPage20 || m_Info.nRecord == InfoPage21)) {
+            m_nInfoPageAddress = m_Info.nRecord;
+            platform::postMessage(m_hCaller, WM_PARAMINFOPAGE, 0, 0);
+            SetStep(7);
+            m_InfoPage.Begin(static_cast<std::uint16_t>(m_nInfoPageAddress));
+            ReadInfoPage();
+            return;
+        }
+        SetStep(11);
+        PostSeqLoop(0, 0);
+        return;
+    case 11:
+        m_nLoopNr = m_nParNr;
+        m_nLoopIx = m_nIx;
+        if (RequestValue("ReqData", WM_PING) == 0) {
+            SetStep(12);
+            Append(10);
+        }
+        return;
+    case 12:
+        SetStep(13);
+        Finish();
+        return;
+    default:
+        return;
+    }
+}
+
+bool CWParamSeq::CheckArguments()
+{
+    const char *method = "OnSeqLoop";
+    if (!IsInverse(m_nParNr, m_nParNrInv) || !IsInverse(m_nIx, m_nIxInv) || !IsInverse(m_nWarm, m_nWarmInv)) {
+        FailWrite(method, __LINE__, TextInverse, m_nParNr, m_nIx);
+        return false;
+    }
+    CAutomatQenBase *device = Qen();
+    const bool described = device->GetParamInfo(m_nParNr, &m_Info, m_nIx);
+    if (m_bPasswordMode)
+        return true;
+    if (!described || m_sValue.size() != CAutomat::GetTypeSize(m_Info.cType, m_Info.cElements)) {
+        Log(method, __LINE__,
+            hul::Format("******** ERROR: %s value of %d bytes does not fit parameter %d[%d]", ClassName(),
+                        static_cast<int>(m_sValue.size()), m_nParNr, m_nIx));
+        FailWrite(method, __LINE__, TextOutOfRange, m_nParNr, m_nIx);
+        return false;
+    }
+    std::int32_t v = 0;
+    std::int32_t min = 0;
+    std::int32_t max = 0;
+    if (device->CheckValueRange(m_nParNr, m_nIx, m_sValue, v, min, max)) {
+        Log(method, __LINE__,
+            hul::Format("******** ERROR: %s failed out of range: Value=%lu, Min=%lu, Max=%lu", ClassName(),
+                        static_cast<unsigned long>(static_cast<std::uint32_t>(v)),
+                        static_cast<unsigned long>(static_cast<std::uint32_t>(min)),
+                        static_cast<unsigned long>(static_cast<std::uint32_t>(max))));
+        FailWrite(method, __LINE__, TextOutOfRange, m_nParNr, m_nIx);
+        return false;
+    }
+    return true;
+}
+
+void CWParamSeq::RunPasswordStage()
+{
+    if (SendPassword("OnPasswd", WM_PARAMUPDATE) == 0)
+        Append(9);
+}
+
+void CWParamSeq::OnPasswordAnswer(std::uint32_t)
+{
+    PostSeqLoop(0, 0);
+}
+
+void CWParamSeq::RunReadBackStage()
+{
+    m_nLoopNr = m_nParNr;
+    m_nLoopIx = m_nIx;
+    SetStep(6);
+    if (!m_bPasswordMode) {
+        PostSeqLoop(0, 0);
+        return;
+    }
+    // A password cannot be read back at the user's level: the write is answered at once.
+    const CStringB value(1, static_cast<char>(m_nIx & 0xFF));
+    SetStep(12);
+    Answer(value, InvertBytes(value), 0);
+    if (!EndsWithAnswer())
+        PostSeqLoop(0, 0);
+}
+
+void CWParamSeq::OnDataSent(std::uint32_t key)
+{
+    m_nAuftrag = key;
+    Log("OnDataSent", __LINE__,
+        hul::Format("Step %d: OnDataSent ParNrLoop=%d nPar=%d", m_nStep, m_nLoopNr, static_cast<int>(key)));
+    if (JobFailed(key)) {
+        Log("OnDataSent", __LINE__, hul::Format("******** ERROR: The device did not take the write to %d[%d]",
+                                                m_nLoopNr, m_nLoopIx));
+        FailWrite("OnDataSent", __LINE__, TextSendData, m_nLoopNr, m_nLoopIx);
+        return;
+    }
+    if (m_nStep == 3 && m_bChangeOwnPassword && m_bPasswordMode)
+        ChangeOwnPassword();
+    PostSeqLoop(key, 0);
+}
+
+void CWParamSeq::ChangeOwnPassword()
+{
+    tLogin &login = m_pAutomat->m_Login;
+    Log("OnDataSent", __LINE__, "Passwd changing, sPass=***");
+    login.Pwd.fill(0);
+    login.PwdInv.fill(0xFF);
+    const int n = static_cast<int>(std::min<qsizetype>(m_sValue.size(), 8));
+    for (int i = 0; i < n; ++i) {
+        login.Pwd[i] = static_cast<std::uint8_t>(m_sValue[i]);
+        login.PwdInv[i] = static_cast<std::uint8_t>(~login.Pwd[i]);
+    }
+    for (int i = login.nLen; i < 8; ++i) {
+        login.Pwd[i] = '_';
+        login.PwdInv[i] = 0xA0;
+    }
+    // The periodic password goes on with the new one.
+    if (m_pErrorHandler)
+        m_pErrorHandler->SetPwdData(login.Pwd.data(), login.PwdInv.data(), login.nLen);
+}
+
+void CWParamSeq::OnPing(std::uint32_t key)
+{
+    m_nAuftrag = key;
+    const char *method = "OnPing";
+    Log(method, __LINE__,
+        hul::Format("Step %d: OnPing  ParNrLoop=%d  nPar=%d", m_nStep, m_nLoopNr, static_cast<int>(key)));
+    if (!StepIntact(method, __LINE__) || !Verify(10, method, __LINE__))
+        return;
+    const ReadBack back = FetchValue(key, m_nParNr, m_nIx);
+    const bool held = HoldsWritten(method, back, m_sValue);
+    // Without a value read back the page shows none, never a plausible one.
+    const CStringB value = back.fetched ? back.value : Qen()->InvalidValue(m_nParNr, m_nIx);
+    const CStringB valueInv = back.fetched ? back.valueInv : InvertBytes(value);
+    if (!held) {
+        Report(method, __LINE__, back.fetched ? TextSendData : TextReqData, m_nParNr, m_nIx);
+        m_bExclusive = false;
+    }
+    Answer(value, valueInv, key);
+    if (!held) {
+        DestroyWindow();
+        return;
+    }
+    if (!EndsWithAnswer())
+        PostSeqLoop(0, 0);
+}
+
+void CWParamSeq::Answer(const CStringB &value, const CStringB &valueInv, std::uint32_t key)
+{
+    if (CAutomatQenBase *device = Qen())
+        device->OnValueReady(EndsWithAnswer() ? this : nullptr, static_cast<long>(m_nMsg), key, value, valueInv,
+                             m_hCaller, m_nParNr, m_nIx);
+}
+
+void CWParamSeq::ReadInfoPage()
+{
+    const int result = m_pErrorHandler
+                           ? m_pErrorHandler->ReqData(RCV_EEPROM, &m_nAuftrag, m_InfoPage.Address(),
+                                                      m_InfoPage.Length(), handle(), WM_EEPROMADDR, 0, 0, 1,
+                                                      m_InfoPage.Address(), m_InfoPage.Length(), 1)
+                           : -9;
+    Queued("OnReqData", __LINE__, result, TextReqData);
+}
+
+void CWParamSeq::OnInfoPageData(std::uint32_t key)
+{
+    m_nAuftrag = key;
+    const char *method = "ReadParamInfoPage";
+    const int n = Fetch(RCV_EEPROM, key);
+    const bool pointer = m_InfoPage.AtPointer();
+    if (n < 0 || !m_InfoPage.Take(Received(n))) {
+        // The page the device now holds is unknown: the write is not proven.
+        FailWrite(method, __LINE__, TextLinkError, m_nParNr, m_nIx);
+        return;
+    }
+    if (pointer && !m_InfoPage.Done())
+        Log("OnEEPROMAddr", __LINE__, hul::Format("OnEEPROMAddr Addr=0x%x", m_InfoPage.PageAddress()));
+    if (!m_InfoPage.Done()) {
+        ReadInfoPage();
+        return;
+    }
+    for (const CStringB &line : m_InfoPage.RecordLines())
+        Log(method, __LINE__, hul::Format("<PageNumber%d>\t", m_nInfoPageAddress) + line);
+    const CStringB &page = m_InfoPage.Page();
+    if (!Qen()->BlockData().AddParamInfo78(reinterpret_cast<const std::uint8_t *>(page.constData()),
+                                          static_cast<int>(page.size()), true)) {
+        FailWrite(method, __LINE__, TextLoadFailed, m_nParNr, m_nIx);
+        return;
+    }
+    platform::postMessage(m_hCaller, WM_PARAMINFOPAGE, 1, 0);
+    SetStep(11);
+    PostSeqLoop(0, 0);
+}

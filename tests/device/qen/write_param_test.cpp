@@ -1,0 +1,267 @@
+// Writing one parameter value into a Qen78 and a Qen unit through the real link: keys,
+// password and read-back on the wire, refusals before anything is sent, failures that leave
+// write access closed.
+#include "tests/device/qen/qen_rig.h"
+
+namespace {
+
+using namespace qen_testing;
+
+const std::vector<std::string> OpeningKey{"write 83[0] 5A", "write 83[0] A5", "write 83[0] 3C"};
+const std::vector<std::string> ClosingKey{"write 83[0] C3", "write 83[0] 69", "write 83[0] 96"};
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+template<class Device>
+class WriteTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.Start(Level)); rig.sim.clearTranscript(); }
+
+    // Writes as the change-parameter page does and waits until the exchange is over: the
+    // page has its answer or the parent its error, exclusive mode is off and write access
+    // closed again.
+    bool Write(int nParNr, int nIx, const CStringB &value, int warm = 0)
+    {
+        updates = rig.page.count(WM_PARAMUPDATE);
+        errors = rig.parent.count(WM_ERROR);
+        if (!rig.device->SetParamValue(rig.page.handle(), WM_PARAMUPDATE, value, InvertBytes(value), nParNr, ~nParNr,
+                                       nIx, ~nIx, warm, ~warm))
+            return false;
+        return Settle();
+    }
+    bool Settle()
+    {
+        return processEventsUntil([&] {
+            return (rig.page.count(WM_PARAMUPDATE) > updates || rig.parent.count(WM_ERROR) > errors)
+                && !rig.frame.exclusive && !rig.sim.unit().state.writeOpen && rig.broker->PendingKeys().empty();
+        });
+    }
+    std::vector<platform::WParam> NewErrors() const
+    {
+        std::vector<platform::WParam> codes;
+        const auto all = rig.parent.of(WM_ERROR);
+        for (std::size_t i = errors; i < all.size(); ++i)
+            codes.push_back(all[i].wParam);
+        return codes;
+    }
+    std::optional<CParamData> Answer() const
+    {
+        const auto all = rig.page.of(WM_PARAMUPDATE);
+        return all.size() > updates ? all.back().value : std::nullopt;
+    }
+    std::string ErrorLines() const
+    {
+        std::string text;
+        for (const platform::WParam code : NewErrors())
+            text += "code " + std::to_string(code) + "\n";
+        for (const auto &line : rig.frame.log)
+            if (line.text.contains("ERROR") || line.text.contains("Error:"))
+                text += line.text.toStdString() + "\n";
+        return text;
+    }
+    bool KeysLogged() const
+    {
+        for (const auto &line : rig.frame.log)
+            if (line.text.contains("Data'") && !line.text.contains("Data'***'") && line.text.contains("ParNrLoop=83"))
+                return true;
+        return false;
+    }
+
+    static constexpr int Level = 2;
+    QenRig<Device> rig{std::is_same_v<Device, CAutomatQen> ? sim::qenUnit() : sim::qen78Unit()};
+    std::size_t updates = 0;
+    std::size_t errors = 0;
+};
+
+using Qen78Write = WriteTest<CAutomatQen78>;
+using QenWrite = WriteTest<CAutomatQen>;
+
+TEST_F(Qen78Write, GoesOutBetweenTheKeysAndIsReadBack)
+{
+    ASSERT_TRUE(Write(280, 0, Bytes({0xF4, 0x01})));
+    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {"write 280[0] F4 01"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
+    EXPECT_TRUE(NewErrors().empty());
+    const auto answer = Answer();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->nParNr, 280);
+    // A type sent high byte first reaches the page low byte first.
+    EXPECT_EQ(answer->sValue, Bytes({0x01, 0xF4}));
+    EXPECT_TRUE(answer->IsConsistent());
+    EXPECT_EQ(rig.sim.unit().value(280, 0), (sim::Bytes{0xF4, 0x01}));
+    EXPECT_EQ(rig.frame.exclusiveStarts, 1);
+    EXPECT_EQ(rig.frame.exclusiveStops, 1);
+    EXPECT_FALSE(KeysLogged());
+    EXPECT_FALSE(rig.SecretLogged());
+}
+
+TEST_F(Qen78Write, AWarmParameterNeedsNoKeys)
+{
+    ASSERT_TRUE(Write(281, 0, Bytes({0x05}), 1));
+    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"write 281[0] 05", "login L2 Ser42v", "read 281[0]"}));
+    ASSERT_TRUE(Answer().has_value());
+    EXPECT_EQ(Answer()->sValue, Bytes({0x05}));
+    EXPECT_TRUE(NewErrors().empty());
+}
+
+TEST_F(Qen78Write, AParameterOfAnInformationPageHasThePageReadAgain)
+{
+    ASSERT_TRUE(rig.LogIn(3));
+    rig.sim.withUnit([](sim::UnitModel &u) { u.setValue(701, 1, {0x11}); });
+    rig.sim.clearTranscript();
+    ASSERT_TRUE(Write(701, 1, Bytes({0x33})));
+    EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
+    const auto wire = rig.Wire();
+    ASSERT_FALSE(wire.empty());
+    EXPECT_EQ(wire.back(), "read 701[1]");
+    EXPECT_GE(rig.CountOnWire("read-eeprom"), 3u);
+    const auto pages = rig.page.of(WM_PARAMINFOPAGE);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].wParam, 0u);
+    EXPECT_EQ(pages[1].wParam, 1u);
+}
+
+struct Refusal {
+    const char *name;
+    int nParNr;
+    CStringB value;
+    int code;
+};
+
+class Qen78Refusal : public Qen78Write, public ::testing::WithParamInterface<Refusal> {};
+
+// A value that does not fit its parameter never reaches the bus.
+TEST_P(Qen78Refusal, IsRefusedBeforeAnythingIsSent)
+{
+    ASSERT_TRUE(Write(GetParam().nParNr, 0, GetParam().value));
+    EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{static_cast<platform::WParam>(GetParam().code)});
+    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_EQ(rig.page.count(WM_PARAMUPDATE), 0u);
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Qen78Refusal,
+                         ::testing::Values(Refusal{"aboveMaximum", 280, Bytes({0x59, 0x02}), 65308},
+                                           Refusal{"wrongLength", 280, Bytes({0x10}), 65308},
+                                           Refusal{"unknownParameter", 4321, Bytes({0x10}), 65308}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Qen78Write, BrokenComplementsStartNothing)
+{
+    const CStringB value = Bytes({0x10, 0x00});
+    errors = rig.parent.count(WM_ERROR);
+    ASSERT_TRUE(rig.device->SetParamValue(rig.page.handle(), WM_PARAMUPDATE, value, InvertBytes(value), 280, 280, 0,
+                                          ~0, 0, ~0));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > errors; }));
+    EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{268});
+    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
+TEST_F(Qen78Write, AWriteTheDeviceRefusesIsReportedAndAccessClosed)
+{
+    // 701 wants level 3.
+    ASSERT_TRUE(Write(701, 1, Bytes({0x33})));
+    EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{65130});
+    // The link repeats the refused job before it gives up; no read follows.
+    const auto wire = rig.Wire();
+    ASSERT_GE(wire.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 3), OpeningKey);
+    EXPECT_EQ(std::vector<std::string>(wire.end() - 3, wire.end()), ClosingKey);
+    EXPECT_EQ(rig.CountOnWire("write 701[1] 33"), wire.size() - 6);
+    EXPECT_FALSE(rig.sim.unit().state.writeOpen);
+    EXPECT_EQ(rig.page.count(WM_PARAMUPDATE), 0u);
+}
+
+TEST_F(Qen78Write, AValueTheDeviceDoesNotKeepIsAFailedWrite)
+{
+    // The unit acknowledges the write but holds it back for a confirmation that never comes.
+    rig.sim.withUnit([](sim::UnitModel &u) { u.parameter(280).guard = sim::Guard::Confirmation; });
+    ASSERT_TRUE(Write(280, 0, Bytes({0xF4, 0x01})));
+    EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{65130});
+    // The page shows what the device holds.
+    ASSERT_TRUE(Answer().has_value());
+    EXPECT_EQ(Answer()->sValue, Bytes({0x01, 0x2C}));
+    EXPECT_TRUE(rig.frame.logContains("differs from the value written"));
+}
+
+struct MidWriteFault {
+    const char *name;
+    std::function<sim::Fault()> fault;
+    platform::WParam code;
+};
+
+class Qen78MidWriteFault : public Qen78Write, public ::testing::WithParamInterface<MidWriteFault> {};
+
+TEST_P(Qen78MidWriteFault, EndsWithAccessClosedAndTheFailureReported)
+{
+    rig.sim.addFault(GetParam().fault());
+    const CStringB value = Bytes({0xF4, 0x01});
+    errors = rig.parent.count(WM_ERROR);
+    updates = rig.page.count(WM_PARAMUPDATE);
+    ASSERT_TRUE(rig.device->SetParamValue(rig.page.handle(), WM_PARAMUPDATE, value, InvertBytes(value), 280, ~280, 0,
+                                          ~0, 0, ~0));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > errors; }));
+    // A lost link is opened again, as the frame's reconnection does.
+    if (!rig.broker->IsComOpen())
+        ASSERT_TRUE(rig.broker->ComInit(platform::WindowHandle::None, rig.Port));
+    ASSERT_TRUE(Settle()) << ErrorLines();
+    EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{GetParam().code});
+    const auto wire = rig.Wire();
+    ASSERT_GE(wire.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(wire.end() - 3, wire.end()), ClosingKey);
+    EXPECT_FALSE(rig.sim.unit().state.writeOpen);
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Qen78MidWriteFault,
+    ::testing::Values(
+        // The value telegram goes unanswered every time the link sends it: the link is lost.
+        MidWriteFault{"silence",
+                      [] { return sim::namedFault("silence")->onParameter(280).on(sim::code::WriteParam).times(3); },
+                      65127},
+        // The answers to the value come back damaged: the link stays, the write failed.
+        MidWriteFault{"damaged",
+                      [] { return sim::namedFault("bad-checksum")->onParameter(280).on(sim::code::WriteParam).times(3); },
+                      65130}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Qen78Write, ChangingTheOwnPasswordReplacesThePasswordInEffect)
+{
+    const CStringB password("Neu7");
+    // The descriptor of 41 tells the length; the image carries none, so give it one.
+    updates = rig.page.count(WM_PARAMUPDATE);
+    errors = rig.parent.count(WM_ERROR);
+    const int result = rig.device->SavePassword(rig.page.handle(), WM_PARAMUPDATE, 2, static_cast<std::uint16_t>(~2),
+                                                password, InvertBytes(password));
+    if (result == -3)
+        GTEST_SKIP() << "the unit's image describes no password parameter";
+    ASSERT_EQ(result, 0);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(NewErrors().empty());
+    EXPECT_EQ(rig.sim.unit().passwords.at(2), sim::textBytes("Neu7____"));
+    EXPECT_FALSE(rig.frame.logContains("Neu7"));
+}
+
+TEST_F(QenWrite, GoesOutBetweenTheKeysAndEndsWithTheAnswer)
+{
+    CParamInfo info;
+    ASSERT_TRUE(rig.device->GetParamInfo(280, &info, 0));
+    ASSERT_EQ(CAutomat::GetTypeSize(info.cType, info.cElements), 1);
+    rig.sim.withUnit([](sim::UnitModel &u) { u.setValue(280, 0, {0x07}); });
+    ASSERT_TRUE(Write(280, 0, Bytes({0x05})));
+    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {"write 280[0] 05"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
+    EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
+    ASSERT_TRUE(Answer().has_value());
+    EXPECT_EQ(Answer()->sValue, Bytes({0x05}));
+    // The Qen family's write holds no exclusive mode.
+    EXPECT_EQ(rig.frame.exclusiveStarts, 0);
+}
+
+} // namespace
