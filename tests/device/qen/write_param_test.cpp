@@ -208,8 +208,9 @@ TEST_P(Qen78MidWriteFault, EndsWithAccessClosedAndTheFailureReported)
                                           ~0, 0, ~0));
     ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > errors; }));
     // A lost link is opened again, as the frame's reconnection does.
-    if (!rig.broker->IsComOpen())
+    if (!rig.broker->IsComOpen()) {
         ASSERT_TRUE(rig.broker->ComInit(platform::WindowHandle::None, rig.Port));
+    }
     ASSERT_TRUE(Settle()) << ErrorLines();
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{GetParam().code});
     const auto wire = rig.Wire();
