@@ -82,7 +82,7 @@ void CAutomatQen78::AddPacketStatusParams(CStringB *packet)
 bool CAutomatQen78::SetParamValue(Window window, MessageId msg, const std::vector<CParamData> &values)
 {
     if (m_bModeOnline)
-        return CAutomatQenBase::SetParamValue(window, msg, values); // the list write sequence's
+        return StartListWrite(window, msg, values);
     for (const CParamData &value : values)
         SetParamValue(window, msg, value.sValue, value.sValueInv, value.nParNr, value.nParNrInv, value.nParIdx,
                       value.nParIdxInv, 0, -1);

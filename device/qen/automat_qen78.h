@@ -30,6 +30,9 @@ public:
     bool GetPhaseAndState(int &phase, int &state) override;
 
 protected:
+    // The list write to the device; false for an empty list.
+    bool StartListWrite(Window window, MessageId msg, const std::vector<CParamData> &values);
+
     const char *ClassName() const override { return "CAutomatQen78"; }
     CLoginSeq *NewLoginSeq() override;
     CRParamSeq *NewReadSeq() override;

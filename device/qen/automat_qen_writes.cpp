@@ -4,6 +4,7 @@
 #include "device/qen/automat_qen78.h"
 #include "device/qen/unlock_seq.h"
 #include "device/qen/write_param_seq.h"
+#include "device/qen/write_params_seq.h"
 
 namespace {
 
@@ -39,6 +40,13 @@ bool CAutomatQenBase::StartWrite(Window window, MessageId msg, const CStringB &v
     return NewWriteSeq(ParamWriteId)
                ->Start(window, msg, nParNr, nParNrInv, nIx, nIxInv, value, valueInv, warm, warmInv, false, false)
         == 0;
+}
+
+bool CAutomatQen78::StartListWrite(Window window, MessageId msg, const std::vector<CParamData> &values)
+{
+    if (values.empty() || IsCloseRequest() || !IsDeviceConnected())
+        return false;
+    return (new CWParamsSeq(this))->Start(window, msg, values) == 0;
 }
 
 int CAutomatQenBase::SavePassword(Window window, MessageId msg, std::uint16_t level, std::uint16_t levelInv,

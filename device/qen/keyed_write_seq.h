@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 
+class CParamInfo;
+
 // What the exchanges that write into a Qen unit share: the step trace with its stage letters,
 // the opening and closing keys of write access (one byte per telegram to the key parameter),
 // the value write, the password job, the read of a value back, and the ends.
@@ -76,6 +78,9 @@ protected:
     // False, with the log line, when the device does not hold what was written.
     bool HoldsWritten(const char *method, const ReadBack &back, const CStringB &written);
 
+    // False, after failing with 65308, when the value does not fit the parameter's descriptor
+    // (none: an unknown parameter) in length or range.
+    bool ValueFits(const char *method, int nParNr, int nIx, const CParamInfo *info, const CStringB &value);
     // 0 when the request is queued; otherwise the exchange has failed with code, or has ended
     // because the program closes.
     int Queued(const char *method, int line, int result, int code);

@@ -203,30 +203,8 @@ bool CWParamSeq::CheckArguments()
         FailWrite(method, __LINE__, TextInverse, m_nParNr, m_nIx);
         return false;
     }
-    CAutomatQenBase *device = Qen();
-    const bool described = device->GetParamInfo(m_nParNr, &m_Info, m_nIx);
-    if (m_bPasswordMode)
-        return true;
-    if (!described || m_sValue.size() != CAutomat::GetTypeSize(m_Info.cType, m_Info.cElements)) {
-        Log(method, __LINE__,
-            hul::Format("******** ERROR: %s value of %d bytes does not fit parameter %d[%d]", ClassName(),
-                        static_cast<int>(m_sValue.size()), m_nParNr, m_nIx));
-        FailWrite(method, __LINE__, TextOutOfRange, m_nParNr, m_nIx);
-        return false;
-    }
-    std::int32_t v = 0;
-    std::int32_t min = 0;
-    std::int32_t max = 0;
-    if (device->CheckValueRange(m_nParNr, m_nIx, m_sValue, v, min, max)) {
-        Log(method, __LINE__,
-            hul::Format("******** ERROR: %s failed out of range: Value=%lu, Min=%lu, Max=%lu", ClassName(),
-                        static_cast<unsigned long>(static_cast<std::uint32_t>(v)),
-                        static_cast<unsigned long>(static_cast<std::uint32_t>(min)),
-                        static_cast<unsigned long>(static_cast<std::uint32_t>(max))));
-        FailWrite(method, __LINE__, TextOutOfRange, m_nParNr, m_nIx);
-        return false;
-    }
-    return true;
+    const bool described = Qen()->GetParamInfo(m_nParNr, &m_Info, m_nIx);
+    return m_bPasswordMode || ValueFits(method, m_nParNr, m_nIx, described ? &m_Info : nullptr, m_sValue);
 }
 
 void CWParamSeq::RunPasswordStage()

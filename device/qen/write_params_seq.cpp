@@ -1,0 +1,205 @@
+#include "device/qen/write_params_seq.h"
+
+#include "device/qen/automat_qen_base.h"
+#include "foundation/window_messages.h"
+#include "link/seq_log.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr platform::LParam ResumePassword = 1;
+
+} // namespace
+
+CWParamsSeq::CWParamsSeq(CAutomatQenBase *automat)
+    : CKeyedWriteSeq(automat, "WParamsSeq", 39)
+{
+    SetLetters("abcdefghij");
+}
+
+int CWParamsSeq::Start(platform::WindowHandle caller, platform::MessageId msg, const std::vector<CParamData> &list)
+{
+    m_hCaller = caller;
+    m_nMsg = msg;
+    m_List = list;
+    m_nCounter = 0;
+    m_nKeyStep = 1;
+    m_nKeyStepInv = ~1;
+    SetStep(0);
+    PostSeqLoop(0, 0);
+    return 0;
+}
+
+platform::LResult CWParamsSeq::OnWrite(platform::Message &message)
+{
+    const auto key = static_cast<std::uint32_t>(message.wParam);
+    switch (message.id) {
+    case WM_SEQLOOP:
+        OnSeqLoop(message.lParam);
+        return 0;
+    case WM_DATASENT:
+        OnDataSent(key);
+        return 0;
+    case WM_PARAMUPDATE:
+        m_nAuftrag = key;
+        Log("OnReadBack", __LINE__,
+            hul::Format("#%d Step %d: OnReadBack ParNrLoop=%d nPar=%d", m_nCounter, m_nStep, m_nLoopNr,
+                        static_cast<int>(key)));
+        PostSeqLoop(0, 0);
+        return 0;
+    case WM_PING:
+        OnPing(key);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool CWParamsSeq::Load(const char *method)
+{
+    const CParamData &element = m_List[static_cast<std::size_t>(m_nCounter)];
+    m_nParNr = element.nParNr;
+    m_nParNrInv = ~element.nParNr;
+    m_nIx = element.nParIdx;
+    m_nIxInv = ~element.nParIdx;
+    m_sValue = element.sValue;
+    m_sValueInv = element.sValueInv;
+    if (IsInverse(element.nParNr, element.nParNrInv) && IsInverse(element.nParIdx, element.nParIdxInv))
+        return true;
+    Log(method, __LINE__,
+        hul::Format("******** ERROR: ParNr, failed invers check, nParNr=%d, nParNrInv=%d", element.nParNr,
+                    element.nParNrInv));
+    FailWrite(method, __LINE__, TextInverse, element.nParNr, element.nParIdx);
+    return false;
+}
+
+bool CWParamsSeq::CheckList()
+{
+    const char *method = "OnSeqLoop";
+    for (m_nCounter = 0; m_nCounter < static_cast<int>(m_List.size()); ++m_nCounter) {
+        if (!Load(method))
+            return false;
+        // The value's complement travels with it and is checked when it is sent.
+        CParamInfo info;
+        const bool described = Qen()->GetParamInfo(m_nParNr, &info, 0);
+        if (!ValueFits(method, m_nParNr, m_nIx, described ? &info : nullptr, m_sValue))
+            return false;
+    }
+    m_nCounter = 0;
+    return true;
+}
+
+void CWParamsSeq::OnSeqLoop(platform::LParam resume)
+{
+    if (!Qen())
+        return;
+    const char *method = "OnSeqLoop";
+    if (m_nStep <= 5 && !StepIntact(method, __LINE__))
+        return;
+    switch (m_nStep) {
+    case 0:
+        TakeExclusive();
+        if (!CheckList())
+            return;
+        Append(1);
+        SetStep(1);
+        PostSeqLoop(0, 0);
+        return;
+    case 1:
+        if (KeyStage(Key::Opening, 1, 2, method) && m_nStep == 2)
+            m_nCounter = 0;
+        return;
+    case 2: {
+        if (!Verify(4, method, __LINE__) || !Load(method))
+            return;
+        m_nLoopNr = m_nParNr;
+        m_nLoopIx = m_nIx;
+        const bool last = IsLast();
+        Log("SendData", __LINE__, hul::Format("#%d", m_nCounter));
+        if (SendValue("SendData", m_sValue, m_sValueInv, 0, WM_DATASENT) == 0) {
+            SetStep(last ? 3 : 2);
+            if (last)
+                Append(5);
+        }
+        return;
+    }
+    case 3:
+        KeyStage(Key::Closing, 5, 4, method);
+        return;
+    case 4:
+        if (!Verify(8, method, __LINE__))
+            return;
+        SetStep(5);
+        m_nCounter = 0;
+        Wait(500ms, ResumePassword);
+        return;
+    case 5: {
+        if (resume == ResumePassword) {
+            if (SendPassword("OnPasswd", WM_PARAMUPDATE) == 0)
+                Append(9);
+            return;
+        }
+        if (!Verify(9, method, __LINE__) || !Load(method))
+            return;
+        m_nLoopNr = m_nParNr;
+        m_nLoopIx = m_nIx;
+        const bool last = IsLast();
+        if (RequestValue("ReqData", WM_PING) == 0) {
+            SetStep(last ? 6 : 5);
+            if (last)
+                Append(10);
+        }
+        return;
+    }
+    case 6:
+        SetStep(7);
+        Finish();
+        return;
+    default:
+        return;
+    }
+}
+
+void CWParamsSeq::OnDataSent(std::uint32_t key)
+{
+    m_nAuftrag = key;
+    Log("OnDataSent", __LINE__,
+        hul::Format("#%d Step %d: OnDataSent ParNrLoop=%d nPar=%d", m_nCounter, m_nStep, m_nLoopNr,
+                    static_cast<int>(key)));
+    if (JobFailed(key)) {
+        Log("OnDataSent", __LINE__,
+            hul::Format("******** ERROR: The device did not take the write to %d[%d]", m_nLoopNr, m_nLoopIx));
+        FailWrite("OnDataSent", __LINE__, TextSendData, m_nLoopNr, m_nLoopIx);
+        return;
+    }
+    if (m_nStep == 2 && m_nLoopNr != KeyParameter && m_nCounter < static_cast<int>(m_List.size()))
+        ++m_nCounter;
+    PostSeqLoop(key, 0);
+}
+
+void CWParamsSeq::OnPing(std::uint32_t key)
+{
+    m_nAuftrag = key;
+    const char *method = "OnPing";
+    Log(method, __LINE__,
+        hul::Format("#%d Step %d: OnPing  ParNrLoop=%d  nPar=%d", m_nCounter, m_nStep, m_nLoopNr,
+                    static_cast<int>(key)));
+    if (m_nLoopNr != KeyParameter && m_nCounter < static_cast<int>(m_List.size()))
+        ++m_nCounter;
+    if (!StepIntact(method, __LINE__))
+        return;
+    const ReadBack back = FetchValue(key, m_nParNr, m_nIx);
+    CAutomatQenBase *device = Qen();
+    const CStringB value = back.fetched ? back.value : device->InvalidValue(m_nParNr, m_nIx);
+    const CStringB valueInv = back.fetched ? back.valueInv : InvertBytes(value);
+    // Every element is answered; one the device does not hold is reported on its own.
+    if (!HoldsWritten(method, back, m_sValue)) {
+        Report(method, __LINE__, back.fetched ? TextSendData : TextReqData, m_nParNr, m_nIx);
+        m_bExclusive = false;
+    }
+    device->OnValueReady(nullptr, static_cast<long>(m_nMsg), key, value, valueInv, m_hCaller, m_nParNr, m_nIx);
+    PostSeqLoop(0, 0);
+}
