@@ -12,6 +12,7 @@ public:
     using CAutomatQenBase::SetParamValue;
     bool SetParamValue(Window window, MessageId msg, const std::vector<CParamData> &values) override;
     int GetBurnerID(CStringB *burnerId) override;
+    int StartParamCheck(Window window, MessageId msg, unsigned arg) override;
     int GetParamPageInfoList(std::vector<std::uint16_t> &list) override;
     std::uint8_t GetTabMask() override;
 

@@ -1,7 +1,8 @@
-// The operations of the Qen device objects that write into the unit: parameter values,
-// passwords and the parameter lock.
+// The operations of the Qen device objects that write into the unit (parameter values,
+// passwords, the parameter lock) and the check of the values after a login.
 #include "device/qen/automat_qen.h"
 #include "device/qen/automat_qen78.h"
+#include "device/qen/check_param_seq.h"
 #include "device/qen/unlock_seq.h"
 #include "device/qen/write_param_seq.h"
 #include "device/qen/write_params_seq.h"
@@ -118,4 +119,16 @@ int CAutomatQenBase::Unlock(bool unlock, bool unlockInv, int type, int typeInv, 
     default:
         return -1;
     }
+}
+
+int CAutomatQen78::StartParamCheck(Window window, MessageId, unsigned)
+{
+    if (IsCloseRequest())
+        return -1;
+    if (!IsDeviceConnected())
+        return -7;
+    EndSequence(m_pCheckSeq);
+    auto *seq = new CCheckParamSeq(this);
+    m_pCheckSeq = seq;
+    return seq->Start(window);
 }
