@@ -40,5 +40,7 @@ protected:
     int FamilyId() const override { return 1; }
     CWParamSeq *NewWriteSeq(int controlId) override;
     CUnLockSeq *NewUnlockSeq() override;
+    CSequence *StartBackup(Window window, MessageId msg, const CStringB &file, const CStringB &fileInv) override;
+    bool StartRestore(Window window, MessageId msg, const CStringB &file, const CStringB &fileInv) override;
     bool PassesWarmFlag() const override { return false; }
 };

@@ -55,6 +55,8 @@ public:
     int SavePassword(Window window, MessageId msg, std::uint16_t level, std::uint16_t levelInv,
                      const CStringB &password, const CStringB &passwordInv) override;
     int Unlock(bool unlock, bool unlockInv, int type, int typeInv, Window window, MessageId msg) override;
+    bool StartBkpRst(Window window, MessageId msg, bool backup, bool restore, const CStringB &file,
+                     const CStringB &fileInv, const CStringB &text) override;
     int GetAutomatName(CStringB *name) override;
     int GetAutomatNumber(CStringB *number) override;
     int StartParamData(Window window, MessageId msg, bool trend, const std::vector<std::uint32_t> &keys,
@@ -150,6 +152,10 @@ protected:
     virtual CUnLockSeq *NewUnlockSeq() = 0;
     // The family hands the caller's warm flag on to its write exchange.
     virtual bool PassesWarmFlag() const = 0;
+
+    // The backup and restore exchanges of the family.
+    virtual CSequence *StartBackup(Window window, MessageId msg, const CStringB &file, const CStringB &fileInv) = 0;
+    virtual bool StartRestore(Window window, MessageId msg, const CStringB &file, const CStringB &fileInv) = 0;
 
     // Starts the write of one value (the online part of SetParamValue).
     bool StartWrite(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv, int nParNr,

@@ -244,10 +244,24 @@ void CKeyedWriteSeq::Finish()
     DestroyWindow();
 }
 
+void CKeyedWriteSeq::OnFailure()
+{
+    if (m_nFailureNotice != 0)
+        platform::postMessage(m_hCaller, WM_ERROR, m_nFailureNotice, 0);
+}
+
+void CKeyedWriteSeq::Refuse(platform::WParam code, const char *why)
+{
+    Log("OnSeqLoop", __LINE__, CStringB("Refused: ") + why);
+    platform::postMessage(m_hCaller, WM_ERROR, code, 0);
+    Finish();
+}
+
 void CKeyedWriteSeq::FailWrite(const char *method, int line, int code, int nParNr, int nIx)
 {
     if (m_bClosingAfterFailure || IsDestroyed())
         return;
+    OnFailure();
     // The error end ends exclusive mode as well.
     Report(method, line, code, nParNr, nIx);
     m_bExclusive = false;

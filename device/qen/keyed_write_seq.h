@@ -87,6 +87,11 @@ protected:
     // True when the job of that key ended in error.
     bool JobFailed(std::uint32_t key);
 
+    // Runs first when the exchange fails: where the caller hears of every failure, it gets
+    // WM_ERROR (failure notice, 0).
+    virtual void OnFailure();
+    // Ends before anything is written: logs why and gives the caller WM_ERROR (code, 0).
+    void Refuse(platform::WParam code, const char *why);
     // Reports the failure through the device's error end (which also ends exclusive mode),
     // closes write access when it is open, and ends.
     void FailWrite(const char *method, int line, int code, int nParNr = 0, int nIx = 0);
@@ -108,6 +113,8 @@ protected:
     // The first opening-key byte went out and the closing key is not complete.
     bool m_bAccessOpen = false;
     bool m_bExclusive = false;
+    // The code the caller gets with WM_ERROR when the exchange fails on the way; 0: none.
+    platform::WParam m_nFailureNotice = 0;
 
 private:
     void StartClosing();

@@ -215,6 +215,7 @@ Bytes layOut(const QenMemory &m, std::size_t size)
     for (const Bytes *part : {&m.minMax, &m.page14, &m.block15})
         requirePart(*part, "Qen");
     MemoryBuilder memory(size);
+    const auto imageAt = static_cast<std::uint16_t>(memory.next() + 2);
     placeImage(memory, m.image, Image, m.periodic, {PeriodicA, PeriodicB, PeriodicC});
     memory.place(m.minMax, MinMax);
     placePage14(memory, m.page14, m.block15, Page14);
@@ -222,9 +223,17 @@ Bytes layOut(const QenMemory &m, std::size_t size)
     Bytes burner{0x00, static_cast<std::uint8_t>(m.burnerId.size())};
     burner.insert(burner.end(), m.burnerId.begin(), m.burnerId.end());
     memory.place(burner, BurnerId);
-    Bytes block7{0x07};
-    block7.insert(block7.end(), m.block7Text.begin(), m.block7Text.end());
-    memory.place(block7, Block7);
+    if (m.block7Text.empty()) {
+        // The block of the image itself, as the unit keeps it.
+        const int at = blockOffset(m.image, 7);
+        if (at < 0)
+            throw std::invalid_argument("Qen image lacks block 7");
+        memory.pointer(Block7, static_cast<std::uint16_t>(imageAt + at));
+    } else {
+        Bytes block7{0x07};
+        block7.insert(block7.end(), m.block7Text.begin(), m.block7Text.end());
+        memory.place(block7, Block7);
+    }
     memory.put(DeviceNumber, m.deviceNumber);
     return memory.bytes();
 }

@@ -105,7 +105,7 @@ struct QenMemory {
     Bytes image;
     std::array<std::uint8_t, 3> periodic{4, 9, 10};
     Bytes minMax, page14, block15;
-    Bytes block7Text; // length byte first
+    Bytes block7Text; // length byte first; empty: the image's own block 7
     Bytes burnerId;
     Bytes deviceNumber; // two bytes at its fixed address
 };

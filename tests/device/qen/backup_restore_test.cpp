@@ -1,0 +1,315 @@
+// Backing a Qen78 and a Qen unit up into a ".bkp" file and restoring the file into a second
+// unit, through the real link; the refusals; link faults in the middle.
+#include "tests/device/qen/write_fixture.h"
+
+#include "device/qen_backup_file.h"
+#include "foundation/ansi_text.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace qen_testing;
+
+std::uint16_t PointerAt(const sim::UnitModel &unit, std::uint16_t directory)
+{
+    return static_cast<std::uint16_t>(unit.eeprom[directory] | unit.eeprom[directory + 1u] << 8);
+}
+
+// A Qen78 unit like the fixture's with other data in the blocks a restore carries (the
+// lengths stay) and another page 90.
+sim::UnitModel OtherQen78Unit()
+{
+    sim::UnitModel unit = sim::qen78Unit();
+    for (const auto &block : qen_backup::Qen78Blocks) {
+        if (block.number == 14 || (block.number >= 19 && block.number <= 22))
+            continue; // information pages: the unit must stay loadable
+        const std::uint16_t at = PointerAt(unit, block.directory);
+        const int length = block.Length(unit.eeprom[at + 1u]);
+        for (int i = 2; i < length; ++i)
+            unit.eeprom[at + static_cast<std::size_t>(i)] ^= 0x5A;
+    }
+    for (std::uint8_t &b : unit.pages[90])
+        b ^= 0x33;
+    return unit;
+}
+
+// A Qen unit like the fixture's whose block 7 holds other data of the same length.
+sim::UnitModel OtherQenUnit()
+{
+    sim::UnitModel unit = sim::qenUnit();
+    const std::uint16_t at = PointerAt(unit, sim::qen_directory::Block7);
+    const int length = unit.eeprom[at + 1u];
+    for (int i = 1; i < length; ++i)
+        unit.eeprom[at + 1u + static_cast<std::size_t>(i)] ^= 0x5A;
+    return unit;
+}
+
+template<class Device>
+class BackupRestore : public ::testing::Test {
+protected:
+    using Rig = QenRig<Device>;
+
+    std::unique_ptr<Rig> Unit(sim::UnitModel model)
+    {
+        auto rig = std::make_unique<Rig>(std::move(model));
+        EXPECT_TRUE(rig->Start());
+        rig->sim.clearTranscript();
+        return rig;
+    }
+    CStringB File(const char *name) const { return (dir.path() + "/" + name).toLocal8Bit(); }
+
+    // Runs a backup or a restore as the backup page does: its answer, or WM_ERROR with its code.
+    struct Outcome {
+        bool started = false;
+        std::optional<platform::WParam> error;
+        bool done = false;
+    };
+    Outcome Run(Rig &rig, bool backup, const CStringB &file)
+    {
+        const platform::MessageId msg = backup ? WM_BACKUPOK : WM_EEPROMADDR;
+        Outcome outcome;
+        outcome.started = rig.device->StartBkpRst(rig.page.handle(), msg, backup, !backup, file, InvertBytes(file),
+                                                  CStringB());
+        processEventsUntil([&] { return rig.page.count(msg) > 0 || rig.page.count(WM_ERROR) > 0; });
+        if (rig.page.count(WM_ERROR) > 0)
+            outcome.error = rig.page.of(WM_ERROR)[0].wParam;
+        outcome.done = rig.page.count(msg) > 0;
+        // The exchange is over once write access is closed and exclusive mode has ended.
+        processEventsUntil([&] { return !rig.sim.unit().state.writeOpen && !rig.frame.exclusive; });
+        return outcome;
+    }
+    static bool Wrote(const Rig &rig)
+    {
+        for (const std::string &call : rig.Wire())
+            if (call.rfind("write-eeprom", 0) == 0 || call.rfind("write-node", 0) == 0)
+                return true;
+        return false;
+    }
+
+    QTemporaryDir dir;
+};
+
+using Qen78Backup = BackupRestore<CAutomatQen78>;
+using QenBackup = BackupRestore<CAutomatQen>;
+
+TEST_F(Qen78Backup, ABackupRestoredIntoASecondUnitMakesBothEqual)
+{
+    const CStringB file = File("unit.bkp");
+    sim::UnitModel first;
+    {
+        auto a = Unit(sim::qen78Unit());
+        const Outcome backup = Run(*a, true, file);
+        ASSERT_TRUE(backup.started);
+        ASSERT_TRUE(backup.done) << (backup.error ? *backup.error : 999);
+        EXPECT_FALSE(a->frame.exclusive);
+        EXPECT_FALSE(Wrote(*a));
+        first = a->sim.unit();
+    }
+    qen_backup::Qen78Values values;
+    ASSERT_EQ(qen_backup::ReadQen78(ConvertToWide(file), values), qen_backup::Check::Valid);
+    EXPECT_EQ(values.BurnerID, "1234AbCd");
+    EXPECT_EQ(values.BackupRestore90, ToBytes(first.pages.at(90)));
+
+    auto b = Unit(OtherQen78Unit());
+    ASSERT_NE(b->sim.unit().eeprom, first.eeprom);
+    const Outcome restore = Run(*b, false, file);
+    ASSERT_TRUE(restore.started);
+    EXPECT_TRUE(restore.done) << (restore.error ? *restore.error : 999);
+    EXPECT_FALSE(restore.error.has_value());
+    const sim::UnitModel second = b->sim.unit();
+    EXPECT_TRUE(second.eeprom == first.eeprom) << "the memories differ";
+    EXPECT_EQ(second.pages.at(90), first.pages.at(90));
+    EXPECT_EQ(second.state.restore, sim::UnitState::Restore::Done);
+    EXPECT_FALSE(second.state.writeOpen);
+    EXPECT_FALSE(b->frame.exclusive);
+    // Keys around the writes, the password again, the information pages read again.
+    const auto wire = b->Wire();
+    const auto at = [&](const std::string &call) { return std::find(wire.begin(), wire.end(), call) - wire.begin(); };
+    EXPECT_LT(at(OpeningKey[2]), at("read 46[0]") + 100);
+    EXPECT_LT(at(OpeningKey[2]), at(ClosingKey[0]));
+    EXPECT_EQ(b->CountOnWire("login L2 Ser42v"), 1u);
+    EXPECT_EQ(b->page.count(WM_PARAMINFOPAGE), 3u);
+    EXPECT_FALSE(b->frame.logContains("Data'5a"));
+}
+
+TEST_F(Qen78Backup, AUnitWithoutAValidBurnerIdIsNotBackedUp)
+{
+    auto a = Unit(sim::qen78Unit());
+    a->sim.withUnit([](sim::UnitModel &u) { u.setValue(113, 0, sim::textBytes("burnErId")); });
+    const Outcome backup = Run(*a, true, File("none.bkp"));
+    EXPECT_EQ(backup.error, 0u);
+    EXPECT_FALSE(QFile::exists(ConvertToWide(File("none.bkp"))));
+}
+
+TEST_F(Qen78Backup, AFileThatCannotBeSavedIsAFailedBackup)
+{
+    auto a = Unit(sim::qen78Unit());
+    const Outcome backup = Run(*a, true, File("missing/folder/unit.bkp"));
+    EXPECT_FALSE(backup.done);
+    EXPECT_EQ(backup.error, 5u);
+    EXPECT_FALSE(a->frame.exclusive);
+}
+
+TEST_F(Qen78Backup, ALinkFaultMidBackupIsAFailedBackup)
+{
+    auto a = Unit(sim::qen78Unit());
+    a->sim.addFault(sim::namedFault("silence")->on(sim::code::ReadEeprom).after(6).times(3));
+    const Outcome backup = Run(*a, true, File("lost.bkp"));
+    EXPECT_FALSE(backup.done);
+    EXPECT_EQ(backup.error, 5u);
+    EXPECT_EQ(a->page.of(WM_ERROR)[0].lParam, 1);
+    EXPECT_FALSE(a->frame.exclusive);
+    EXPECT_FALSE(QFile::exists(ConvertToWide(File("lost.bkp"))));
+}
+
+class Qen78Restore : public Qen78Backup {
+protected:
+    void SetUp() override
+    {
+        auto a = Unit(sim::qen78Unit());
+        ASSERT_TRUE(Run(*a, true, file).done);
+    }
+    const CStringB file = File("unit.bkp");
+};
+
+TEST_F(Qen78Restore, AFileOfAnotherBurnerIsRefused)
+{
+    sim::UnitModel other = OtherQen78Unit();
+    other.setValue(113, 0, sim::textBytes("9999AbCd"));
+    auto b = Unit(other);
+    const Outcome restore = Run(*b, false, file);
+    EXPECT_EQ(restore.error, 1u);
+    EXPECT_FALSE(Wrote(*b));
+    EXPECT_EQ(b->CountOnWire("write 83"), 0u);
+}
+
+TEST_F(Qen78Restore, AUnitWithoutABurnerIdOfItsOwnTakesAnyBackup)
+{
+    sim::UnitModel blank = OtherQen78Unit();
+    blank.setValue(113, 0, sim::textBytes("burnErId"));
+    auto b = Unit(blank);
+    const Outcome restore = Run(*b, false, file);
+    EXPECT_TRUE(restore.done);
+}
+
+TEST_F(Qen78Restore, AChangedFileIsRefused)
+{
+    QFile f(ConvertToWide(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray text = f.readAll();
+    const qsizetype at = text.indexOf("<dataBlock17>") + 14;
+    text[at] = static_cast<char>(text[at] ^ 0x01);
+    f.seek(0);
+    f.write(text);
+    f.close();
+    auto b = Unit(OtherQen78Unit());
+    const Outcome restore = Run(*b, false, file);
+    EXPECT_EQ(restore.error, 3u);
+    EXPECT_TRUE(b->Wire().empty());
+}
+
+TEST_F(Qen78Restore, BlocksOfOtherLengthsAreRefusedBeforeAnythingIsWritten)
+{
+    sim::UnitModel other = OtherQen78Unit();
+    // Block 17 of this unit is one byte longer.
+    other.eeprom[PointerAt(other, qen_backup::Qen78Blocks[2].directory) + 1u] += 1;
+    auto b = Unit(other);
+    const Outcome restore = Run(*b, false, file);
+    EXPECT_EQ(restore.error, 2u);
+    EXPECT_FALSE(Wrote(*b));
+    EXPECT_EQ(b->CountOnWire("write 83"), 0u);
+}
+
+TEST_F(Qen78Restore, AnUnreadyUnitGetsNothingWrittenAndItsAccessClosed)
+{
+    sim::UnitModel other = OtherQen78Unit();
+    other.stateBytes.restoreReady = 0x07;
+    auto b = Unit(other);
+    const Outcome restore = Run(*b, false, file);
+    EXPECT_EQ(restore.error, 8u);
+    EXPECT_FALSE(restore.done);
+    // Page 90 goes before the status is read; no block is written.
+    EXPECT_EQ(b->CountOnWire("write-eeprom"), 0u);
+    const auto wire = b->Wire();
+    ASSERT_GE(wire.size(), 3u);
+    EXPECT_EQ(b->CountOnWire("write 83[0] C3"), 1u);
+    EXPECT_FALSE(b->sim.unit().state.writeOpen);
+    EXPECT_FALSE(b->frame.exclusive);
+}
+
+TEST_F(Qen78Restore, ALinkFaultMidRestoreClosesAccessAndReportsTheFailure)
+{
+    auto b = Unit(OtherQen78Unit());
+    b->sim.addFault(sim::namedFault("silence")->on(sim::code::WriteEeprom).after(2).times(3));
+    const CStringB name = file;
+    ASSERT_TRUE(b->device->StartBkpRst(b->page.handle(), WM_EEPROMADDR, false, true, name, InvertBytes(name), {}));
+    ASSERT_TRUE(processEventsUntil([&] { return b->page.count(WM_ERROR) > 0; }));
+    EXPECT_EQ(b->page.of(WM_ERROR)[0].wParam, 7u);
+    // The frame's reconnection opens the lost link again.
+    if (!b->broker->IsComOpen()) {
+        ASSERT_TRUE(b->broker->ComInit(platform::WindowHandle::None, b->Port));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return !b->sim.unit().state.writeOpen && !b->frame.exclusive; }));
+    const auto wire = b->Wire();
+    EXPECT_EQ(std::vector<std::string>(wire.end() - 3, wire.end()), ClosingKey);
+    EXPECT_EQ(b->page.count(WM_EEPROMADDR), 0u);
+}
+
+TEST_F(QenBackup, ABackupRestoredIntoASecondUnitMakesBothEqual)
+{
+    const CStringB file = File("qen.bkp");
+    sim::UnitModel first;
+    {
+        auto a = Unit(sim::qenUnit());
+        const Outcome backup = Run(*a, true, file);
+        ASSERT_TRUE(backup.done) << (backup.error ? *backup.error : 999);
+        first = a->sim.unit();
+    }
+    qen_backup::QenValues values;
+    ASSERT_EQ(qen_backup::ReadQen(ConvertToWide(file), values), qen_backup::Check::Valid);
+    EXPECT_EQ(values.BurnerID, "1234AbCd");
+
+    auto b = Unit(OtherQenUnit());
+    ASSERT_NE(b->sim.unit().eeprom, first.eeprom);
+    const Outcome restore = Run(*b, false, file);
+    EXPECT_TRUE(restore.done) << (restore.error ? *restore.error : 999);
+    EXPECT_TRUE(b->sim.unit().eeprom == first.eeprom) << "the memories differ";
+    EXPECT_FALSE(b->sim.unit().state.writeOpen);
+    const auto wire = b->Wire();
+    EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](const std::string &c) { return c.rfind("write-eeprom", 0) == 0; }),
+              2);
+}
+
+TEST_F(QenBackup, AFileOfAnotherDeviceOrAChangedFileIsRefusedAtOnce)
+{
+    const CStringB file = File("qen.bkp");
+    {
+        auto a = Unit(sim::qenUnit());
+        ASSERT_TRUE(Run(*a, true, file).done);
+    }
+    qen_backup::QenValues values;
+    ASSERT_EQ(qen_backup::ReadQen(ConvertToWide(file), values), qen_backup::Check::Valid);
+
+    auto b = Unit(OtherQenUnit());
+    values.AutomatName = "Another";
+    ASSERT_TRUE(qen_backup::WriteQen(ConvertToWide(File("other.bkp")), values));
+    Outcome refused = Run(*b, false, File("other.bkp"));
+    EXPECT_FALSE(refused.started);
+    EXPECT_EQ(refused.error, 6u);
+
+    QFile f(ConvertToWide(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray text = f.readAll();
+    text.replace("<BurnerID>1234AbCd", "<BurnerID>1234AbCE");
+    f.seek(0);
+    f.write(text);
+    f.close();
+    auto c = Unit(OtherQenUnit());
+    refused = Run(*c, false, file);
+    EXPECT_FALSE(refused.started);
+    EXPECT_EQ(refused.error, 3u);
+    EXPECT_TRUE(c->Wire().empty());
+}
+
+} // namespace
