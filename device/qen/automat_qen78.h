@@ -13,6 +13,9 @@ public:
     bool SetParamValue(Window window, MessageId msg, const std::vector<CParamData> &values) override;
     int GetBurnerID(CStringB *burnerId) override;
     int StartParamCheck(Window window, MessageId msg, unsigned arg) override;
+    bool StartPMAction(Window window, MessageId msg, CParamData &action) override;
+    bool StartPmUpdate(Window window, std::int32_t periodMs) override;
+    void StopPmUpdate() override;
     int GetParamPageInfoList(std::vector<std::uint16_t> &list) override;
     std::uint8_t GetTabMask() override;
 

@@ -10,6 +10,12 @@
 
 #include <algorithm>
 
+CKeyedWriteSeq::~CKeyedWriteSeq()
+{
+    if (Qen())
+        Qen()->SequenceEnded(this);
+}
+
 platform::LResult CKeyedWriteSeq::OnMessage(platform::Message &message)
 {
     if (!m_bClosingAfterFailure) {

@@ -21,6 +21,8 @@ class CParamInfo;
 class CKeyedWriteSeq : public CQenSequence {
 public:
     using CQenSequence::CQenSequence;
+    // The device forgets the exchange.
+    ~CKeyedWriteSeq() override;
 
 protected:
     // The parameter that takes the keys, and the one that takes the lock codes.

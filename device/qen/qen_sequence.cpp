@@ -90,7 +90,7 @@ bool CQenSequence::OnItsPort(int startedOn, int &port)
     return Qen() && Qen()->IsDeviceConnected() && (!m_bOnline || port == startedOn);
 }
 
-void CQenSequence::RestPoll(const char *method, int line, int startedOn, int port)
+void CQenSequence::RestPoll(const char *method, int line, int startedOn, int port, int retryMs)
 {
     const bool ready = Qen() && Qen()->IsDeviceConnected();
     Log(method, line,
@@ -100,5 +100,5 @@ void CQenSequence::RestPoll(const char *method, int line, int startedOn, int por
     if (port > 0)
         Report(method, line, 0);
     StopTimer(TimerSlot::First);
-    StartTimer(TimerSlot::Second, RetryTimer, std::chrono::milliseconds(RetryPeriodMs));
+    StartTimer(TimerSlot::Second, RetryTimer, std::chrono::milliseconds(retryMs));
 }

@@ -47,7 +47,7 @@ protected:
     // started on; the link's port now.
     bool OnItsPort(int startedOn, int &port);
     // Logs why, reports it while a port is open, and rests the poll.
-    void RestPoll(const char *method, int line, int startedOn, int port);
+    void RestPoll(const char *method, int line, int startedOn, int port, int retryMs = RetryPeriodMs);
 
     // Text ids of the reports.
     static constexpr int TextInverse = 268;

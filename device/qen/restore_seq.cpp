@@ -38,12 +38,6 @@ CRestoreSeq::CRestoreSeq(CAutomatQenBase *automat)
     SetLetters("abcdefghijklmnoprstvu");
 }
 
-CRestoreSeq::~CRestoreSeq()
-{
-    if (Qen())
-        Qen()->SequenceEnded(this);
-}
-
 int CRestoreSeq::Start(platform::WindowHandle caller, platform::MessageId msg, const CStringB &file,
                        const CStringB &fileInv)
 {

@@ -18,7 +18,6 @@
 class CRestoreSeq : public CKeyedWriteSeq {
 public:
     explicit CRestoreSeq(CAutomatQenBase *automat);
-    ~CRestoreSeq() override;
 
     // Always 0: the checks run at the first step.
     int Start(platform::WindowHandle caller, platform::MessageId msg, const CStringB &file, const CStringB &fileInv);

@@ -22,12 +22,6 @@ CRestoreSeqQen::CRestoreSeqQen(CAutomatQenBase *automat)
     SetLetters("abcdefghijklmn");
 }
 
-CRestoreSeqQen::~CRestoreSeqQen()
-{
-    if (Qen())
-        Qen()->SequenceEnded(this);
-}
-
 int CRestoreSeqQen::Start(platform::WindowHandle caller, platform::MessageId msg, const CStringB &block7,
                           const CStringB &block7Inv, const CStringB &burnerId, const CStringB &deviceNumber,
                           const CStringB &)

@@ -13,7 +13,6 @@
 class CRestoreSeqQen : public CKeyedWriteSeq {
 public:
     explicit CRestoreSeqQen(CAutomatQenBase *automat);
-    ~CRestoreSeqQen() override;
 
     // Always 0: the checks run at the first step.
     int Start(platform::WindowHandle caller, platform::MessageId msg, const CStringB &block7, const CStringB &block7Inv,

@@ -25,12 +25,6 @@ CUnLockSeq::CUnLockSeq(CAutomatQenBase *automat)
 {
 }
 
-CUnLockSeq::~CUnLockSeq()
-{
-    if (Qen())
-        Qen()->SequenceEnded(this);
-}
-
 int CUnLockSeq::Start(tLogin *login, platform::WindowHandle caller, platform::MessageId msg, bool unlock,
                       bool unlockInv)
 {

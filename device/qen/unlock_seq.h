@@ -15,7 +15,6 @@ struct tLogin;
 class CUnLockSeq : public CKeyedWriteSeq {
 public:
     explicit CUnLockSeq(CAutomatQenBase *automat);
-    ~CUnLockSeq() override;
 
     // The result of the first NextStep.
     int Start(tLogin *login, platform::WindowHandle caller, platform::MessageId msg, bool unlock, bool unlockInv);
