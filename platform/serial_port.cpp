@@ -74,6 +74,14 @@ void applyParity(termios &t, Parity parity)
     t.c_iflag |= INPCK;
 }
 
+// Equal but for the parity enable and the character size.
+bool sameButCharacterFormat(const termios &a, const termios &b)
+{
+    const tcflag_t format = PARENB | CSIZE;
+    return (a.c_cflag & ~format) == (b.c_cflag & ~format) && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag
+        && a.c_lflag == b.c_lflag;
+}
+
 } // namespace
 
 // Counts the operations that use the descriptor, so that close() releases it only after they
@@ -208,8 +216,14 @@ bool SerialPort::configure(const LineSettings &settings)
     const speed_t speed = standardSpeed(settings.baud);
     ::cfsetispeed(&t, speed != B0 ? speed : B38400);
     ::cfsetospeed(&t, speed != B0 ? speed : B38400);
-    if (::tcsetattr(m_fd, TCSANOW, &t) != 0)
-        return failed("tcsetattr", errno);
+    if (::tcsetattr(m_fd, TCSANOW, &t) != 0) {
+        const int error = errno;
+        // A pseudo-terminal drops parity and forces CS8; when nothing else changed, the C
+        // library reports that as EINVAL although the rest was taken.
+        termios now{};
+        if (error != EINVAL || ::tcgetattr(m_fd, &now) != 0 || !sameButCharacterFormat(now, t))
+            return failed("tcsetattr", error);
+    }
     if (speed == B0 && !detail::setOtherSerialSpeed(m_fd, settings.baud))
         return failed("set speed", errno);
 

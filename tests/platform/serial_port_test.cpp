@@ -119,6 +119,7 @@ TEST_F(SerialPortTest, ConfigureSetsRawModeFormatAndSpeed)
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(port->configure(c.settings));
+        EXPECT_TRUE(port->configure(c.settings)) << "again, over what the terminal kept of it";
         termios t{};
         ASSERT_EQ(::tcgetattr(pty.slave(), &t), 0);
         EXPECT_EQ((t.c_iflag & INPCK) != 0, c.parityChecked);

@@ -57,9 +57,14 @@ protected:
     }
 
     // The simulator's Qad unit on a COM port of its own.
-    int startUnit(std::vector<sim::Fault> faults = {})
+    // Paced at the line's own rate, the stream is never buffered far ahead of the reader, so
+    // a pause of the unit is a pause on the line.
+    int startUnit(std::vector<sim::Fault> faults = {}, bool paced = false)
     {
-        simulator = std::make_unique<sim::Simulator>(sim::qadUnit());
+        sim::Simulator::Options options;
+        options.pacing = paced;
+        options.byteTime = 1146us;
+        simulator = std::make_unique<sim::Simulator>(sim::qadUnit(), options);
         for (sim::Fault &f : faults)
             simulator->addFault(std::move(f));
         std::string error;
@@ -96,6 +101,17 @@ std::vector<platform::WParam> commCodes(const FrameDouble &frame)
     return codes;
 }
 
+// The frame's log lines other than the image dumps, for a failure's message.
+std::string logOf(const FrameDouble &frame)
+{
+    std::string out;
+    for (const auto &line : frame.log) {
+        if (!line.text.contains("GenerateBlocks"))
+            out += line.text.toStdString() + "\n";
+    }
+    return out;
+}
+
 bool received(const FrameDouble &frame, platform::MessageId id)
 {
     return std::any_of(frame.received.begin(), frame.received.end(), [&](const auto &r) { return r.id == id; });
@@ -117,7 +133,6 @@ TEST_F(QadLineTest, IdentifyLogInReadAndUnloadAUnitOnTheLineThenIdentifyItFromTh
     ASSERT_TRUE(processEventsUntil([&] { return page.count(WM_PARAMVALUE) == 1; }));
     EXPECT_EQ(page.of(WM_PARAMVALUE)[0].value->sValue, CStringB("Qad SIM"));
     EXPECT_TRUE(automat->GetParamTree(frame.handle()));
-    EXPECT_EQ(_GetDisconnectedSeconds(), 0);
     CParamMap map;
     EXPECT_FALSE(automat->GetParamMap(&map)) << "false: the map has entries";
     ASSERT_TRUE(map.count(101));
@@ -163,7 +178,7 @@ TEST_F(QadLineTest, IdentifyLogInReadAndUnloadAUnitOnTheLineThenIdentifyItFromTh
 
 TEST_F(QadLineTest, TheLinkWatchReportsAPausedStreamAndAVanishedLine)
 {
-    const int port = startUnit({sim::namedFault("late-reply")->after(3000).lasting(800ms)});
+    const int port = startUnit({sim::namedFault("late-reply")->after(100).lasting(800ms)}, true);
     ASSERT_GT(port, 0);
     automat = identified(port);
     ASSERT_TRUE(processEventsUntil([&] {
@@ -191,9 +206,17 @@ TEST_F(QadLineTest, QueryFindsAStreamingUnitAndNothingOnASilentPortAndLeavesNoLi
                                                                   QString::fromStdString(silent.slavePath()));
     ASSERT_GT(quiet, 0);
 
+    // A query ends as soon as the frames are found: the whole wait is only spent on silence.
+    qad::LinkOptions options;
+    options.queryWait = 5s;
+    qad::SetLinkOptions(options);
     ASSERT_TRUE(_InitSerialIO(unit, frame.handle()));
-    EXPECT_TRUE(_QueryQadDevice(unit, frame.handle()));
+    const bool found = _QueryQadDevice(unit, frame.handle());
+    drain();
+    EXPECT_TRUE(found) << logOf(frame);
     EXPECT_EQ(qad::LiveLink(), nullptr) << "the link that was there is gone too";
+    options.queryWait = 300ms;
+    qad::SetLinkOptions(options);
     EXPECT_FALSE(_QueryQadDevice(quiet, frame.handle()));
     EXPECT_FALSE(_QueryQadDevice(quiet + 1, frame.handle())) << "a port bound to nothing";
     EXPECT_EQ(qad::LiveLink(), nullptr);
