@@ -28,6 +28,41 @@ TEST_F(Qen78Write, GoesOutBetweenTheKeysAndIsReadBack)
     EXPECT_FALSE(rig.SecretLogged());
 }
 
+struct TypedWrite {
+    const char *name;
+    int nParNr;
+    std::uint8_t type;
+    CStringB value;
+    std::string wire;
+    CStringB delivered;
+};
+
+class Qen78TypedWrite : public Qen78Write, public ::testing::WithParamInterface<TypedWrite> {};
+
+// Every value type goes out between the keys as the page gives it and comes back read.
+TEST_P(Qen78TypedWrite, IsWrittenBetweenTheKeysAndReadBack)
+{
+    const TypedWrite &t = GetParam();
+    CParamInfo info;
+    ASSERT_TRUE(rig.device->GetParamInfo(t.nParNr, &info, 0));
+    ASSERT_EQ(info.cType, t.type);
+    ASSERT_TRUE(Write(t.nParNr, 0, t.value));
+    const std::string read = "read " + std::to_string(t.nParNr) + "[0]";
+    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {t.wire}, ClosingKey, {"login L2 Ser42v", read}}));
+    EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
+    ASSERT_TRUE(Answer().has_value());
+    EXPECT_EQ(Answer()->sValue, t.delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, Qen78TypedWrite,
+    ::testing::Values(TypedWrite{"byte", 281, 5, Bytes({0x05}), "write 281[0] 05", Bytes({0x05})},
+                      TypedWrite{"wordHighFirst", 280, 6, Bytes({0xF4, 0x01}), "write 280[0] F4 01", Bytes({0x01, 0xF4})},
+                      TypedWrite{"longHighFirst", 282, 7, Bytes({0x10, 0x00, 0x00, 0x00}), "write 282[0] 10 00 00 00",
+                                 Bytes({0x00, 0x00, 0x00, 0x10})},
+                      TypedWrite{"word", 283, 2, Bytes({0xE8, 0x03}), "write 283[0] E8 03", Bytes({0xE8, 0x03})}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(Qen78Write, AWarmParameterNeedsNoKeys)
 {
     ASSERT_TRUE(Write(281, 0, Bytes({0x05}), 1));
