@@ -128,7 +128,12 @@ bool Auftrag::SubmitParameter(const AuftrDataStruct &rec, const tParamBlock &blo
     if (!rec.IsConsistent())
         return false;
     auto job = NewJob(JobKind::Parameter, rec, false);
-    return CopyData(*job, block, inverse, !(rec.flags & hul::jobflag::Read)) && Submit(rec, std::move(job));
+    const bool write = !(rec.flags & hul::jobflag::Read);
+    // Keys (83), lock codes (51) and level passwords (41 to 43) travel as plain parameter
+    // writes; numbers come packed decimal.
+    const std::uint16_t n = block.number;
+    job->secret = write && (n == 0x83 || n == 0x51 || (n >= 0x41 && n <= 0x43));
+    return CopyData(*job, block, inverse, write) && Submit(rec, std::move(job));
 }
 
 bool Auftrag::SubmitNewPassword(const AuftrDataStruct &rec, const tParamBlock &block, const tParamBlock &inverse)

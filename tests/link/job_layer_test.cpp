@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -293,6 +295,30 @@ TEST_F(TracedJobLayerTest, TraceHoldsTheFramesButNoPassword)
     EXPECT_NE(trace.find("******"), std::string::npos);
     // The read's frame as it went out: node 1, read code, tag, number 0x0113 low byte first.
     EXPECT_NE(trace.find(std::string("\x4A\x01\x30\x04", 4)), std::string::npos);
+}
+
+TEST_F(TracedJobLayerTest, TraceHoldsNoKeyCodeOrLevelPassword)
+{
+    const auto trace = [] {
+        std::ifstream in(traced().traceFile, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const auto stars = [&] {
+        const std::string t = trace();
+        return std::count(t.begin(), t.end(), '*');
+    };
+    ASSERT_EQ(login(), 0);
+    auto before = stars();
+    ASSERT_TRUE(finished(write(83, {0x5A})));
+    EXPECT_EQ(stars(), before + 1);
+    before = stars();
+    ASSERT_TRUE(finished(write(51, {0x17})));
+    EXPECT_EQ(stars(), before + 1);
+    ASSERT_TRUE(finished(write(41, {'N', 'e', 'u', '_'})));
+    EXPECT_EQ(trace().find("Neu_"), std::string::npos);
+    before = stars();
+    ASSERT_TRUE(finished(write(281, {0x03})));
+    EXPECT_EQ(stars(), before) << "a plain setting is traced as it is";
 }
 
 #ifndef TORVA_LINK_TRACE
