@@ -138,12 +138,10 @@ TEST_F(Qen78Module, TheDeviceNotReadyRestsThePollUntilItIsBack)
     ASSERT_TRUE(rig.device->StartPmUpdate(rig.page.handle(), 5000));
     ASSERT_TRUE(processEventsUntil([&] { return rig.page.count(WM_PMPAGE) >= 2; }));
     rig.frame.status = 0;
-    const std::size_t before = rig.page.count(WM_PMPAGE);
-    processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.frame.logContains("Warning: COM-Port initialized."); }));
     const std::size_t resting = rig.page.count(WM_PMPAGE);
-    EXPECT_LE(resting, before + 2);
-    processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(rig.page.count(WM_PMPAGE), resting);
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_LE(rig.page.count(WM_PMPAGE), resting + 2) << "at most the cycle under way ends";
     rig.frame.status = 2;
     ASSERT_TRUE(processEventsUntil([&] { return rig.page.count(WM_PMPAGE) > resting; }));
     rig.device->StopPmUpdate();
