@@ -26,8 +26,9 @@ platform::LResult CKeyedWriteSeq::OnMessage(platform::Message &message)
         }
         return OnWrite(message);
     }
-    // The next byte after an answer; the same byte again after a wait for the link.
-    if (message.id == WM_DATASENT || message.id == WM_SEQLOOP)
+    // The next byte after an answer; the key again after a wait for the link. Runs of the
+    // exchange's own steps still queued are dropped.
+    if (message.id == WM_DATASENT || (message.id == WM_SEQLOOP && message.lParam == ClosingRetryRun))
         SendNextClosingByte();
     return 0;
 }
@@ -325,5 +326,5 @@ void CKeyedWriteSeq::RetryClosing()
         DestroyWindow();
         return;
     }
-    DelaySeqLoop(std::chrono::milliseconds(ClosingRetryMs), 0, 0);
+    DelaySeqLoop(std::chrono::milliseconds(ClosingRetryMs), 0, ClosingRetryRun);
 }

@@ -127,6 +127,7 @@ private:
     // half a minute: the frame reconnects meanwhile.
     static constexpr int ClosingRetryMs = 500;
     static constexpr int ClosingRetries = 60;
+    static constexpr platform::LParam ClosingRetryRun = 0xC105;
 
     CCallingStack m_Trace;
     QByteArray m_Letters;

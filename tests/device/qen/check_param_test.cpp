@@ -78,6 +78,17 @@ TEST_F(Qen78Check, ASecondCheckLeavesTheFirstListWithItsHolder)
     EXPECT_EQ(keeper.lists[0][0].nParNr, 280);
 }
 
+TEST_F(Qen78Check, AReloadOfTheImageMeanwhileDoesNotDisturbIt)
+{
+    const std::size_t loads = rig.parent.count(WM_ALLPGLNG);
+    ASSERT_EQ(rig.device->StartParamCheck(keeper.handle(), 0, 0), 0);
+    // The reload rebuilds the parameter map while the check walks it.
+    ASSERT_EQ(rig.device->GetAllPages(platform::WindowHandle::None), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return !keeper.lists.empty() && rig.parent.count(WM_ALLPGLNG) > loads; }));
+    EXPECT_EQ(Numbers(keeper.lists.back()), std::vector<int>{280});
+    EXPECT_EQ(rig.parent.count(WM_ERROR), 0u);
+}
+
 TEST_F(Qen78Check, WaitsWhileAWriteHoldsExclusiveMode)
 {
     rig.frame.exclusive = true;
