@@ -194,7 +194,7 @@ int CKeyedWriteSeq::Queued(const char *method, int line, int result, int code)
     return 0;
 }
 
-CKeyedWriteSeq::ReadBack CKeyedWriteSeq::FetchValue(std::uint32_t key, int nParNr, int nIx)
+CKeyedWriteSeq::ReadBack CKeyedWriteSeq::FetchValue(std::uint32_t key, int nParNr)
 {
     ReadBack back;
     const int n = Fetch(RCV_PARA, key);
@@ -211,7 +211,6 @@ CKeyedWriteSeq::ReadBack CKeyedWriteSeq::FetchValue(std::uint32_t key, int nParN
         std::reverse(back.value.begin() + 1, back.value.end());
         back.valueInv = InvertBytes(back.value);
     }
-    (void)nIx;
     return back;
 }
 

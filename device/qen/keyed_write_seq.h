@@ -76,7 +76,7 @@ protected:
         CStringB value;
         CStringB valueInv;
     };
-    ReadBack FetchValue(std::uint32_t key, int nParNr, int nIx);
+    ReadBack FetchValue(std::uint32_t key, int nParNr);
     // False, with the log line, when the device does not hold what was written.
     bool HoldsWritten(const char *method, const ReadBack &back, const CStringB &written);
 

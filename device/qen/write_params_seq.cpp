@@ -191,7 +191,7 @@ void CWParamsSeq::OnPing(std::uint32_t key)
         ++m_nCounter;
     if (!StepIntact(method, __LINE__))
         return;
-    const ReadBack back = FetchValue(key, m_nParNr, m_nIx);
+    const ReadBack back = FetchValue(key, m_nParNr);
     CAutomatQenBase *device = Qen();
     const CStringB value = back.fetched ? back.value : device->InvalidValue(m_nParNr, m_nIx);
     const CStringB valueInv = back.fetched ? back.valueInv : InvertBytes(value);
