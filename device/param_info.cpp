@@ -66,9 +66,9 @@ int CParamInfo::CheckedBound(std::int32_t value, std::int32_t complement, int br
 {
     if (IsInverse(value, complement))
         return value;
+    // Posted: the reader may hold the data model's lock, which the UI thread may be waiting for.
     if (nParNr > 0 && m_hMainWnd != platform::WindowHandle::None)
-        platform::sendMessage(m_hMainWnd, WM_ERRORINVERS, static_cast<platform::WParam>(nParNr), 0,
-                              platform::Payload::borrowed(this));
+        platform::postMessage(m_hMainWnd, WM_ERRORINVERS, static_cast<platform::WParam>(nParNr));
     return broken;
 }
 

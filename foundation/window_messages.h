@@ -67,7 +67,7 @@ inline constexpr MessageId WM_EEPROMADDR = 0x6FA;
 inline constexpr MessageId WM_EEPROMLEN = 0x6FB;
 inline constexpr MessageId WM_EEPROMDATASENT = 0x6FC;
 inline constexpr MessageId WM_TESTPHASE = 0x6FD;
-// wParam the parameter number; a send may carry the broken record as a borrowed payload.
+// Posted; wParam the number of the value whose complement broke.
 inline constexpr MessageId WM_ERRORINVERS = 0x6FF;
 inline constexpr MessageId WM_EEPROMDATA = 0x700;
 inline constexpr MessageId WM_ACTFUELCHNG = 0x702;

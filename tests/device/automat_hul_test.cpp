@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -129,6 +131,7 @@ TEST_P(RangeTest, ValueIsCheckedAgainstTheDescriptor)
     EXPECT_EQ(v, c.v);
     EXPECT_EQ(min, c.min);
     EXPECT_EQ(max, c.maxSeen);
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(rig.frame.errorInvers.empty());
 }
 
@@ -164,6 +167,7 @@ TEST_F(AutomatHulTest, BrokenBoundMakesEveryValueOutOfRange)
     EXPECT_EQ(min, 0);
     EXPECT_EQ(max, INT_MIN);
     EXPECT_EQ(v, -99);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(rig.frame.errorInvers, std::vector<platform::WParam>{600});
 
     // Without a descriptor there is nothing to check against.

@@ -55,7 +55,6 @@ TEST(DeviceExportsTest, DeviceClassesAndTheTypesTheUpperLayersBuildAreExportedBy
         "CParamInfo::CParamInfo",
         "CParamInfo::GetMin",
         "CParamInfo::GetMax",
-        "typeinfo for CParamInfo",
         "CParamData::MakeInverse",
         "CParamInfoValue::CParamInfoValue",
         "CTagFile::Load",

@@ -2,6 +2,8 @@
 
 #include "foundation/byte_strings.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 using testing_support::Bytes;
@@ -159,6 +161,7 @@ TEST_F(ParamMapTest, QadPartBuildsTimerParametersFromTheMeasuredValues)
 
     EXPECT_EQ(Entry(256), nullptr);
     EXPECT_EQ(Value(701), Bytes({0, 0, 0, 0, 33, 0, 0, 0, 1, 2, 3, 0}));
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(m_frame.errorInvers.empty());
 }
 

@@ -7,6 +7,8 @@
 #include "tests/common/frame_double.h"
 #include "tests/common/qt_printers.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -48,6 +50,7 @@ TEST_F(ParamTypesTest, DefaultDescriptorIsAnUnlimitedValidRange)
     EXPECT_EQ(info.GetMin(), INT_MIN);
     EXPECT_EQ(info.GetMax(), INT_MAX);
     EXPECT_EQ(info.MainWindow(), m_frame.handle());
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(m_frame.errorInvers.empty());
 }
 
@@ -149,6 +152,7 @@ TEST_P(BrokenBoundTest, BrokenPairGivesTheEmptyRangeAndIsReportedOncePerRead)
 
     EXPECT_EQ(info.GetMin(), c.expectedMin);
     EXPECT_EQ(info.GetMax(), c.expectedMax);
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(m_frame.errorInvers.size(), c.reports);
     for (platform::WParam w : m_frame.errorInvers)
         EXPECT_EQ(w, static_cast<platform::WParam>(c.parNr));
