@@ -173,7 +173,7 @@ bool writeAtomically(const QString &path, const QByteArray &data)
 QString SettingsStore::userFilePath(const QString &company, const QString &application)
 {
     QString root = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative value.
+    // XDG ignores a relative value.
     if (root.isEmpty() || QDir::isRelativePath(root))
         root = QDir::homePath() + QLatin1String("/.config");
     return root + u'/' + company + u'/' + application + QLatin1String("/settings.conf");

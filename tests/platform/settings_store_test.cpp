@@ -216,7 +216,7 @@ TEST_F(SettingsStoreTest, UserFileFollowsXdgConfigHome)
     qputenv("XDG_CONFIG_HOME", "/somewhere/config");
     EXPECT_EQ(SettingsStore::userFilePath(QStringLiteral("VELTRON"), QStringLiteral("Torva")),
               QStringLiteral("/somewhere/config/VELTRON/Torva/settings.conf"));
-    // A relative value is ignored, as the base directory specification says.
+    // A relative value is ignored, as XDG has it.
     qputenv("XDG_CONFIG_HOME", "relative");
     EXPECT_EQ(SettingsStore::userFilePath(QStringLiteral("VELTRON"), QStringLiteral("Torva")),
               QDir::homePath() + QStringLiteral("/.config/VELTRON/Torva/settings.conf"));
