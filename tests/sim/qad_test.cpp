@@ -3,6 +3,8 @@
 #include "tests/sim/simulator.h"
 #include "tests/sim/unit_fixtures.h"
 
+#include "tests/common/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -70,7 +72,7 @@ TEST_F(QadTest, TheImageLooksLikeAStreamedImage)
 
 TEST_F(QadTest, FramesCarryTheImageBackToBack)
 {
-    start(qadUnit());
+    ASSERT_NO_FATAL_FAILURE(start(qadUnit()));
     const Bytes raw = port.readAtLeast(image.size() * 8);
     const QadFrames q = cut(raw, 6);
     ASSERT_GT(q.frames.size(), image.size());
@@ -92,7 +94,7 @@ TEST_F(QadTest, TheFrameLengthIsPartOfTheModel)
     UnitModel unit = qadUnit();
     unit.qad.frameHalf = 5;
     unit.qad.filler = {0xAA, 0xBB};
-    start(unit);
+    ASSERT_NO_FATAL_FAILURE(start(unit));
     const QadFrames q = cut(port.readAtLeast(200), 10);
     ASSERT_FALSE(q.frames.empty());
     EXPECT_EQ(q.frames[0][1], 0xF5);
@@ -104,20 +106,26 @@ TEST_F(QadTest, TheFrameLengthIsPartOfTheModel)
 
 TEST_F(QadTest, AChangedImageStartsAtTheNextImageBoundary)
 {
-    start(qadUnit());
+    ASSERT_NO_FATAL_FAILURE(start(qadUnit()));
+    // The stream has begun with the old image before it changes.
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return simulator->qadFramesSent() > 0; }));
     const Bytes other = buildImage(qen78ImageBlocks("Qen8 other"), 13, 10);
     simulator->withUnit([&](UnitModel &u) { u.qad.image = other; });
-    const QadFrames q = cut(port.readAtLeast(20 * (image.size() + other.size())), 6);
+    // However far the stream ran ahead meanwhile, the new image is whole after the frames sent
+    // so far, the rest of the old image and its own frames.
+    const std::size_t frames = simulator->qadFramesSent() + (image.size() + other.size()) / 2 + 4;
+    const QadFrames q = cut(port.readAtLeast(6 * frames, 60s), 6);
     const Bytes &s = q.payload;
     const auto found = std::search(s.begin(), s.end(), other.begin(), other.end());
     ASSERT_NE(found, s.end());
     const std::size_t at = static_cast<std::size_t>(found - s.begin());
+    EXPECT_GE(at, image.size());
     EXPECT_EQ(at % image.size(), 0u) << "only whole images of the old kind before it";
 }
 
 TEST_F(QadTest, ABadChecksumShowsInOneFrame)
 {
-    start(qadUnit(), {namedFault("bad-checksum")->after(3)});
+    ASSERT_NO_FATAL_FAILURE(start(qadUnit(), {namedFault("bad-checksum")->after(3)}));
     const QadFrames q = cut(port.readAtLeast(6 * 40), 6);
     ASSERT_GE(q.frames.size(), 10u);
     std::vector<bool> ok;
@@ -129,7 +137,7 @@ TEST_F(QadTest, ABadChecksumShowsInOneFrame)
 
 TEST_F(QadTest, ALostFrameTakesItsPairOutOfTheStream)
 {
-    start(qadUnit(), {namedFault("silence")->after(2)});
+    ASSERT_NO_FATAL_FAILURE(start(qadUnit(), {namedFault("silence")->after(2)}));
     const QadFrames q = cut(port.readAtLeast(6 * 20), 6);
     ASSERT_GE(q.payload.size(), 10u);
     EXPECT_EQ(Bytes(q.payload.begin(), q.payload.begin() + 4), Bytes(image.begin(), image.begin() + 4));
@@ -138,17 +146,34 @@ TEST_F(QadTest, ALostFrameTakesItsPairOutOfTheStream)
 
 TEST_F(QadTest, TheStreamPausesAndGoesOn)
 {
-    start(qadUnit(), {namedFault("late-reply")->after(20).lasting(1000ms)});
-    EXPECT_EQ(port.readAtLeast(6 * 20).size(), 6u * 20);
-    EXPECT_TRUE(port.quietFor(200ms));
-    EXPECT_FALSE(port.readSome(5s).empty());
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(start(qadUnit(), {namedFault("late-reply")->after(20).lasting(1000ms)}));
+    // What arrived within the pause counted from before the start can only be the first 20
+    // frames, however late this test gets to read it.
+    std::size_t early = 0;
+    Bytes raw;
+    while (raw.size() < 6 * 21 && std::chrono::steady_clock::now() - begun < 30s) {
+        const Bytes more = port.readSome(100ms);
+        if (std::chrono::steady_clock::now() - begun < 1000ms)
+            early += more.size();
+        raw.insert(raw.end(), more.begin(), more.end());
+    }
+    EXPECT_LE(early, 6u * 20);
+    ASSERT_GE(raw.size(), 6u * 21) << "the stream goes on";
+    const QadFrames q = cut(raw, 6);
+    ASSERT_GE(q.payload.size(), 42u);
+    EXPECT_EQ(Bytes(q.payload.begin(), q.payload.begin() + 42), Bytes(image.begin(), image.begin() + 42))
+        << "no frame lost to the pause";
 }
 
 TEST_F(QadTest, TheLineVanishesAndReturns)
 {
-    start(qadUnit(), {namedFault("port-vanish")->after(5).lasting(300ms)});
-    ASSERT_TRUE(simulator->waitForPort(false));
-    for (int i = 0; i < 50 && !port.failed(); ++i)
+    ASSERT_NO_FATAL_FAILURE(start(qadUnit()));
+    // Only once the port is open here: a port that vanished first could not be opened at all.
+    simulator->addFault(namedFault("port-vanish")->after(5).lasting(300ms));
+    // Reading keeps the stream going until the fault's frame; a vanished port fails for good.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!port.failed() && std::chrono::steady_clock::now() < deadline)
         port.readSome(100ms);
     EXPECT_TRUE(port.failed());
     ASSERT_TRUE(simulator->waitForPort(true));
