@@ -173,9 +173,11 @@ TEST_F(FaultTest, TheFirstAttemptIsLostAndTheRetryAnswered)
 TEST_F(FaultTest, ALateReplyComesAfterItsDelay)
 {
     simulator->addFault(named("late-reply").lasting(1000ms));
+    const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(port.write(wire::request(1, {wire::readParam(113, 0)})));
-    EXPECT_TRUE(port.quietFor(200ms)) << "nothing before the delay";
-    EXPECT_TRUE(port.readFrame(5s)) << "the whole reply after it";
+    EXPECT_TRUE(port.readFrame(30s)) << "the whole reply after the delay";
+    // A lower bound, however late this test gets to read.
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 1000ms) << "nothing before the delay";
 }
 
 TEST_F(FaultTest, ASplitReplyGoesOutInSeveralWrites)

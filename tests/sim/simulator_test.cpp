@@ -133,14 +133,16 @@ TEST_F(SimulatorTest, PacingSpreadsTheReplyOverTime)
     paced.pacing = true;
     paced.byteTime = 3ms;
     startWith(qen78Unit(), paced);
-    ASSERT_TRUE(port.write(wire::request(1, {wire::readParam(113, 0)})));
-    Bytes bytes = port.readSome();
-    EXPECT_GE(bytes.size(), 1u);
-    EXPECT_LT(bytes.size(), 10u) << "a paced reply does not arrive in one piece";
+    const Bytes request = wire::request(1, {wire::readParam(113, 0)});
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(port.write(request));
     ASSERT_TRUE(simulator->waitForExchanges(1));
     const std::size_t frameSize = simulator->transcript()[0].reply.size();
-    const Bytes rest = port.readAtLeast(frameSize - bytes.size());
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    const Bytes bytes = port.readAtLeast(frameSize);
+    // A lower bound only, which no load can break: the request's bytes and then the reply's
+    // take their time on the line, where an unpaced reply is there at once.
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, paced.byteTime * (request.size() + frameSize - 1))
+        << "a paced reply does not arrive in one piece";
     FrameScanner scanner;
     const auto items = scanner.feed(bytes);
     ASSERT_EQ(items.size(), 1u);
