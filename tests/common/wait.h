@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 
 #include <chrono>
@@ -20,6 +21,24 @@ bool processEventsUntil(Condition condition, std::chrono::milliseconds deadline 
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
     return true;
+}
+
+// Delivers whatever was posted to this thread's windows and objects so far: posted events go
+// out in order, so a marker posted now arrives after all of them. True once it arrived.
+inline bool deliverPosted(std::chrono::milliseconds deadline = std::chrono::seconds(10))
+{
+    struct Marker : QObject {
+        bool arrived = false;
+        bool event(QEvent *event) override
+        {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            arrived = true;
+            return true;
+        }
+    } marker;
+    QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+    return processEventsUntil([&] { return marker.arrived; }, deadline);
 }
 
 } // namespace testing_support

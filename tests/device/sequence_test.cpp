@@ -14,6 +14,7 @@ namespace {
 
 using device_testing::HulRig;
 using testing_support::FrameDouble;
+using testing_support::deliverPosted;
 using testing_support::processEventsUntil;
 using namespace std::chrono_literals;
 
@@ -179,6 +180,8 @@ TEST_F(SequenceTest, StepsRunByPostedMessagesAndTheSequenceDeletesItself)
 
     rig.state->finish(waitForJob(), {0x00, 0x2A});
     ASSERT_TRUE(processEventsUntil([&] { return trace.deleted == 1; }));
+    // The result and any error report are posted: they arrive after the sequence is gone.
+    ASSERT_TRUE(deliverPosted());
     EXPECT_EQ(trace.steps, (std::vector<int>{1, 2, 3}));
     ASSERT_EQ(rig.caller.received.size(), 1u);
     EXPECT_EQ(rig.caller.received[0].id, WM_PARAMVALUE);
@@ -193,6 +196,7 @@ TEST_F(SequenceTest, SilentDeviceTimesOutWithAnErrorReport)
     start();
     const std::uint32_t key = waitForJob();
     ASSERT_TRUE(processEventsUntil([&] { return trace.deleted == 1; }));
+    ASSERT_TRUE(deliverPosted());
     ASSERT_NE(error(), nullptr);
     EXPECT_EQ(error()->wParam, 65126u);
     EXPECT_EQ(error()->lParam, 113 * 255);
@@ -210,6 +214,7 @@ TEST_F(SequenceTest, RefusedRequestEndsTheSequence)
     rig.state->refuse = true;
     start();
     ASSERT_TRUE(processEventsUntil([&] { return trace.deleted == 1; }));
+    ASSERT_TRUE(deliverPosted());
     ASSERT_NE(error(), nullptr);
     EXPECT_EQ(error()->wParam, 65126u);
 }
@@ -261,6 +266,7 @@ TEST_F(SequenceTest, BrokenStepEndsTheSequence)
     ReadSequence *seq = start();
     seq->BreakStep();
     ASSERT_TRUE(processEventsUntil([&] { return trace.deleted == 1; }));
+    ASSERT_TRUE(deliverPosted());
     EXPECT_TRUE(trace.steps.empty());
     ASSERT_NE(error(), nullptr);
     EXPECT_EQ(error()->wParam, 268u);
