@@ -188,6 +188,8 @@ protected:
 
     std::vector<CParamData> m_PendingReads;
     std::vector<std::uint32_t> m_PendingTT;
+    // A trend value read is on its way: its key has left the pending keys, yet the cycle runs.
+    bool m_bTTReading = false;
     std::unique_ptr<std::vector<CParamData>> m_pTrendPacket;
     std::unique_ptr<std::vector<CParamData>> m_pTriggerPacket;
     CPgSeq *m_pFastDataSeq = nullptr;

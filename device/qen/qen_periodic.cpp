@@ -106,8 +106,8 @@ int CAutomatQenBase::StopParamData(Window, MessageId, bool trend)
 
 void CAutomatQenBase::OnTrendTimer()
 {
-    // A cycle still running keeps its keys; the tick waits for it.
-    if (!m_PendingTT.empty())
+    // A cycle still running, down to its last read, keeps its keys; the tick waits for it.
+    if (!m_PendingTT.empty() || m_bTTReading)
         return;
     if (!m_TrendRequest.bActive && !m_TriggerRequest.bActive)
         return;
@@ -122,6 +122,7 @@ void CAutomatQenBase::OnTrendTimer()
 void CAutomatQenBase::DropTrendCycle()
 {
     m_PendingTT.clear();
+    m_bTTReading = false;
 }
 
 void CAutomatQenBase::ProcessTT()
@@ -155,6 +156,7 @@ void CAutomatQenBase::ProcessTT()
             DropTrendCycle();
             return;
         }
+        m_bTTReading = true;
         if (NewTrendSeq()->Start(Window::None, 0, nParNr, nIx, m_bModeOnline, m_pUnloadFile) != 0)
             DropTrendCycle();
         return;
@@ -172,6 +174,7 @@ void CAutomatQenBase::ProcessTT()
 
 int CAutomatQenBase::OnValueTT(CSequence *seq, const CStringB &value, int nParNr, int nIx)
 {
+    m_bTTReading = false;
     int result = 0;
     if (value.isEmpty())
         result = -1;

@@ -188,6 +188,29 @@ TEST_F(Qen78Polls, TrendAndTriggerShareOneCycleAndEachKeyIsReadOnce)
     EXPECT_TRUE(rig.Wire().empty());
 }
 
+// Ticks keep coming while the last read of a cycle is on the line: the cycle is still running,
+// and none of them may start the next one into its packets.
+TEST_F(Qen78Polls, ACycleWhoseLastReadIsLateStaysOneCycle)
+{
+    Recorder trend;
+    Recorder trigger;
+    // Late, yet within the link's response time-out: the read is answered, not repeated.
+    rig.sim.addFault(sim::namedFault("late-reply")->onParameter(113).lasting(100ms).times(2));
+    ASSERT_EQ(rig.device->StartParamData(trend.handle(), 0, true, {std::uint32_t(Key(281, 0))}, 20), 0);
+    ASSERT_EQ(rig.device->StartParamData(trigger.handle(), 0, false, {std::uint32_t(Key(113, 0))}, 20), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return Packets(trend).size() >= 3 && Packets(trigger).size() >= 3; }));
+    EXPECT_EQ(rig.device->StopParamData(platform::WindowHandle::None, 0, true), 0);
+    EXPECT_EQ(rig.device->StopParamData(platform::WindowHandle::None, 0, false), 0);
+    for (const auto &p : Packets(trend)) {
+        ASSERT_EQ(p.packet->size(), 1u);
+        EXPECT_EQ((*p.packet)[0].nParNr, 281);
+    }
+    for (const auto &p : Packets(trigger)) {
+        ASSERT_EQ(p.packet->size(), 1u);
+        EXPECT_EQ((*p.packet)[0].nParNr, 113);
+    }
+}
+
 TEST_F(Qen78Polls, AFailedTrendReadIsNoValueAndTheCycleGoesOn)
 {
     Recorder trend;
