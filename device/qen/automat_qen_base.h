@@ -87,6 +87,8 @@ public:
     // A value of the trend cycle; the cycle goes on with the next key.
     int OnValueTT(CSequence *seq, const CStringB &value, int nParNr, int nIx);
     void ProcessTT();
+    // Keys of the cycle are left, or its last value is still being read.
+    bool IsTrendCycleRunning() const { return !m_PendingTT.empty() || m_bTTReading; }
     // A fast-data packet (two 0x00 bytes, then the page) into the model; tells the main frame
     // the phase and state it shows.
     void AddPacketParams(CStringB *packet);

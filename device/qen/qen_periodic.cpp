@@ -107,7 +107,7 @@ int CAutomatQenBase::StopParamData(Window, MessageId, bool trend)
 void CAutomatQenBase::OnTrendTimer()
 {
     // A cycle still running, down to its last read, keeps its keys; the tick waits for it.
-    if (!m_PendingTT.empty() || m_bTTReading)
+    if (IsTrendCycleRunning())
         return;
     if (!m_TrendRequest.bActive && !m_TriggerRequest.bActive)
         return;

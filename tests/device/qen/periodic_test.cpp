@@ -2,7 +2,11 @@
 // real link.
 #include "tests/device/qen/qen_rig.h"
 
+#include "device/qen/page_seq.h"
+#include "device/qen/period_pages_seq.h"
 #include "device/sequence.h"
+
+#include <QDeadlineTimer>
 
 namespace {
 
@@ -43,6 +47,26 @@ protected:
         for (const auto &g : fastData.of(WM_PARAMDATA))
             n += g.bytes ? 1 : 0;
         return n;
+    }
+
+    // No exchange of the polls or the trend cycle is under way and no request is out.
+    bool Quiet() const
+    {
+        const CPgSeq *fast = rig.device ? rig.device->FastDataSeq() : nullptr;
+        const CPeriodPagesSeq *pages = rig.device ? rig.device->PeriodPagesSeq() : nullptr;
+        return (!fast || !fast->IsBusy()) && (!pages || pages->Status() != CPeriodPagesSeq::Running)
+               && (!rig.device || !rig.device->IsTrendCycleRunning()) && rig.broker->PendingKeys().empty();
+    }
+    // Waits until it is quiet and stays so once everything posted meanwhile has been handled:
+    // what was under way has ended, and a test may then assert that nothing more happens.
+    bool Settle()
+    {
+        const QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (!deadline.hasExpired()) {
+            if (processEventsUntil([&] { return Quiet(); }) && testing_support::deliverPosted() && Quiet())
+                return true;
+        }
+        return false;
     }
 
     QenRig<Device> rig;
@@ -92,7 +116,7 @@ TEST_F(Qen78Polls, ExclusiveModeHoldsBothPolls)
     ASSERT_EQ(rig.device->StartPeriodicData(periodic.handle(), WM_PERIODICDATA, 100), 0);
     ASSERT_TRUE(processEventsUntil([&] { return periodic.count(WM_PERIODICDATA) >= 1; }));
     rig.frame.exclusive = true;
-    Idle(100ms); // what was under way ends
+    ASSERT_TRUE(Settle());
     rig.sim.clearTranscript();
     Idle(300ms);
     EXPECT_TRUE(rig.Wire().empty());
@@ -135,8 +159,11 @@ TEST_F(Qen78Polls, TheStopFlagEndsThePolls)
     ASSERT_EQ(rig.device->StartPeriodicData(periodic.handle(), WM_PERIODICDATA, 100), 0);
     ASSERT_TRUE(processEventsUntil([&] { return FastPackets() >= 1; }));
     rig.device->m_bStop = true;
-    ASSERT_TRUE(processEventsUntil([&] { return rig.frame.logContains("Stopping sequence"); }));
-    Idle(100ms);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !rig.device->FastDataSeq()->IsPolling() && !rig.device->PeriodPagesSeq()->IsPolling(); }));
+    EXPECT_TRUE(rig.frame.logContains("Stopping sequence"));
+    // A cycle under way when the flag came ends first.
+    ASSERT_TRUE(Settle());
     rig.sim.clearTranscript();
     Idle(200ms);
     EXPECT_TRUE(rig.Wire().empty());
@@ -182,7 +209,7 @@ TEST_F(Qen78Polls, TrendAndTriggerShareOneCycleAndEachKeyIsReadOnce)
     const std::size_t triggers = Packets(trigger).size();
     ASSERT_TRUE(processEventsUntil([&] { return Packets(trigger).size() > triggers + 1; }));
     EXPECT_EQ(rig.device->StopParamData(platform::WindowHandle::None, 0, false), 0);
-    Idle(50ms);
+    ASSERT_TRUE(Settle());
     rig.sim.clearTranscript();
     Idle(150ms);
     EXPECT_TRUE(rig.Wire().empty());
@@ -260,7 +287,7 @@ TEST_F(Qen78Polls, ADeviceObjectThatGoesTakesItsTrendTimerAlong)
     ASSERT_EQ(rig.device->StartParamData(trend.handle(), 0, true, {std::uint32_t(Key(281, 0))}, 20), 0);
     ASSERT_TRUE(processEventsUntil([&] { return Packets(trend).size() >= 1; }));
     rig.device.reset();
-    Idle(100ms);
+    ASSERT_TRUE(Settle());
     rig.sim.clearTranscript();
     Idle(100ms);
     EXPECT_TRUE(rig.Wire().empty());
