@@ -9,6 +9,7 @@
 #include "foundation/window_messages.h"
 #include "link/seq_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -345,6 +346,17 @@ int CAutomatQenBase::DecToBCD(int value)
 }
 
 void CAutomatQenBase::InitializeCurveTypes() {}
+
+void CAutomatQenBase::TurnUnitOrder(int nParNr, int nIx, CStringB &value, CStringB &valueInv, qsizetype head)
+{
+    CParamInfo info;
+    if (!GetParamInfo(nParNr, &info, nIx) || (info.cType != 6 && info.cType != 7))
+        return;
+    for (CStringB *bytes : {&value, &valueInv}) {
+        if (bytes->size() > head + 1)
+            std::reverse(bytes->begin() + head, bytes->end());
+    }
+}
 
 CStringB CAutomatQenBase::InvalidValue(int nParNr, int nIx)
 {

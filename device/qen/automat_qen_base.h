@@ -110,6 +110,12 @@ public:
     // The range check the family's sequences apply to a value they read.
     virtual bool CheckValueRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
                                  std::int32_t &max) = 0;
+    // Values of types 6 and 7 travel between the unit and the program most significant byte
+    // first; everywhere in the program (pages, the image model, files, range checks) a value
+    // is low byte first. Turns a value of that element and its complement from the one order
+    // into the other (each is the reverse of the other); the first head bytes (the echoed
+    // index of a reply) stay where they are.
+    void TurnUnitOrder(int nParNr, int nIx, CStringB &value, CStringB &valueInv, qsizetype head = 0);
     // The element's bytes that stand for "no value", with the echoed index in front: what a
     // read that failed delivers in place of a value.
     CStringB InvalidValue(int nParNr, int nIx);

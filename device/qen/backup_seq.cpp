@@ -9,7 +9,6 @@
 #include "link/job_kinds.h"
 #include "link/seq_log.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -199,9 +198,9 @@ int CBackupSeq::OnPing(std::uint32_t key)
     m_nAuftrag = key;
     const int n = Fetch(RCV_PARA, key);
     CStringB value = n >= 1 && n <= 255 ? Received(n) : CStringB();
-    CParamInfo info;
-    if (Qen() && Qen()->GetParamInfo(m_nParNr, &info, 0) && (info.cType == 6 || info.cType == 7) && value.size() > 1)
-        std::reverse(value.begin() + 1, value.end());
+    CStringB valueInv = n >= 1 && n <= 255 ? ReceivedInv(n) : CStringB();
+    if (Qen())
+        Qen()->TurnUnitOrder(m_nParNr, m_nIx, value, valueInv, 1);
     m_sValue = value.mid(1);
     PostSeqLoop(0, m_nStep);
     return n;

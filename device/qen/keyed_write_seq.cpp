@@ -8,7 +8,6 @@
 #include "link/job_kinds.h"
 #include "link/seq_log.h"
 
-#include <algorithm>
 
 CKeyedWriteSeq::~CKeyedWriteSeq()
 {
@@ -133,6 +132,16 @@ int CKeyedWriteSeq::SendValue(const char *method, const CStringB &value, const C
     return Queued(method, __LINE__, result, TextSendData);
 }
 
+int CKeyedWriteSeq::SendParamValue(const char *method, const CStringB &value, const CStringB &valueInv,
+                                   platform::MessageId reply)
+{
+    CStringB unitValue = value;
+    CStringB unitValueInv = valueInv;
+    if (CAutomatQenBase *device = Qen())
+        device->TurnUnitOrder(m_nLoopNr, m_nLoopIx, unitValue, unitValueInv);
+    return SendValue(method, unitValue, unitValueInv, 0, reply);
+}
+
 int CKeyedWriteSeq::SendPassword(const char *method, platform::MessageId reply)
 {
     const tLogin &login = m_pAutomat->m_Login;
@@ -194,29 +203,23 @@ int CKeyedWriteSeq::Queued(const char *method, int line, int result, int code)
     return 0;
 }
 
-CKeyedWriteSeq::ReadBack CKeyedWriteSeq::FetchValue(std::uint32_t key, int nParNr)
+CKeyedWriteSeq::ReadBack CKeyedWriteSeq::FetchValue(std::uint32_t key, int nParNr, int nIx)
 {
     ReadBack back;
     const int n = Fetch(RCV_PARA, key);
     if (n < 1 || n > 255)
         return back;
     back.fetched = true;
-    back.raw = Received(n);
-    back.value = back.raw;
+    back.value = Received(n);
     back.valueInv = ReceivedInv(n);
-    CParamInfo info;
-    // These types come from the device most significant byte first.
-    if (Qen() && Qen()->GetParamInfo(nParNr, &info, 0) && (info.cType == 6 || info.cType == 7)
-        && back.value.size() > 1) {
-        std::reverse(back.value.begin() + 1, back.value.end());
-        back.valueInv = InvertBytes(back.value);
-    }
+    if (CAutomatQenBase *device = Qen())
+        device->TurnUnitOrder(nParNr, nIx, back.value, back.valueInv, 1);
     return back;
 }
 
 bool CKeyedWriteSeq::HoldsWritten(const char *method, const ReadBack &back, const CStringB &written)
 {
-    if (back.fetched && back.raw.mid(1) == written)
+    if (back.fetched && back.value.mid(1) == written)
         return true;
     Log(method, __LINE__,
         back.fetched ? hul::Format("******** ERROR: Read back of %d[%d] differs from the value written", m_nLoopNr,

@@ -62,22 +62,24 @@ protected:
     // 0 when queued; otherwise the exchange has failed (268 or 65130).
     int SendValue(const char *method, const CStringB &value, const CStringB &valueInv, std::uint8_t bKey,
                   platform::MessageId reply);
+    // The same for a parameter value as the pages give it: it goes out in the unit's order.
+    int SendParamValue(const char *method, const CStringB &value, const CStringB &valueInv,
+                       platform::MessageId reply);
     // Sends the login password of the device's login record again (job kind 5).
     int SendPassword(const char *method, platform::MessageId reply);
     // Reads the value of the loop number and index (job kind 14). 0 when queued.
     int RequestValue(const char *method, platform::MessageId reply, std::uint8_t bKey = 0, int nPriority = 0);
 
-    // A value read back: the bytes as the device sent them (echoed index first) and the value
-    // as it goes to a page (types 6 and 7 turned low byte first). Not fetched when the job
-    // brought no value.
+    // A value read back as it goes to a page: the echoed index first, then the value in the
+    // program's order. Not fetched when the job brought no value.
     struct ReadBack {
         bool fetched = false;
-        CStringB raw;
         CStringB value;
         CStringB valueInv;
     };
-    ReadBack FetchValue(std::uint32_t key, int nParNr);
-    // False, with the log line, when the device does not hold what was written.
+    ReadBack FetchValue(std::uint32_t key, int nParNr, int nIx);
+    // False, with the log line, when the device does not hold what was written (both as the
+    // pages have them).
     bool HoldsWritten(const char *method, const ReadBack &back, const CStringB &written);
 
     // False, after failing with 65308, when the value does not fit the parameter's descriptor

@@ -41,7 +41,11 @@ int CPeriodTTSeq::OnPing(std::uint32_t key)
     m_nAuftrag = key;
     const int n = Fetch(RCV_PARA, key);
     if (n >= 1 && n <= 255) {
-        Hand(Received(n));
+        CStringB value = Received(n);
+        CStringB valueInv = ReceivedInv(n);
+        if (Qen())
+            Qen()->TurnUnitOrder(m_nParNr, m_nIx, value, valueInv, 1);
+        Hand(value);
     } else {
         Log("OnPing", __LINE__, hul::Format("No value (fetch %d) for parameter %d[%d].", n, m_nParNr, m_nIx));
         Hand(Qen() ? Qen()->InvalidValue(m_nParNr, m_nIx) : CStringB());

@@ -8,8 +8,6 @@
 #include "link/job_kinds.h"
 #include "link/seq_log.h"
 
-#include <algorithm>
-
 CRParamSeq::CRParamSeq(CAutomatQenBase *automat)
     : CQenSequence(automat, "RParamSeq", 38)
 {
@@ -121,14 +119,7 @@ int CRParamSeq::OnData(std::uint32_t key)
     }
     CStringB value = Received(n);
     CStringB inverse = ReceivedInv(n);
-
-    CParamInfo info;
-    const bool described = device->GetParamInfo(m_nParNr, &info, m_nIx);
-    // These types come from the device most significant byte first.
-    if (described && (info.cType == 6 || info.cType == 7) && value.size() > 1) {
-        std::reverse(value.begin() + 1, value.end());
-        inverse = InvertBytes(value);
-    }
+    device->TurnUnitOrder(m_nParNr, m_nIx, value, inverse, 1);
 
     std::int32_t v = 0;
     std::int32_t min = 0;

@@ -293,7 +293,7 @@ int CRestoreSeq::ReadMemory(std::uint16_t address, std::uint16_t length, platfor
 void CRestoreSeq::OnParameter(std::uint32_t key)
 {
     m_nAuftrag = key;
-    const ReadBack back = FetchValue(key, m_nLoopNr);
+    const ReadBack back = FetchValue(key, m_nLoopNr, m_nLoopIx);
     m_sValue = back.fetched ? back.value.mid(1) : CStringB();
     PostSeqLoop(0, 0);
 }

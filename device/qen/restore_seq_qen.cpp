@@ -61,7 +61,7 @@ platform::LResult CRestoreSeqQen::OnWrite(platform::Message &message)
         return 0;
     case WM_PING: {
         m_nAuftrag = key;
-        const ReadBack back = FetchValue(key, BurnerIdParameter);
+        const ReadBack back = FetchValue(key, BurnerIdParameter, 0);
         m_sValue = back.fetched ? back.value.mid(1) : CStringB();
         PostSeqLoop(0, m_nStep);
         return 0;

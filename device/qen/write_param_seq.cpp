@@ -134,7 +134,7 @@ void CWParamSeq::OnSeqLoop(platform::LParam resume)
         }
         m_nLoopNr = m_nParNr;
         m_nLoopIx = m_nIx;
-        if (SendValue("SendData", m_sValue, m_sValueInv, 0, WM_DATASENT) == 0) {
+        if (SendParamValue("SendData", m_sValue, m_sValueInv, WM_DATASENT) == 0) {
             SetStep(3);
             Append(5);
         }
@@ -279,7 +279,7 @@ void CWParamSeq::OnPing(std::uint32_t key)
         hul::Format("Step %d: OnPing  ParNrLoop=%d  nPar=%d", m_nStep, m_nLoopNr, static_cast<int>(key)));
     if (!StepIntact(method, __LINE__) || !Verify(10, method, __LINE__))
         return;
-    const ReadBack back = FetchValue(key, m_nParNr);
+    const ReadBack back = FetchValue(key, m_nParNr, m_nIx);
     const bool held = HoldsWritten(method, back, m_sValue);
     // Without a value read back the page shows none, never a plausible one.
     const CStringB value = back.fetched ? back.value : Qen()->InvalidValue(m_nParNr, m_nIx);

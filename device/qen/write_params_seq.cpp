@@ -119,7 +119,7 @@ void CWParamsSeq::OnSeqLoop(platform::LParam resume)
         m_nLoopIx = m_nIx;
         const bool last = IsLast();
         Log("SendData", __LINE__, hul::Format("#%d", m_nCounter));
-        if (SendValue("SendData", m_sValue, m_sValueInv, 0, WM_DATASENT) == 0) {
+        if (SendParamValue("SendData", m_sValue, m_sValueInv, WM_DATASENT) == 0) {
             SetStep(last ? 3 : 2);
             if (last)
                 Append(5);
@@ -191,7 +191,7 @@ void CWParamsSeq::OnPing(std::uint32_t key)
         ++m_nCounter;
     if (!StepIntact(method, __LINE__))
         return;
-    const ReadBack back = FetchValue(key, m_nParNr);
+    const ReadBack back = FetchValue(key, m_nParNr, m_nIx);
     CAutomatQenBase *device = Qen();
     const CStringB value = back.fetched ? back.value : device->InvalidValue(m_nParNr, m_nIx);
     const CStringB valueInv = back.fetched ? back.valueInv : InvertBytes(value);

@@ -12,16 +12,16 @@ using QenWrite = WriteTest<CAutomatQen>;
 
 TEST_F(Qen78Write, GoesOutBetweenTheKeysAndIsReadBack)
 {
+    // 500 as the page gives it; 280 is of a type the unit holds high byte first.
     ASSERT_TRUE(Write(280, 0, Bytes({0xF4, 0x01})));
-    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {"write 280[0] F4 01"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
+    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {"write 280[0] 01 F4"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
     EXPECT_TRUE(NewErrors().empty());
     const auto answer = Answer();
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->nParNr, 280);
-    // A type sent high byte first reaches the page low byte first.
-    EXPECT_EQ(answer->sValue, Bytes({0x01, 0xF4}));
+    EXPECT_EQ(answer->sValue, Bytes({0xF4, 0x01}));
     EXPECT_TRUE(answer->IsConsistent());
-    EXPECT_EQ(rig.sim.unit().value(280, 0), (sim::Bytes{0xF4, 0x01}));
+    EXPECT_EQ(rig.sim.unit().value(280, 0), (sim::Bytes{0x01, 0xF4}));
     EXPECT_EQ(rig.frame.exclusiveStarts, 1);
     EXPECT_EQ(rig.frame.exclusiveStops, 1);
     EXPECT_FALSE(KeysLogged());
@@ -32,15 +32,19 @@ struct TypedWrite {
     const char *name;
     int nParNr;
     std::uint8_t type;
+    // As the page gives it: low byte first.
     CStringB value;
     std::string wire;
-    CStringB delivered;
+    // As the unit keeps it.
+    sim::Bytes held;
+    friend void PrintTo(const TypedWrite &t, std::ostream *os) { *os << t.name; }
 };
 
 class Qen78TypedWrite : public Qen78Write, public ::testing::WithParamInterface<TypedWrite> {};
 
-// Every value type goes out between the keys as the page gives it and comes back read.
-TEST_P(Qen78TypedWrite, IsWrittenBetweenTheKeysAndReadBack)
+// Every value type goes out between the keys in the order the unit keeps it; the page gets
+// back the value it wrote, and a later read gives it again.
+TEST_P(Qen78TypedWrite, ReachesTheUnitAsTheValueThePageWrote)
 {
     const TypedWrite &t = GetParam();
     CParamInfo info;
@@ -50,17 +54,21 @@ TEST_P(Qen78TypedWrite, IsWrittenBetweenTheKeysAndReadBack)
     const std::string read = "read " + std::to_string(t.nParNr) + "[0]";
     EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {t.wire}, ClosingKey, {"login L2 Ser42v", read}}));
     EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
+    EXPECT_EQ(rig.sim.unit().value(t.nParNr, 0), t.held);
     ASSERT_TRUE(Answer().has_value());
-    EXPECT_EQ(Answer()->sValue, t.delivered);
+    EXPECT_EQ(Answer()->sValue, t.value);
+    const auto again = rig.Read(t.nParNr, 0);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->sValue, t.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, Qen78TypedWrite,
-    ::testing::Values(TypedWrite{"byte", 281, 5, Bytes({0x05}), "write 281[0] 05", Bytes({0x05})},
-                      TypedWrite{"wordHighFirst", 280, 6, Bytes({0xF4, 0x01}), "write 280[0] F4 01", Bytes({0x01, 0xF4})},
-                      TypedWrite{"longHighFirst", 282, 7, Bytes({0x10, 0x00, 0x00, 0x00}), "write 282[0] 10 00 00 00",
-                                 Bytes({0x00, 0x00, 0x00, 0x10})},
-                      TypedWrite{"word", 283, 2, Bytes({0xE8, 0x03}), "write 283[0] E8 03", Bytes({0xE8, 0x03})}),
+    ::testing::Values(TypedWrite{"byte", 281, 5, Bytes({0x05}), "write 281[0] 05", {0x05}},
+                      TypedWrite{"wordHighFirst", 280, 6, Bytes({0xF4, 0x01}), "write 280[0] 01 F4", {0x01, 0xF4}},
+                      TypedWrite{"longHighFirst", 282, 7, Bytes({0x10, 0x00, 0x00, 0x00}), "write 282[0] 00 00 00 10",
+                                 {0x00, 0x00, 0x00, 0x10}},
+                      TypedWrite{"word", 283, 2, Bytes({0xE8, 0x03}), "write 283[0] E8 03", {0xE8, 0x03}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Qen78Write, AWarmParameterNeedsNoKeys)
