@@ -33,6 +33,7 @@ struct WindowEntry {
     std::thread::id thread;
     WindowHandle parent = WindowHandle::None;
     int childId = 0;
+    std::shared_ptr<std::atomic<int>> queued;
 };
 
 // Live windows by handle. Handles count up from 1 and are never given out again.
@@ -70,24 +71,40 @@ void reportDispatchError(const std::string &text)
         qCritical("%s", text.c_str());
 }
 
-// A synchronous send from another thread. The sender waits until done; whoever finishes
-// the send first (handler, dropped event, stopped sender) decides.
+// A synchronous send from another thread. The handler may use what the sender lent it (a
+// borrowed payload, a pointer in wParam) for as long as it runs, so the sender returns only
+// when the send is done, or before its handler has started: a stopped sender abandons a send
+// that is still queued, and the dispatcher then drops it unseen.
 struct SendState {
+    enum class Stage { Queued, Running, Done, Abandoned };
+
     std::mutex mutex;
-    std::condition_variable_any done;
-    bool finished = false;
+    std::condition_variable_any changed;
+    Stage stage = Stage::Queued;
+    std::thread::id handlerThread;
     LResult result = 0;
+
+    // The dispatcher's side: false when the sender has given up on the send.
+    bool begin()
+    {
+        std::lock_guard lock(mutex);
+        if (stage != Stage::Queued)
+            return false;
+        stage = Stage::Running;
+        handlerThread = std::this_thread::get_id();
+        return true;
+    }
 
     void finish(LResult value)
     {
         {
             std::lock_guard lock(mutex);
-            if (finished)
+            if (stage == Stage::Done || stage == Stage::Abandoned)
                 return;
-            finished = true;
+            stage = Stage::Done;
             result = value;
         }
-        done.notify_all();
+        changed.notify_all();
     }
 };
 
@@ -95,23 +112,35 @@ const QEvent::Type MessageEventType = static_cast<QEvent::Type>(QEvent::register
 
 class MessageEvent : public QEvent {
 public:
-    MessageEvent(WindowHandle target, Message message, std::shared_ptr<SendState> send)
+    MessageEvent(WindowHandle target, Message message, std::shared_ptr<SendState> send,
+                 std::shared_ptr<std::atomic<int>> queued)
         : QEvent(MessageEventType)
         , target(target)
         , message(std::move(message))
         , send(std::move(send))
+        , queued(std::move(queued))
     {
+        ++*this->queued;
     }
     // An event that is never delivered must still release its sender.
     ~MessageEvent() override
     {
+        leaveQueue();
         if (send)
             send->finish(0);
+    }
+
+    void leaveQueue()
+    {
+        if (queued)
+            --*std::exchange(queued, nullptr);
     }
 
     WindowHandle target;
     Message message;
     std::shared_ptr<SendState> send;
+    // The target window's count of messages waiting for its thread.
+    std::shared_ptr<std::atomic<int>> queued;
 };
 
 } // namespace
@@ -183,13 +212,14 @@ protected:
             if (it != registry().windows.end())
                 window = it->second.window;
         }
+        e->leaveQueue();
         // A window destroyed while the message was queued: the message (and its payload)
-        // is dropped with the event.
-        if (window) {
-            const LResult result = deliver(window, e->message);
-            if (e->send)
-                e->send->finish(result);
-        }
+        // is dropped with the event. So is a send whose sender has stopped waiting for it.
+        if (!window || (e->send && !e->send->begin()))
+            return true;
+        const LResult result = deliver(window, e->message);
+        if (e->send)
+            e->send->finish(result);
         return true;
     }
 
@@ -241,7 +271,8 @@ bool postEvent(WindowHandle window, Message message, std::shared_ptr<SendState> 
     if (it == registry().windows.end())
         return false;
     // Posted under the registry lock, so the dispatcher cannot go away meanwhile.
-    QCoreApplication::postEvent(it->second.dispatcher, new MessageEvent(window, std::move(message), std::move(send)));
+    QCoreApplication::postEvent(it->second.dispatcher,
+                                new MessageEvent(window, std::move(message), std::move(send), it->second.queued));
     return true;
 }
 
@@ -278,7 +309,8 @@ MessageWindow::MessageWindow(WindowHandle parent, int childId)
         Dispatcher *dispatcher = Dispatcher::forCurrentThread();
         std::lock_guard lock(registry().mutex);
         const std::uintptr_t key = registry().nextHandle++;
-        registry().windows[key] = {this, dispatcher, std::this_thread::get_id(), parent, childId};
+        registry().windows[key] = {this, dispatcher, std::this_thread::get_id(), parent, childId,
+                                   std::make_shared<std::atomic<int>>(0)};
         return static_cast<WindowHandle>(key);
     }())
 {
@@ -336,13 +368,29 @@ LResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LParam lPa
     if (entry.thread == std::this_thread::get_id())
         return Dispatcher::deliver(entry.window, message);
 
+    using Stage = detail::SendState::Stage;
     auto state = std::make_shared<detail::SendState>();
     if (!detail::postEvent(window, std::move(message), state))
         return 0;
     std::unique_lock lock(state->mutex);
-    // A stopped platform thread gives up waiting; the handler may still run later.
-    state->done.wait(lock, Thread::currentStopToken(), [&] { return state->finished; });
-    return state->finished ? state->result : 0;
+    state->changed.wait(lock, Thread::currentStopToken(), [&] { return state->stage == Stage::Done; });
+    if (state->stage == Stage::Queued) {
+        // Stopped before the window's thread got to it: the send is never handled.
+        state->stage = Stage::Abandoned;
+        return 0;
+    }
+    // Stopped while the handler runs: it may be using what this thread lent it, so the send
+    // waits for it, unless the handler itself waits in stop() for this thread. A stop request
+    // without a wait can be followed by a stop() from the handler: look again now and then.
+    while (state->stage != Stage::Done && Thread::currentStopper() != state->handlerThread)
+        state->changed.wait_for(lock, std::chrono::milliseconds(20));
+    return state->stage == Stage::Done ? state->result : 0;
+}
+
+int queuedMessages(WindowHandle window)
+{
+    detail::WindowEntry entry;
+    return detail::lookup(window, entry) ? entry.queued->load() : 0;
 }
 
 void sendToChildren(WindowHandle parent, MessageId id, WParam wParam, LParam lParam)

@@ -53,9 +53,13 @@ bool postMessage(WindowHandle window, MessageId id, WParam wParam = 0, LParam lP
 // rule that keeps this from dead-locking: a thread never waits (join, event, send) for a
 // thread that may be blocked sending to it. Worker threads send only to the UI thread, and
 // the UI thread stops a worker through platform::Thread, whose stop also releases a send
-// the worker is blocked in.
+// the worker is blocked in (see Thread::stop): what the send lends its handler stays valid for
+// as long as the handler runs.
 LResult sendMessage(WindowHandle window, MessageId id, WParam wParam = 0, LParam lParam = 0,
                     Payload payload = {});
+
+// Messages posted or sent to the window that wait for its thread to handle them.
+int queuedMessages(WindowHandle window);
 
 // Sends to the direct children of a window, in the order they were created.
 void sendToChildren(WindowHandle parent, MessageId id, WParam wParam = 0, LParam lParam = 0);

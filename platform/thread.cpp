@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 
 thread_local std::stop_token t_stopToken;
+thread_local const Thread *t_current = nullptr;
 
 int niceFor(Thread::Priority priority)
 {
@@ -46,12 +47,14 @@ bool Thread::start(Body body, Priority priority)
     m_stop = std::stop_source();
     m_thread = std::thread([this, body = std::move(body), priority, token = m_stop.get_token()] {
         t_stopToken = token;
+        t_current = this;
         // Linux keeps names to 15 characters.
         pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
         if (priority != Priority::Normal)
             setCurrentThreadPriority(priority);
         body(*this);
         t_stopToken = {};
+        t_current = nullptr;
     });
     return true;
 }
@@ -66,13 +69,20 @@ void Thread::stop()
 {
     if (!m_thread.joinable())
         return;
+    m_stopper = std::this_thread::get_id();
     requestStop();
     m_thread.join();
+    m_stopper = std::thread::id();
 }
 
 std::stop_token Thread::currentStopToken()
 {
     return t_stopToken;
+}
+
+std::thread::id Thread::currentStopper()
+{
+    return t_current ? t_current->m_stopper.load() : std::thread::id();
 }
 
 bool setCurrentThreadPriority(Thread::Priority priority)

@@ -2,6 +2,7 @@
 
 #include "platform/sync.h"
 
+#include <atomic>
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -24,8 +25,11 @@ public:
     // False when the thread runs already.
     bool start(Body body, Priority priority = Priority::Normal);
     void requestStop();
-    // Asks the thread to stop and waits for it. A send the thread is blocked in is released
-    // (answers 0). Must not be called by the thread itself.
+    // Asks the thread to stop and waits for it. A send the thread is blocked in is released:
+    // at once (answering 0, never handled) while it waits in the window's queue, else when its
+    // handler returns. A handler that stops the thread whose send it handles releases that
+    // send at once and must not use what the send lent it afterwards. Must not be called by
+    // the thread itself.
     void stop();
 
     bool isRunning() const { return m_thread.joinable(); }
@@ -36,12 +40,15 @@ public:
 
     // The stop token of the platform thread that calls this, or an empty token.
     static std::stop_token currentStopToken();
+    // The thread that is waiting in stop() for the platform thread that calls this, or none.
+    static std::thread::id currentStopper();
 
 private:
     const std::string m_name;
     Event m_stopEvent{Event::Reset::Manual};
     // Set before the thread starts and only read while it runs.
     std::stop_source m_stop;
+    std::atomic<std::thread::id> m_stopper;
     std::thread m_thread;
 };
 

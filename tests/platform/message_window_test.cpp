@@ -13,10 +13,12 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace platform;
 using namespace std::chrono_literals;
+using testing_support::deliverPosted;
 using testing_support::processEventsUntil;
 
 namespace {
@@ -24,6 +26,19 @@ namespace {
 constexpr MessageId Ping = msg::UserBase + 1;
 constexpr MessageId Nested = msg::UserBase + 2;
 constexpr MessageId Throw = msg::UserBase + 3;
+
+// Waits for a condition that other threads bring about while this thread's events stay queued.
+template<class Condition>
+bool waitWithoutEvents(Condition condition, std::chrono::milliseconds deadline = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
 
 // Counts live records so that a leak or a double delete shows.
 struct Record {
@@ -231,23 +246,73 @@ TEST_F(MessageWindowTest, CrossThreadSendToAWindowDestroyedBeforeHandlingAnswers
     EXPECT_EQ(result, 0);
 }
 
-TEST_F(MessageWindowTest, StoppingAThreadReleasesTheSendItIsBlockedIn)
+TEST_F(MessageWindowTest, StoppingAThreadAbandonsTheSendItHasQueued)
 {
-    ScriptedWindow window;
-    std::atomic<bool> entered{false};
+    ScriptedWindow window(WindowHandle::None,
+                          [](ScriptedWindow &, Message &m) { return LResult(m.payload.get<const Record>()->value); });
     std::atomic<LResult> result{-1};
     Thread worker("sender");
     worker.start([&](Thread &) {
-        entered = true;
-        result = sendMessage(window.handle(), Ping);
+        const Record lent(5);
+        result = sendMessage(window.handle(), Ping, 0, 0, Payload::borrowed(&lent));
     });
-    while (!entered)
-        std::this_thread::yield();
-    // This thread handles no events while it stops the worker: without the release this
-    // would dead-lock.
+    // This thread handles no events meanwhile, so the send stays in the window's queue.
+    ASSERT_TRUE(waitWithoutEvents([&] { return queuedMessages(window.handle()) == 1; }));
+    // Without the release this would dead-lock.
     worker.stop();
     EXPECT_EQ(result, 0);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(deliverPosted());
+    EXPECT_TRUE(window.seen.empty()) << "the record the abandoned send lent is gone with the sender";
+    EXPECT_EQ(queuedMessages(window.handle()), 0);
+}
+
+TEST_F(MessageWindowTest, StoppingAThreadWaitsForTheHandlerOfItsSend)
+{
+    Thread worker("sender");
+    std::thread stopper;
+    std::atomic<bool> returned{false};
+    std::atomic<LResult> result{-1};
+    int lentValue = 0;
+    ScriptedWindow window(WindowHandle::None, [&](ScriptedWindow &, Message &m) {
+        stopper = std::thread([&] { worker.stop(); });
+        EXPECT_TRUE(waitWithoutEvents([&] { return worker.stopRequested(); }));
+        // A sender released now would free the record while this handler still reads it.
+        EXPECT_FALSE(waitWithoutEvents([&] { return returned.load(); }, 100ms));
+        lentValue = m.payload.get<const Record>()->value;
+        return LResult(7);
+    });
+    worker.start([&](Thread &) {
+        auto lent = std::make_unique<Record>(5);
+        result = sendMessage(window.handle(), Ping, 0, 0, Payload::borrowed(std::as_const(lent).get()));
+        lent.reset();
+        returned = true;
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return !window.seen.empty(); }));
+    stopper.join();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(lentValue, 5);
+}
+
+TEST_F(MessageWindowTest, AHandlerThatStopsTheSenderReleasesItsSend)
+{
+    // Both the plain stop and a stop that follows an earlier request.
+    for (const bool requestFirst : {false, true}) {
+        Thread worker("sender");
+        std::atomic<LResult> result{-1};
+        ScriptedWindow window(WindowHandle::None, [&](ScriptedWindow &, Message &) {
+            if (requestFirst) {
+                worker.requestStop();
+                EXPECT_FALSE(waitWithoutEvents([&] { return result != -1; }, 50ms));
+            }
+            worker.stop();
+            return LResult(7);
+        });
+        worker.start([&](Thread &) { result = sendMessage(window.handle(), Ping); });
+        ASSERT_TRUE(processEventsUntil([&] { return !window.seen.empty(); }));
+        EXPECT_EQ(result, 0) << requestFirst;
+        EXPECT_FALSE(worker.isRunning());
+    }
 }
 
 TEST_F(MessageWindowTest, ChildrenAndDescendantsReceiveInCreationOrder)
