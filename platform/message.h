@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -28,7 +29,8 @@ inline constexpr MessageId RegisteredBase = 0xC000;
 
 // A record travelling with a message. An owned payload belongs to the message until a
 // handler takes it; whatever is not taken is freed with the message, including when the
-// receiving window is gone. A borrowed payload stays the sender's (synchronous sends).
+// receiving window is gone. A borrowed payload stays the sender's (synchronous sends); a
+// record lent as const is handed out only as const.
 class Payload {
 public:
     Payload() = default;
@@ -63,17 +65,21 @@ public:
         Payload p;
         p.m_ptr = const_cast<std::remove_const_t<T> *>(value);
         p.m_type = &typeid(T);
+        p.m_readOnly = std::is_const_v<T>;
         return p;
     }
 
     bool isEmpty() const { return m_ptr == nullptr; }
     bool isOwned() const { return m_deleter != nullptr; }
 
-    // The record if it is a T, else null; the payload keeps it.
+    // The record if it is a T, else null; the payload keeps it. A record lent as const comes
+    // only as get<const T>().
     template<class T>
     T *get() const
     {
-        return (m_ptr && *m_type == typeid(T)) ? static_cast<T *>(m_ptr) : nullptr;
+        if (!m_ptr || *m_type != typeid(T) || (m_readOnly && !std::is_const_v<T>))
+            return nullptr;
+        return static_cast<T *>(m_ptr);
     }
 
     // Takes an owned T over; null when the payload is borrowed, empty or another type.
@@ -94,11 +100,13 @@ private:
         std::swap(m_ptr, other.m_ptr);
         std::swap(m_type, other.m_type);
         std::swap(m_deleter, other.m_deleter);
+        std::swap(m_readOnly, other.m_readOnly);
     }
 
     void *m_ptr = nullptr;
     const std::type_info *m_type = nullptr;
     void (*m_deleter)(void *) = nullptr;
+    bool m_readOnly = false;
 };
 
 struct Message {

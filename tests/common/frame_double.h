@@ -57,7 +57,7 @@ protected:
         case WM_EXCLUSIVE:
             return onExclusive(message.wParam);
         case WM_SEQLOG:
-            if (const QByteArray *text = message.payload.get<QByteArray>())
+            if (const QByteArray *text = message.payload.get<const QByteArray>())
                 log.push_back({*text, static_cast<int>(message.lParam)});
             return 0;
         case WM_ERRORINVERS:

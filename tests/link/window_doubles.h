@@ -55,7 +55,7 @@ protected:
         case WM_HULERROR:
             if (m.wParam == 255)
                 hulErrors.emplace_back(QStringLiteral("#255"), static_cast<int>(m.lParam));
-            else if (const QString *text = m.payload.get<QString>())
+            else if (const QString *text = m.payload.get<const QString>())
                 hulErrors.emplace_back(*text, static_cast<int>(m.lParam));
             else if (auto owned = m.payload.take<QString>())
                 hulErrors.emplace_back(*owned, static_cast<int>(m.lParam));
@@ -73,7 +73,7 @@ protected:
             ++closes;
             return 0;
         case WM_SEQLOG:
-            if (const QByteArray *text = m.payload.get<QByteArray>())
+            if (const QByteArray *text = m.payload.get<const QByteArray>())
                 log.push_back(*text);
             return 0;
         default:

@@ -183,13 +183,20 @@ TEST(PayloadTest, TypeAndOwnershipAreChecked)
     EXPECT_EQ(borrowed.get<int>(), nullptr);
     EXPECT_EQ(borrowed.take<Record>(), nullptr) << "a borrowed record is never taken over";
 
+    const Record constant(5);
+    Payload readOnly = Payload::borrowed(&constant);
+    EXPECT_EQ(readOnly.get<Record>(), nullptr) << "a record lent as const is never writable";
+    EXPECT_EQ(readOnly.get<const Record>(), &constant);
+    EXPECT_EQ(borrowed.get<const Record>(), &local);
+
     Payload owned = Payload::owned(std::make_unique<Record>(4));
+    EXPECT_EQ(owned.get<const Record>()->value, 4);
     EXPECT_EQ(owned.take<int>(), nullptr);
     Payload moved = std::move(owned);
     EXPECT_TRUE(owned.isEmpty());
     EXPECT_EQ(moved.get<Record>()->value, 4);
     moved = Payload();
-    EXPECT_EQ(Record::alive, 1);
+    EXPECT_EQ(Record::alive, 2);
 }
 
 TEST_F(MessageWindowTest, SendNestsOnTheWindowsOwnThread)

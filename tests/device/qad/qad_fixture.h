@@ -112,15 +112,15 @@ protected:
     platform::LResult windowProc(platform::Message &message) override
     {
         Received r{message.id, message.wParam, message.lParam, {}, {}, {}, {}, {}};
-        if (const auto *t = message.payload.get<CStringB>())
+        if (const auto *t = message.payload.get<const CStringB>())
             r.text = *t;
-        if (const auto *v = message.payload.get<CParamData>())
+        if (const auto *v = message.payload.get<const CParamData>())
             r.value = *v;
-        if (const auto *l = message.payload.get<std::vector<CParamData>>())
+        if (const auto *l = message.payload.get<const std::vector<CParamData>>())
             r.values = *l;
-        if (const auto *t = message.payload.get<CParamTreeArray>())
+        if (const auto *t = message.payload.get<const CParamTreeArray>())
             r.tree = *t;
-        if (const auto *h = message.payload.get<tErrorHistory>())
+        if (const auto *h = message.payload.get<const tErrorHistory>())
             r.history = *h;
         m_received.push_back(std::move(r));
         return 0;

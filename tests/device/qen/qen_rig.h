@@ -70,15 +70,15 @@ protected:
         Got g{m.id, m.wParam, m.lParam, {}, {}, {}, {}, false};
         if (auto owned = m.payload.take<CParamData>())
             g.value = *owned;
-        else if (const CParamData *borrowed = m.payload.get<CParamData>())
+        else if (const CParamData *borrowed = m.payload.get<const CParamData>())
             g.value = *borrowed;
         else if (auto packet = m.payload.take<std::vector<CParamData>>())
             g.packet = *packet;
-        else if (const QByteArray *bytes = m.payload.get<QByteArray>())
+        else if (const QByteArray *bytes = m.payload.get<const QByteArray>())
             g.bytes = *bytes;
         else if (auto history = m.payload.take<tErrorHistory>())
             g.history = *history;
-        else if (m.payload.get<std::vector<CParamTree>>())
+        else if (m.payload.get<const std::vector<CParamTree>>())
             g.tree = true;
         got.push_back(g);
         if (onMessage)
