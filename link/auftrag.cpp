@@ -22,8 +22,9 @@ Auftrag::Auftrag(Options options)
     const bool started =
         m_worker.start([this](platform::Thread &self) { WorkerLoop(self); }, platform::Thread::Priority::AboveNormal)
         && m_imageThread.start([this](platform::Thread &self) { ImageLoop(self); });
+    // Without them no job would ever be carried out; Open then refuses the port.
     if (!started)
-        hul::linkLog(hul::LogLevel::Error, "Auftrag", "Thread Creation Failed");
+        hul::linkLog(hul::LogLevel::Error, "Auftrag", "Thread Creation Failed", true);
 }
 
 Auftrag::~Auftrag()
@@ -35,6 +36,8 @@ Auftrag::~Auftrag()
 
 bool Auftrag::Open(int port)
 {
+    if (!m_worker.isRunning() || !m_imageThread.isRunning())
+        return false;
     if (IsOpen())
         Close();
     if (!Protokol::Open(port))

@@ -7,7 +7,6 @@
 #include "foundation/serial_port_enum.h"
 
 #include <array>
-#include <system_error>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -60,19 +59,14 @@ SIO::SIO(Options options)
     m_tx.frame.reserve(MaxFrame);
 
     // Without its threads the link cannot work; Open then refuses the port.
-    try {
-        m_transmitThread.start([this](platform::Thread &self) { transmitLoop(self); },
-                               platform::Thread::Priority::AboveNormal);
-    } catch (const std::system_error &) {
+    if (!m_transmitThread.start([this](platform::Thread &self) { transmitLoop(self); },
+                                platform::Thread::Priority::AboveNormal)) {
         hul::linkLog(hul::LogLevel::Error, Source, "Tx-Thread konnte nicht erzeugt werden", true);
         return;
     }
-    try {
-        m_receiveThread.start([this](platform::Thread &self) { receiveLoop(self); },
-                              platform::Thread::Priority::AboveNormal);
-    } catch (const std::system_error &) {
+    if (!m_receiveThread.start([this](platform::Thread &self) { receiveLoop(self); },
+                               platform::Thread::Priority::AboveNormal))
         hul::linkLog(hul::LogLevel::Error, Source, "The receive thread of the port could not be started.", true);
-    }
 }
 
 SIO::~SIO()

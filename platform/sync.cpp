@@ -84,6 +84,11 @@ int waitAny(std::span<Event *const> events, std::chrono::milliseconds timeout)
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if ((fds[i].revents & POLLIN) && events[i]->consume())
                 return static_cast<int>(i);
+            // An event that no longer is one would wake every poll at once, for ever.
+            if (fds[i].revents & POLLNVAL)
+                throw std::system_error(EBADF, std::generic_category(), "poll on an event");
+            if (fds[i].revents & (POLLERR | POLLHUP))
+                throw std::system_error(EIO, std::generic_category(), "poll on an event");
         }
         // Another waiter took an auto event first: wait on for the time that is left.
         if (pollTimeoutLeft(timeout, start) == 0)

@@ -40,7 +40,8 @@ private:
     int m_fd = -1;
 };
 
-// Waits until one of the events is set; answers its index, or -1 after the time-out.
+// Waits until one of the events is set; answers its index, or -1 after the time-out. Throws
+// std::system_error when poll fails or an event's descriptor is no longer a working one.
 int waitAny(std::span<Event *const> events, std::chrono::milliseconds timeout = Infinite);
 
 } // namespace platform

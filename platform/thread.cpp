@@ -1,6 +1,7 @@
 #include "platform/thread.h"
 
 #include <cerrno>
+#include <system_error>
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -45,17 +46,21 @@ bool Thread::start(Body body, Priority priority)
         return false;
     m_stopEvent.reset();
     m_stop = std::stop_source();
-    m_thread = std::thread([this, body = std::move(body), priority, token = m_stop.get_token()] {
-        t_stopToken = token;
-        t_current = this;
-        // Linux keeps names to 15 characters.
-        pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
-        if (priority != Priority::Normal)
-            setCurrentThreadPriority(priority);
-        body(*this);
-        t_stopToken = {};
-        t_current = nullptr;
-    });
+    try {
+        m_thread = std::thread([this, body = std::move(body), priority, token = m_stop.get_token()] {
+            t_stopToken = token;
+            t_current = this;
+            // Linux keeps names to 15 characters.
+            pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
+            if (priority != Priority::Normal)
+                setCurrentThreadPriority(priority);
+            body(*this);
+            t_stopToken = {};
+            t_current = nullptr;
+        });
+    } catch (const std::system_error &) {
+        return false;
+    }
     return true;
 }
 

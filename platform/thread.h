@@ -22,7 +22,7 @@ public:
     Thread(const Thread &) = delete;
     Thread &operator=(const Thread &) = delete;
 
-    // False when the thread runs already.
+    // False when the thread runs already or the system could not create it.
     bool start(Body body, Priority priority = Priority::Normal);
     void requestStop();
     // Asks the thread to stop and waits for it. A send the thread is blocked in is released:

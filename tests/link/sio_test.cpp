@@ -1,9 +1,11 @@
+#include "link/auftrag.h"
 #include "link/error_bits.h"
 #include "link/link_log.h"
 #include "link/protokol.h"
 #include "link/sleep_time.h"
 #include "tests/link/exchange.h"
 #include "tests/link/fake_port.h"
+#include "tests/common/thread_creation.h"
 #include "tests/common/wait.h"
 #include "tests/link/reply_frames.h"
 
@@ -303,4 +305,24 @@ TEST_F(FakePortLinkTest, CloseEndsAReceptionInProgress)
     link->Close();
     EXPECT_EQ(runExchange(*link, transmitDone, receiveDone), SIO::PollReceived);
     EXPECT_EQ(link->GetErrors(), e1::PortIo);
+}
+
+TEST(LinkThreadsTest, ALinkWithoutItsThreadsSaysSoAndRefusesThePort)
+{
+    LogCapture log;
+    bool opened = false;
+    Auftrag::Options options;
+    options.port.openPort = [&](int, std::string &) -> std::unique_ptr<platform::Port> {
+        opened = true;
+        return std::make_unique<FakePort>();
+    };
+    std::unique_ptr<Auftrag> link;
+    {
+        testing_support::ThreadCreationRefused refused;
+        link = std::make_unique<Auftrag>(options);
+    }
+    EXPECT_TRUE(log.contains("Thread Creation Failed"));
+    EXPECT_TRUE(log.contains("Tx-Thread konnte nicht erzeugt werden"));
+    EXPECT_FALSE(link->Open(3));
+    EXPECT_FALSE(opened);
 }

@@ -1,11 +1,15 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "tests/common/thread_creation.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -84,12 +88,48 @@ TEST(EventTest, WaitAnyAnswersTheIndexOfTheSetEventOrMinusOne)
     EXPECT_FALSE(a.isSet()) << "an auto event is consumed by waitAny";
 }
 
-TEST(CriticalSectionTest, IsReentrant)
+TEST(CriticalSectionTest, TheOwnerTakesItAgainAndOthersWaitUntilItIsReleasedAsOftenAsTaken)
 {
     CriticalSection cs;
-    std::lock_guard outer(cs);
-    std::lock_guard inner(cs);
-    SUCCEED();
+    auto anotherThreadGetsIt = [&] {
+        bool got = false;
+        std::thread other([&] {
+            got = cs.try_lock();
+            if (got)
+                cs.unlock();
+        });
+        other.join();
+        return got;
+    };
+    cs.lock();
+    // The broker takes the link lock again in calls it makes itself.
+    ASSERT_TRUE(cs.try_lock());
+    cs.unlock();
+    EXPECT_FALSE(anotherThreadGetsIt()) << "still held once";
+    cs.unlock();
+    EXPECT_TRUE(anotherThreadGetsIt());
+}
+
+TEST(EventTest, WaitingOnADescriptorThatIsNoEventIsAnError)
+{
+    // The write end of a pipe without a reader polls as an error; a closed descriptor as invalid.
+    for (const bool closed : {false, true}) {
+        Event e(Event::Reset::Manual);
+        const int kept = ::dup(e.fd());
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ::close(pipeEnds[0]);
+        if (closed)
+            ::close(e.fd());
+        else
+            ::dup2(pipeEnds[1], e.fd());
+        Event *events[] = {&e};
+        EXPECT_THROW(waitAny(events, 200ms), std::system_error) << "closed " << closed;
+        // The event's descriptor is its own again before it closes it.
+        ::dup2(kept, e.fd());
+        ::close(kept);
+        ::close(pipeEnds[1]);
+    }
 }
 
 TEST(ThreadTest, StopsCooperativelyThroughTokenAndEvent)
@@ -122,6 +162,18 @@ TEST(ThreadTest, StopsCooperativelyThroughTokenAndEvent)
     ran.wait();
     byEvent.stop();
     EXPECT_TRUE(ranAgain);
+}
+
+TEST(ThreadTest, AThreadTheSystemCannotCreateIsReportedNotThrown)
+{
+    Thread t("refused");
+    {
+        testing_support::ThreadCreationRefused refused;
+        EXPECT_FALSE(t.start([](Thread &) {}));
+    }
+    EXPECT_FALSE(t.isRunning());
+    EXPECT_TRUE(t.start([](Thread &) {}));
+    t.stop();
 }
 
 TEST(ThreadTest, CurrentStopTokenBelongsToThePlatformThread)
