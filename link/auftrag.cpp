@@ -29,6 +29,8 @@ Auftrag::Auftrag(Options options)
 
 Auftrag::~Auftrag()
 {
+    // The port's threads set this object's events; they go before the events do.
+    StopThreads();
     m_imageThread.stop();
     m_worker.stop();
     DeleteAllJobs();

@@ -22,8 +22,9 @@
 // frame layer fills. Poll drives one exchange: transmit, wait for the answer, send again up
 // to twice, give up.
 //
-// A class that overrides OnReceive stops the threads in its destructor (StopThreads), so
-// that no read reaches a half-destroyed object.
+// A class that overrides OnReceive or hands its own events to SetEvents stops the threads
+// first thing in its destructor (StopThreads), so that no read and no finished exchange
+// reaches a half-destroyed object.
 class SIO {
 public:
     // Opens COM port `port`; on failure answers nothing and says why in `error`.

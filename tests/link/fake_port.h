@@ -2,6 +2,7 @@
 
 #include "platform/port.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -17,6 +18,8 @@ class FakePort : public platform::Port {
 public:
     using Bytes = std::vector<std::uint8_t>;
     std::function<void(FakePort &, const Bytes &written)> onWrite;
+    // Runs on the reading thread when one of its interrupts ends a read.
+    std::function<void()> onInterrupted;
 
     void queue(Bytes chunk)
     {
@@ -58,6 +61,8 @@ public:
         std::lock_guard lock(m_mutex);
         return m_readSizes;
     }
+    // A read waits for bytes that have not come.
+    bool reading() const { return m_reading; }
     std::vector<platform::LineSettings> configured() const
     {
         std::lock_guard lock(m_mutex);
@@ -129,11 +134,16 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return platform::PortStatus::TimedOut;
+            m_reading = true;
             const int woken = platform::waitAny(wake, left);
+            m_reading = false;
             if (woken < 0)
                 return platform::PortStatus::TimedOut;
-            if (woken > 0)
+            if (woken > 0) {
+                if (onInterrupted)
+                    onInterrupted();
                 return platform::PortStatus::Interrupted;
+            }
         }
     }
 
@@ -160,6 +170,7 @@ private:
     platform::ModemEventCounts m_modemEvents;
     bool m_closed = false;
     bool m_lost = false;
+    std::atomic<bool> m_reading{false};
 };
 
 } // namespace link_testing

@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+
 using namespace hul;
 using namespace link_testing;
 using namespace std::chrono_literals;
@@ -325,4 +328,41 @@ TEST(LinkThreadsTest, ALinkWithoutItsThreadsSaysSoAndRefusesThePort)
     EXPECT_TRUE(log.contains("Tx-Thread konnte nicht erzeugt werden"));
     EXPECT_FALSE(link->Open(3));
     EXPECT_FALSE(opened);
+}
+
+TEST(LinkThreadsTest, ALinkDestroyedWithAnExchangeInFlightSetsNoEventOfItsOwnThatIsGone)
+{
+    TempFolder folder;
+    FakePort *port = nullptr;
+    Auftrag::Options options;
+    options.port.sleepTimeFile = folder.write("SleepTime.ini", "[SleepTime]\nSleepTime=0\n");
+    options.port.openPort = [&](int, std::string &) -> std::unique_ptr<platform::Port> {
+        auto made = std::make_unique<FakePort>();
+        port = made.get();
+        return made;
+    };
+    auto link = std::make_unique<Auftrag>(options);
+    ASSERT_TRUE(link->Open(3));
+    link->SetResponseTimeout(60000);
+    std::uint32_t key = 0, keyInv = 0;
+    AuftrDataStruct ping;
+    ping.Set(1, jobflag::Read, 1);
+    ping.key = &key;
+    ping.keyInv = &keyInv;
+    ASSERT_TRUE(link->SubmitPing(ping));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return !port->writes().empty() && port->reading(); }));
+
+    // The descriptors of events that are gone go to new events: a set through a stale one shows.
+    std::vector<int> fresh;
+    port->onInterrupted = [&] {
+        for (int i = 0; i < 32; ++i)
+            fresh.push_back(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    };
+    link.reset();
+    ASSERT_FALSE(fresh.empty()) << "the reception was under way";
+    for (const int fd : fresh) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 0), 0) << "an event that was gone was set through descriptor " << fd;
+        ::close(fd);
+    }
 }
