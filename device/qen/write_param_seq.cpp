@@ -7,6 +7,8 @@
 #include "link/job_kinds.h"
 #include "link/seq_log.h"
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -255,17 +257,19 @@ void CWParamSeq::ChangeOwnPassword()
 {
     tLogin &login = m_pAutomat->m_Login;
     Log("OnDataSent", __LINE__, "Passwd changing, sPass=***");
+    // The value is the new password padded with '_' to eight characters; the password itself is
+    // as long as its parameter has elements. Password jobs send that many characters, as the
+    // login sends the ones typed.
+    constexpr int PasswordLength = 8;
+    const int length = std::clamp<int>(m_Info.cElements != 0 ? m_Info.cElements : static_cast<int>(m_sValue.size()), 1,
+                                       PasswordLength);
     login.Pwd.fill(0);
     login.PwdInv.fill(0xFF);
-    const int n = static_cast<int>(std::min<qsizetype>(m_sValue.size(), 8));
-    for (int i = 0; i < n; ++i) {
-        login.Pwd[i] = static_cast<std::uint8_t>(m_sValue[i]);
+    for (int i = 0; i < PasswordLength; ++i) {
+        login.Pwd[i] = i < m_sValue.size() ? static_cast<std::uint8_t>(m_sValue[i]) : '_';
         login.PwdInv[i] = static_cast<std::uint8_t>(~login.Pwd[i]);
     }
-    for (int i = login.nLen; i < 8; ++i) {
-        login.Pwd[i] = '_';
-        login.PwdInv[i] = 0xA0;
-    }
+    login.nLen = static_cast<std::uint16_t>(length);
     // The periodic password goes on with the new one.
     if (m_pErrorHandler)
         m_pErrorHandler->SetPwdData(login.Pwd.data(), login.PwdInv.data(), login.nLen);

@@ -204,22 +204,72 @@ INSTANTIATE_TEST_SUITE_P(
                       65130}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Qen78Write, ChangingTheOwnPasswordReplacesThePasswordInEffect)
+struct PasswordChange {
+    const char *name;
+    int length;
+    std::string password;
+    friend void PrintTo(const PasswordChange &c, std::ostream *os) { *os << c.name; }
+};
+
+class Qen78PasswordChange : public Qen78Write, public ::testing::WithParamInterface<PasswordChange> {
+protected:
+    // The length of a password is the element count of its parameter.
+    void SetPasswordLength(int length)
+    {
+        CParamMap *map = nullptr;
+        std::lock_guard lock(rig.device->BlockData().Lock());
+        rig.device->BlockData().GetParamMap(&map);
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(map->count(41));
+        (*map)[41].info.cElements = static_cast<std::uint8_t>(length);
+    }
+};
+
+// Changing the password of the level one is logged in with: the unit keeps the new one, and
+// every later password job (after a write, and the periodic one) sends it whole, whether it is
+// longer or shorter than the one of the login.
+TEST_P(Qen78PasswordChange, TheNewPasswordIsTheOneInEffect)
 {
-    const CStringB password("Neu7");
-    // The descriptor of 41 tells the length; the image carries none, so give it one.
+    const PasswordChange &c = GetParam();
+    const tLogin &login = rig.device->m_Login;
+    ASSERT_EQ(login.nLen, 6) << "the login's password";
+    // The periodic password, as the login dialog starts it.
+    ASSERT_EQ(rig.broker->StartPeriodicPwd(platform::WindowHandle::None, 3600000, login.Pwd.data(), login.PwdInv.data(),
+                                           login.nLen, static_cast<int>(login.nEbene)),
+              0);
+    ASSERT_TRUE(processEventsUntil([&] { return rig.broker->PendingKeys().empty(); }));
+    SetPasswordLength(c.length);
+    const CStringB password(c.password.c_str());
     updates = rig.page.count(WM_PARAMUPDATE);
     errors = rig.parent.count(WM_ERROR);
-    const int result = rig.device->SavePassword(rig.page.handle(), WM_PARAMUPDATE, 2, static_cast<std::uint16_t>(~2),
-                                                password, InvertBytes(password));
-    if (result == -3)
-        GTEST_SKIP() << "the unit's image describes no password parameter";
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(rig.device->SavePassword(rig.page.handle(), WM_PARAMUPDATE, 2, static_cast<std::uint16_t>(~2), password,
+                                       InvertBytes(password)),
+              0);
     ASSERT_TRUE(Settle());
-    EXPECT_TRUE(NewErrors().empty());
-    EXPECT_EQ(rig.sim.unit().passwords.at(2), sim::textBytes("Neu7____"));
-    EXPECT_FALSE(rig.frame.logContains("Neu7"));
+    EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
+    EXPECT_EQ(rig.sim.unit().passwords.at(2), sim::textBytes(c.password + std::string(8 - c.password.size(), '_')));
+
+    EXPECT_EQ(login.nLen, c.password.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(login.Pwd.data()), login.nLen), c.password);
+    EXPECT_TRUE(login.IsPwdConsistent());
+
+    rig.sim.clearTranscript();
+    ASSERT_TRUE(Write(281, 0, Bytes({0x05}), 1));
+    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"write 281[0] 05", "login L2 " + c.password, "read 281[0]"}));
+    EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
+
+    rig.sim.clearTranscript();
+    rig.broker->SendPassword(false);
+    ASSERT_TRUE(processEventsUntil([&] { return rig.CountOnWire("login") > 0 && rig.broker->PendingKeys().empty(); }));
+    EXPECT_EQ(rig.Wire(), std::vector<std::string>{"login L2 " + c.password});
+    EXPECT_EQ(rig.sim.unit().state.level, 2);
+    EXPECT_FALSE(rig.frame.logContains(password));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, Qen78PasswordChange,
+                         ::testing::Values(PasswordChange{"longer", 8, "Neu7abcd"},
+                                           PasswordChange{"shorter", 4, "Neu7"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(QenWrite, GoesOutBetweenTheKeysAndEndsWithTheAnswer)
 {
