@@ -95,11 +95,13 @@ int CPgSeq::OnSeqLoop(std::uint32_t key, int step)
     CAutomatQenBase *device = Qen();
     if (!device)
         return 0;
-    if (step == StepHeld)
+    if (step == StepHeld) {
+        // The cycle held for exclusive mode is dropped; the next tick starts a new one.
+        m_bBusy = false;
         return -2;
+    }
     if (ExclusiveFirst() && device->IsExclusive()) {
-        // Held for a moment by a timer, never by blocking; the busy flag stays until a tick
-        // in exclusive mode clears it.
+        // Held for a moment by a timer, never by blocking, and busy meanwhile.
         DelaySeqLoop(200ms, key, StepHeld);
         return -2;
     }

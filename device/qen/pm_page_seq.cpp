@@ -102,6 +102,7 @@ void CPMPgSeq::OnSeqLoop(int step)
     if (device->IsExclusive()) {
         // A writing exchange runs: this cycle ends, the next tick looks again.
         SetStep(2);
+        m_bBusy = false;
         return;
     }
     if (step == StepRequest) {

@@ -125,6 +125,22 @@ TEST_F(Qen78Polls, ExclusiveModeHoldsBothPolls)
     ASSERT_TRUE(processEventsUntil([&] { return periodic.count(WM_PERIODICDATA) > before + 1; }));
 }
 
+// Exclusive mode that comes and goes between two ticks drops the cycle it met, and only that
+// one: the next tick starts a new cycle.
+TEST_F(Qen78Polls, AShortExclusiveEpisodeDropsOneCycleOnly)
+{
+    // A poll of its own at a period long beside the episode.
+    auto *poll = new CPgSeq(rig.device.get());
+    ASSERT_EQ(poll->Start(true, nullptr, 84, 5000), 0);
+    ASSERT_TRUE(poll->IsBusy()) << "the first cycle starts at once";
+    rig.frame.exclusive = true;
+    ASSERT_TRUE(testing_support::deliverPosted());
+    rig.frame.exclusive = false;
+    ASSERT_TRUE(processEventsUntil([&] { return !poll->IsBusy(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.CountOnWire("read-node 84/1 +0 30") >= 1; }));
+    poll->DestroyWindow();
+}
+
 TEST_F(Qen78Polls, AShortPageEndsItsCycleAndThePollGoesOn)
 {
     rig.sim.withUnit([](sim::UnitModel &u) { u.pages[84].resize(10); });

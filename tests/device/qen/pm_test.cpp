@@ -130,6 +130,19 @@ TEST_F(Qen78Module, NoPageIsReadWhileExclusiveModeIsOn)
     rig.device->StopPmUpdate();
 }
 
+// Exclusive mode that comes and goes between two ticks drops the cycle it met, and only that
+// one: the next tick starts a new cycle.
+TEST_F(Qen78Module, AShortExclusiveEpisodeDropsOneCycleOnly)
+{
+    ASSERT_TRUE(rig.device->StartPmUpdate(rig.page.handle(), 25000));
+    rig.frame.exclusive = true;
+    ASSERT_TRUE(testing_support::deliverPosted());
+    rig.frame.exclusive = false;
+    EXPECT_TRUE(rig.Wire().empty());
+    ASSERT_TRUE(processEventsUntil([&] { return rig.page.count(WM_PMPAGE) >= 2; }));
+    rig.device->StopPmUpdate();
+}
+
 TEST_F(Qen78Module, TheDeviceNotReadyRestsThePollUntilItIsBack)
 {
     rig.frame.status = 0;
