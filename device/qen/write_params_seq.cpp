@@ -67,11 +67,17 @@ bool CWParamsSeq::Load(const char *method)
     m_nIxInv = ~element.nParIdx;
     m_sValue = element.sValue;
     m_sValueInv = element.sValueInv;
-    if (IsInverse(element.nParNr, element.nParNrInv) && IsInverse(element.nParIdx, element.nParIdxInv))
+    CStringB broken;
+    if (!IsInverse(element.nParNr, element.nParNrInv))
+        broken = hul::Format("ParNr, failed invers check, nParNr=%d, nParNrInv=%d", element.nParNr, element.nParNrInv);
+    else if (!IsInverse(element.nParIdx, element.nParIdxInv))
+        broken = hul::Format("ParIx, failed invers check, nParIx=%d, nParIxInv=%d", element.nParIdx,
+                             element.nParIdxInv);
+    else if (!IsInverse(element.sValue, element.sValueInv))
+        broken = hul::Format("Value, failed invers check, nParNr=%d", element.nParNr);
+    if (broken.isEmpty())
         return true;
-    Log(method, __LINE__,
-        hul::Format("******** ERROR: ParNr, failed invers check, nParNr=%d, nParNrInv=%d", element.nParNr,
-                    element.nParNrInv));
+    Log(method, __LINE__, "******** ERROR: " + broken);
     FailWrite(method, __LINE__, TextInverse, element.nParNr, element.nParIdx);
     return false;
 }
@@ -82,7 +88,6 @@ bool CWParamsSeq::CheckList()
     for (m_nCounter = 0; m_nCounter < static_cast<int>(m_List.size()); ++m_nCounter) {
         if (!Load(method))
             return false;
-        // The value's complement travels with it and is checked when it is sent.
         CParamInfo info;
         const bool described = Qen()->GetParamInfo(m_nParNr, &info, 0);
         if (!ValueFits(method, m_nParNr, m_nIx, described ? &info : nullptr, m_sValue))

@@ -27,7 +27,8 @@ protected:
     void OnDataSent(std::uint32_t key);
     void OnPing(std::uint32_t key);
     bool CheckList();
-    // Loads the element the counter designates; false after failing on broken complements.
+    // Loads the element the counter designates; false after failing on a broken complement
+    // of its number, index or value.
     bool Load(const char *method);
     bool IsLast() const { return m_nCounter + 1 >= static_cast<int>(m_List.size()); }
 

@@ -53,15 +53,36 @@ TEST_F(Qen78ListWrite, OneElementOutOfRangeStopsTheWholeListBeforeTheKeys)
     EXPECT_EQ(rig.page.count(WM_PARAMUPDATE), 0u);
 }
 
-TEST_F(Qen78ListWrite, AnElementWithABrokenComplementStopsTheList)
+struct BrokenElement {
+    const char *name;
+    std::function<void(CParamData &)> breakIt;
+    friend void PrintTo(const BrokenElement &c, std::ostream *os) { *os << c.name; }
+};
+
+class Qen78BrokenElement : public Qen78ListWrite, public ::testing::WithParamInterface<BrokenElement> {};
+
+// A broken complement anywhere in the list stops it before the opening key: no element is
+// written.
+TEST_P(Qen78BrokenElement, StopsTheListBeforeAnythingIsSent)
 {
     CParamData broken = Element(281, 0, Bytes({0x05}));
-    broken.nParNrInv = 281;
-    ASSERT_TRUE(rig.device->SetParamValue(rig.page.handle(), WM_PARAMUPDATE, {broken}));
-    ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > errors; }));
+    GetParam().breakIt(broken);
+    ASSERT_TRUE(rig.device->SetParamValue(rig.page.handle(), WM_PARAMUPDATE,
+                                          {Element(280, 0, Bytes({0xF4, 0x01})), broken}));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > errors && !rig.frame.exclusive; }));
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{268});
     EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_EQ(rig.page.count(WM_PARAMUPDATE), 0u);
+    EXPECT_EQ(rig.sim.unit().value(280, 0), (sim::Bytes{0x2C, 0x01}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Complements, Qen78BrokenElement,
+    ::testing::Values(BrokenElement{"number", [](CParamData &d) { d.nParNrInv = d.nParNr; }},
+                      BrokenElement{"index", [](CParamData &d) { d.nParIdxInv = d.nParIdx; }},
+                      BrokenElement{"value", [](CParamData &d) { d.sValueInv = d.sValue; }},
+                      BrokenElement{"valueLength", [](CParamData &d) { d.sValueInv += '\xFF'; }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Qen78ListWrite, AnEmptyListWritesNothing)
 {
