@@ -105,8 +105,9 @@ public:
     // For the sequences.
     CBlockData &BlockData() { return m_BlockData; }
     // The keys of write access and the lock codes; the main frame hands over its settings.
+    // Keys of another length than the unit's are refused and the ones in use kept.
     const tDeviceKeys &DeviceKeys() const { return m_Keys; }
-    void SetDeviceKeys(const tDeviceKeys &keys) { m_Keys = keys; }
+    bool SetDeviceKeys(const tDeviceKeys &keys);
     // The range check the family's sequences apply to a value they read.
     virtual bool CheckValueRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
                                  std::int32_t &max) = 0;

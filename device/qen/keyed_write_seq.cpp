@@ -17,17 +17,20 @@ CKeyedWriteSeq::~CKeyedWriteSeq()
 
 platform::LResult CKeyedWriteSeq::OnMessage(platform::Message &message)
 {
+    const auto key = static_cast<std::uint32_t>(message.wParam);
     if (!m_bClosingAfterFailure) {
         // The device took the closing key: write access is shut.
-        if (message.id == WM_DATASENT && m_bLastClosingByte && !JobFailed(static_cast<std::uint32_t>(message.wParam))) {
+        if (message.id == WM_DATASENT && m_bLastClosingByte && !JobFailed(key)) {
             m_bLastClosingByte = false;
             m_bAccessOpen = false;
         }
         return OnWrite(message);
     }
-    // The next byte after an answer; the key again after a wait for the link. Runs of the
-    // exchange's own steps still queued are dropped.
-    if (message.id == WM_DATASENT || (message.id == WM_SEQLOOP && message.lParam == ClosingRetryRun))
+    // The answer to the closing byte under way moves on; the key starts again after a wait.
+    // Answers to the exchange's own jobs and runs of its steps still queued are dropped.
+    if (message.id == WM_DATASENT && key == m_nAuftrag)
+        OnClosingByteSent(key);
+    else if (message.id == WM_SEQLOOP && message.lParam == ClosingRetryRun)
         SendNextClosingByte();
     return 0;
 }
@@ -36,7 +39,6 @@ void CKeyedWriteSeq::OnAbort()
 {
     if (m_bClosingAfterFailure) {
         // The link dropped a closing byte: the key goes out whole again once it is back.
-        m_nClosingByte = 0;
         RetryClosing();
         return;
     }
@@ -75,22 +77,17 @@ void CKeyedWriteSeq::AssignTrace(int count)
 
 bool CKeyedWriteSeq::KeyStage(Key key, int lettersBefore, int nextStep, const char *method, bool send)
 {
-    m_nLoopNr = KeyParameter;
-    m_nLoopIx = 0;
-    if (!IsInverse(m_nKeyStep, m_nKeyStepInv) || m_nKeyStep < 1 || m_nKeyStep > 3) {
+    if (!IsInverse(m_nKeyStep, m_nKeyStepInv) || m_nKeyStep < 1 || m_nKeyStep > tDeviceKeys::Length) {
         FailWrite(method, __LINE__, TextInverse);
         return false;
     }
     const int k = m_nKeyStep;
     if (!Verify(lettersBefore + k - 1, method, __LINE__))
         return false;
-    CAutomatQenBase *device = Qen();
-    const QByteArray &bytes = key == Key::Opening ? device->DeviceKeys().openKey : device->DeviceKeys().closeKey;
-    const CStringB byte(1, bytes.size() >= k ? bytes[k - 1] : '\0');
 
-    const int next = k == 3 ? 1 : k + 1;
+    const int next = k == tDeviceKeys::Length ? 1 : k + 1;
     m_nKeyStep = next;
-    if (k == 3)
+    if (k == tDeviceKeys::Length)
         SetStep(nextStep);
     Append(lettersBefore + k);
     if (!send) {
@@ -100,11 +97,29 @@ bool CKeyedWriteSeq::KeyStage(Key key, int lettersBefore, int nextStep, const ch
     }
     if (key == Key::Opening)
         m_bAccessOpen = true;
-    if (SendValue(method, byte, InvertBytes(byte), 0, WM_DATASENT) != 0)
+    if (SendKeyByte(method, key, k - 1) != 0)
         return false;
     m_nKeyStepInv = ~next;
-    m_bLastClosingByte = key == Key::Closing && k == 3;
+    m_bLastClosingByte = key == Key::Closing && k == tDeviceKeys::Length;
     return true;
+}
+
+int CKeyedWriteSeq::SendKeyByte(const char *method, Key key, int position)
+{
+    m_nLoopNr = KeyParameter;
+    m_nLoopIx = 0;
+    CAutomatQenBase *device = Qen();
+    const QByteArray bytes = !device ? QByteArray()
+                             : key == Key::Opening ? device->DeviceKeys().openKey
+                                                   : device->DeviceKeys().closeKey;
+    if (bytes.size() != tDeviceKeys::Length) {
+        // Never a guessed byte: the unit would stay open, or take a wrong key.
+        Log(method, __LINE__, "******** ERROR: No key of the unit's length is set.");
+        FailWrite(method, __LINE__, TextFunctionCall, m_nLoopNr, m_nLoopIx);
+        return -1;
+    }
+    const CStringB byte(1, bytes[position]);
+    return SendValue(method, byte, InvertBytes(byte), 0, WM_DATASENT);
 }
 
 bool CKeyedWriteSeq::IsSecret(int nParNr) const
@@ -291,40 +306,47 @@ void CKeyedWriteSeq::StartClosing()
 
 void CKeyedWriteSeq::SendNextClosingByte()
 {
-    CAutomatQenBase *device = Qen();
-    const QByteArray key = device ? device->DeviceKeys().closeKey : QByteArray();
-    if (m_nClosingByte >= key.size()) {
-        m_bAccessOpen = false;
-        Log("FailWrite", __LINE__, "Write access closed.");
+    if (!Qen()) {
         DestroyWindow();
         return;
     }
-    const CStringB byte(1, key[m_nClosingByte++]);
-    m_nLoopNr = KeyParameter;
-    m_nLoopIx = 0;
-    const int n = SplitData(byte, InvertBytes(byte), m_cData, m_cDataInv);
     // Another loss of the link may drop this byte too; the abort must reach us again.
     m_bAborted = false;
-    const int result = m_pErrorHandler ? m_pErrorHandler->SendData(TRM_PARA, m_cData.data(), m_cDataInv.data(), n,
-                                                                   &m_nAuftrag, 0, IntToBcd(KeyParameter),
-                                                                   IntToBcd(0), handle(), WM_DATASENT, 1, 0, 1, 0)
-                                       : -9;
-    if (result == 0 && m_nAuftrag == 0) {
-        // The program closes.
-        DestroyWindow();
-        return;
-    }
+    const int result = SendKeyByte("FailWrite", Key::Closing, m_nClosingByte);
+    if (IsDestroyed())
+        return; // the program closes
     if (result != 0) {
         // The link is down: the whole key again when the link is back.
-        m_nClosingByte = 0;
         RetryClosing();
+        return;
     }
+    ++m_nClosingByte;
+}
+
+void CKeyedWriteSeq::OnClosingByteSent(std::uint32_t key)
+{
+    if (JobFailed(key)) {
+        // The unit did not take the byte: only the whole key closes write access.
+        Log("FailWrite", __LINE__, "******** ERROR: The device did not take a byte of the closing key.");
+        RetryClosing();
+        return;
+    }
+    if (m_nClosingByte < tDeviceKeys::Length) {
+        SendNextClosingByte();
+        return;
+    }
+    m_bAccessOpen = false;
+    Log("FailWrite", __LINE__, "Write access closed.");
+    DestroyWindow();
 }
 
 void CKeyedWriteSeq::RetryClosing()
 {
+    m_nClosingByte = 0;
+    m_nAuftrag = 0;
     if (++m_nClosingRetries > ClosingRetries) {
         Log("FailWrite", __LINE__, "******** ERROR: The closing key could not be sent: write access may be open.");
+        Report("FailWrite", __LINE__, TextSendData, KeyParameter, 0);
         DestroyWindow();
         return;
     }

@@ -121,12 +121,17 @@ protected:
     platform::WParam m_nFailureNotice = 0;
 
 private:
+    // Byte position (from 0) of the key to the key parameter, as SendValue; the exchange fails
+    // when the device has no key of the unit's length.
+    int SendKeyByte(const char *method, Key key, int position);
     void StartClosing();
     void SendNextClosingByte();
+    void OnClosingByteSent(std::uint32_t key);
+    // The whole key again after a wait; given up, and reported, after about half a minute.
     void RetryClosing();
 
-    // While the link is down the closing key is tried again at this period, for about
-    // half a minute: the frame reconnects meanwhile.
+    // While the link is down or the unit refuses it, the closing key is tried again at this
+    // period, for about half a minute: the frame reconnects meanwhile.
     static constexpr int ClosingRetryMs = 500;
     static constexpr int ClosingRetries = 60;
     static constexpr platform::LParam ClosingRetryRun = 0xC105;

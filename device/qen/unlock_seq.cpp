@@ -99,7 +99,13 @@ void CUnLockSeq::SendCode(int position, int nextStep)
     const int byte = position == 1 ? 0 : position == 3 ? 1 : 2;
     m_nLoopNr = LockParameter;
     m_nLoopIx = m_bUnlock ? 0 : 1;
-    const CStringB value(1, code.size() > byte ? code[byte] : '\0');
+    if (code.size() != tDeviceKeys::Length) {
+        // Never a guessed byte.
+        Log("SendData", __LINE__, "******** ERROR: No code of the unit's length is set.");
+        Fail("SendData", __LINE__, TextFunctionCall);
+        return;
+    }
+    const CStringB value(1, code[byte]);
     Log("SendData", __LINE__, hul::Format("Before SendData, ParNr=%d", m_nLoopNr));
     m_nStep = nextStep;
     if (SendValue("SendData", value, InvertBytes(value), 0, WM_DATASENT) != 0) {

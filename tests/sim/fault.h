@@ -22,8 +22,8 @@ enum class Effect {
     BadStopByte,  // the reply ends in 0x00 instead of 0x16
     WrongAddress, // the reply comes from the next node up
     Control,      // the reply's control byte is `value` (0x01 negative acknowledge, ...)
-    ErrorReply,   // the matching jobs are answered with the error bit and `words`
-    Refuse,       // the matching jobs are answered with the refusal 0x50
+    ErrorReply,   // the matching jobs are answered with the error bit and `words`, not carried out
+    Refuse,       // the matching jobs are answered with the refusal 0x50, not carried out
     UnknownCode,  // the matching jobs are answered with reply code `value`
     Overlong,     // the matching replies claim `value` bytes more than they carry
     Noise,        // one byte of the reply (or Qad frame) is flipped, chosen by the seed

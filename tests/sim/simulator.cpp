@@ -322,8 +322,12 @@ void Simulator::answer(Exchange &ex, Clock::time_point now)
     }
 
     for (const SubRequest &job : ex.jobs) {
+        // A job the unit answers with an error or a refusal is one it has not carried out.
+        const bool refused = std::any_of(fired.begin(), fired.end(), [&job](const Fault &f) {
+            return f.matches(job) && (f.has(Effect::ErrorReply) || f.has(Effect::Refuse));
+        });
         SubReply reply;
-        if (unitNode)
+        if (unitNode && !refused)
             reply = m_unit.answer(job);
         else if (job.code == code::Ping && job.malformed.empty())
             reply = SubReply{job.code, job.tag, {static_cast<std::uint8_t>(m_unit.family), m_unit.status}};

@@ -67,6 +67,24 @@ TEST(QenDeviceOps, BurnerIdCharacters)
         EXPECT_EQ(device.IsBurnerIdValid(0, c.id), c.answer) << c.id;
 }
 
+// Keys and codes go to the unit one byte per telegram: one of another length is never taken.
+TEST(QenDeviceOps, KeysOfAnotherLengthAreRefused)
+{
+    CAutomatQen78 device;
+    tDeviceKeys keys;
+    keys.openKey = QByteArray("\x01\x02\x03", 3);
+    ASSERT_TRUE(device.SetDeviceKeys(keys));
+    for (QByteArray tDeviceKeys::*member :
+         {&tDeviceKeys::openKey, &tDeviceKeys::closeKey, &tDeviceKeys::unlockCode, &tDeviceKeys::lockCode}) {
+        for (const QByteArray &wrong : {QByteArray(), QByteArray("\x01\x02", 2), QByteArray("\x01\x02\x03\x04", 4)}) {
+            tDeviceKeys broken = keys;
+            broken.*member = wrong;
+            EXPECT_FALSE(device.SetDeviceKeys(broken)) << wrong.size();
+            EXPECT_EQ(device.DeviceKeys(), keys);
+        }
+    }
+}
+
 TEST(QenDeviceOps, DecToBcdKeepsFourDigits)
 {
     for (const auto &[in, out] : std::vector<std::pair<int, int>>{{0, 0}, {-7, 0}, {9999, 0x9999}, {10000, 0},

@@ -3,6 +3,8 @@
 // write access closed.
 #include "tests/device/qen/write_fixture.h"
 
+#include "device/sequence.h"
+
 namespace {
 
 using namespace qen_testing;
@@ -159,6 +161,49 @@ TEST_F(Qen78Write, AValueTheDeviceDoesNotKeepIsAFailedWrite)
     ASSERT_TRUE(Answer().has_value());
     EXPECT_EQ(Answer()->sValue, Bytes({0x01, 0x2C}));
     EXPECT_TRUE(rig.frame.logContains("differs from the value written"));
+}
+
+// The waits of the exchanges pass this many times faster while it lives.
+struct FastSequenceTimers {
+    explicit FastSequenceTimers(int divisor) { CSequence::SetTimeDivisor(divisor); }
+    ~FastSequenceTimers() { CSequence::SetTimeDivisor(1); }
+};
+
+// The closing key after a failure: a byte the unit does not take has the whole key sent again,
+// and the exchange ends only once the unit has taken it.
+TEST_F(Qen78Write, AClosingByteTheUnitRefusesHasTheWholeKeySentAgain)
+{
+    const FastSequenceTimers fast(50);
+    // 701 wants level 3; the first closing byte after the three opening ones is refused.
+    rig.sim.addFault(sim::namedFault("refused-error-bit")->onParameter(83).on(sim::code::WriteParam).after(3).times(3));
+    ASSERT_TRUE(Write(701, 1, Bytes({0x33}))) << ErrorLines();
+    EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{65130});
+    const auto wire = rig.Wire();
+    ASSERT_GE(wire.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(wire.end() - 3, wire.end()), ClosingKey);
+    EXPECT_FALSE(rig.sim.unit().state.writeOpen);
+    EXPECT_TRUE(rig.frame.logContains("Write access closed."));
+}
+
+// A closing key that never gets through is given up after a while, and that is reported: the
+// unit may still take writes.
+TEST_F(Qen78Write, AClosingKeyThatNeverGetsThroughIsReported)
+{
+    const FastSequenceTimers fast(50);
+    rig.sim.addFault(sim::namedFault("refused-error-bit")->onParameter(83).on(sim::code::WriteParam).after(3).always());
+    errors = rig.parent.count(WM_ERROR);
+    const CStringB value = Bytes({0x33});
+    ASSERT_TRUE(rig.device->SetParamValue(rig.page.handle(), WM_PARAMUPDATE, value, InvertBytes(value), 701, ~701, 1,
+                                          ~1, 0, ~0));
+    const bool ended = processEventsUntil(
+        [&] { return rig.parent.count(WM_ERROR) >= errors + 2 && rig.broker->PendingKeys().empty(); },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(ended) << ErrorLines();
+    EXPECT_EQ(NewErrors(), (std::vector<platform::WParam>{65130, 65130}));
+    EXPECT_TRUE(rig.sim.unit().state.writeOpen);
+    EXPECT_FALSE(rig.frame.logContains("Write access closed."));
+    EXPECT_TRUE(rig.frame.logContains("write access may be open"));
+    EXPECT_FALSE(rig.frame.exclusive);
 }
 
 struct MidWriteFault {
