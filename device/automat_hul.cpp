@@ -23,6 +23,9 @@ CAutomatHul::~CAutomatHul()
         seq->m_pAutomat = nullptr;
         seq->DestroyWindow();
     }
+    // Nothing of this device holds exclusive mode any more.
+    if (!m_ExclusiveHolders.empty())
+        SetExclusive(false);
 }
 
 void CAutomatHul::AddSequence(CSequence *seq)
@@ -33,6 +36,23 @@ void CAutomatHul::AddSequence(CSequence *seq)
 void CAutomatHul::RemoveSequence(CSequence *seq)
 {
     m_Sequences.erase(std::remove(m_Sequences.begin(), m_Sequences.end(), seq), m_Sequences.end());
+    if (std::find(m_ExclusiveHolders.begin(), m_ExclusiveHolders.end(), seq) != m_ExclusiveHolders.end())
+        ReleaseExclusive(seq);
+}
+
+void CAutomatHul::HoldExclusive(const void *holder)
+{
+    if (std::find(m_ExclusiveHolders.begin(), m_ExclusiveHolders.end(), holder) == m_ExclusiveHolders.end())
+        m_ExclusiveHolders.push_back(holder);
+    SetExclusive(true);
+}
+
+void CAutomatHul::ReleaseExclusive(const void *holder)
+{
+    m_ExclusiveHolders.erase(std::remove(m_ExclusiveHolders.begin(), m_ExclusiveHolders.end(), holder),
+                             m_ExclusiveHolders.end());
+    if (m_ExclusiveHolders.empty())
+        SetExclusive(false);
 }
 
 void CAutomatHul::Init(Window parent, Window mainFrame, bool online, const CStringB &unloadFile, CErrorHandler *link)
@@ -147,7 +167,7 @@ int CAutomatHul::OnError(const char *function, int line, CSequence *seq, int cod
     const bool loginDropped = e1 == 0x400000 && ((e2 == 0x400 && e3 == 0x120) || (e2 == 0x100 && e3 == 0));
     if (loginDropped && m_pErrorHandler)
         m_pErrorHandler->SendPassword(false);
-    SetExclusive(false);
+    ReleaseExclusive(seq);
     if (result == -1 && seq)
         seq->DestroyWindow();
     platform::postMessage(m_pParent, WM_ERROR, static_cast<platform::WParam>(code), GetParamKey(nParNr, nIx));

@@ -36,10 +36,18 @@ public:
     int OnSeqFinished(CSequence *seq, MessageId msg, Window caller, std::uint16_t kind, std::uint16_t value, bool keep,
                       std::uint16_t extra);
     // The error end: logs the link error words, posts WM_ERROR (code, parameter key) to the
-    // parent window and ends exclusive mode. -1 when the error is critical and the sequence has
-    // been ended, 0 when it still runs and may go on or end itself.
+    // parent window and ends exclusive mode, unless other exchanges hold it (ReleaseExclusive
+    // of the sequence). -1 when the error is critical and the sequence has been ended, 0 when it
+    // still runs and may go on or end itself.
     int OnError(const char *function, int line, CSequence *seq, int code, std::uint32_t e1, int e2, int e3,
                 int nAuftrag, int nParNr, int nIx);
+
+    // Exclusive mode on behalf of a holder (an exchange that writes, or reads the whole unit):
+    // it stays on while any holder keeps it, so that the report of another exchange cannot let
+    // the polls run into a write. A sequence that ends lets go of what it holds.
+    void HoldExclusive(const void *holder);
+    // Ends exclusive mode when no other holder keeps it; nothing while one does.
+    void ReleaseExclusive(const void *holder);
 
     // Kinds of sequence end (OnSeqFinished).
     enum : std::uint16_t {
@@ -67,4 +75,5 @@ private:
 
     // The sequences this device started that have not yet deleted themselves.
     std::vector<CSequence *> m_Sequences;
+    std::vector<const void *> m_ExclusiveHolders;
 };

@@ -103,7 +103,7 @@ int CAllPgSeq::OnSeqLoop(int step)
         Progress(TextFastData, 0);
         if (HoldsExclusive()) {
             // The polls of the device pause while the image is read for the file.
-            device->SetExclusive(true);
+            device->HoldExclusive(this);
             SetStep(StepFastData);
             DelaySeqLoop(10ms, 0, StepFastData);
             return 0;
@@ -426,7 +426,7 @@ void CAllPgSeq::FinishUnload()
     Tag("<BurnerID>", device->m_sBurnerID);
     if (m_pUnloadFile && !m_pUnloadFile->Save()) {
         if (HoldsExclusive())
-            device->SetExclusive(false);
+            device->ReleaseExclusive(this);
         device->AbortUnload(Source("OnSeqLoop").constData(),
                             "The unload file could not be written: " + m_pUnloadFile->LastError().toLocal8Bit());
         DestroyWindow();
@@ -434,7 +434,7 @@ void CAllPgSeq::FinishUnload()
     }
     device->BackupParams();
     if (HoldsExclusive())
-        device->SetExclusive(false);
+        device->ReleaseExclusive(this);
     DestroyWindow();
 }
 

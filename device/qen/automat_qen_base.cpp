@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -304,8 +305,7 @@ std::int32_t CAutomatQenBase::GetCalcValue(std::int32_t value, std::uint8_t unit
 
 void CAutomatQenBase::InitUnLockSeqPtr()
 {
-    m_pUnLockSeq = nullptr;
-    SendToFrame(WM_EXCLUSIVE, 0, 0, 0);
+    ReleaseExclusive(std::exchange(m_pUnLockSeq, nullptr));
 }
 
 void CAutomatQenBase::SetNullUnlockSeq()

@@ -97,15 +97,17 @@ int CAutomatQenBase::Unlock(bool unlock, bool unlockInv, int type, int typeInv, 
     auto *seq = static_cast<CUnLockSeq *>(m_pUnLockSeq);
     switch (type) {
     case 10: {
-        SetExclusive(true);
+        // Exclusive mode on behalf of the unlock exchange, until its end or type 33.
         if (seq) {
+            HoldExclusive(seq);
             const int result = seq->NextStep(10, typeInv, false);
             if (result == 0)
-                SetExclusive(true);
+                HoldExclusive(seq);
             return result;
         }
         CUnLockSeq *fresh = NewUnlockSeq();
         m_pUnLockSeq = fresh;
+        HoldExclusive(fresh);
         return fresh->Start(&m_Login, window, msg, unlock, unlockInv);
     }
     case 20:
@@ -113,7 +115,7 @@ int CAutomatQenBase::Unlock(bool unlock, bool unlockInv, int type, int typeInv, 
     case 30:
         return seq ? seq->NextStep(30, typeInv, true) : -1;
     case 33:
-        SetExclusive(false);
+        ReleaseExclusive(m_pUnLockSeq);
         EndSequence(m_pUnLockSeq);
         return 0;
     default:

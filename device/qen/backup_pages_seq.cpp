@@ -29,7 +29,7 @@ CBackupPgSeq::~CBackupPgSeq()
     // Whatever ended it, the backup learns it and exclusive mode ends.
     if (!m_bNotified) {
         if (CAutomatQenBase *device = Qen())
-            device->SetExclusive(false);
+            device->ReleaseExclusive(this);
         Notify(ReadFailed);
     }
 }
@@ -62,13 +62,13 @@ int CBackupPgSeq::OnSeqLoop(int step)
     if (!platform::isWindow(m_hCaller)) {
         // The backup it works for has gone: nobody takes the file.
         Log("OnSeqLoop", __LINE__, "The backup has ended: the memory read stops.");
-        device->SetExclusive(false);
+        device->ReleaseExclusive(this);
         m_bNotified = true;
         DestroyWindow();
         return 0;
     }
     if (step == 0) {
-        device->SetExclusive(true);
+        device->HoldExclusive(this);
         SetStep(StepPage);
         DelaySeqLoop(10ms, 0, StepPage);
         return 0;
@@ -126,7 +126,7 @@ int CBackupPgSeq::OnEEPROMLen(std::uint32_t key)
 void CBackupPgSeq::Save()
 {
     CAutomatQenBase *device = Qen();
-    device->SetExclusive(false);
+    device->ReleaseExclusive(this);
     device->GetAutomatName(&m_Values.AutomatName);
     QString error;
     if (!qen_backup::WriteQen78(ConvertToWide(m_sFile), m_Values, &error)) {

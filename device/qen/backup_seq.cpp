@@ -68,7 +68,7 @@ void CBackupSeq::Failed(const char *method, int line, int code, platform::LParam
     if (code != 0 && m_pAutomat)
         m_pAutomat->OnError(Source(method).constData(), line, this, code, 0, 0, 0, static_cast<int>(wParam), 0, 0);
     else if (m_pAutomat)
-        m_pAutomat->SetExclusive(false);
+        m_pAutomat->ReleaseExclusive(this);
     DestroyWindow();
 }
 

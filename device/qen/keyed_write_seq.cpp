@@ -251,14 +251,14 @@ bool CKeyedWriteSeq::JobFailed(std::uint32_t key)
 void CKeyedWriteSeq::TakeExclusive()
 {
     if (m_pAutomat)
-        m_pAutomat->SetExclusive(true);
+        m_pAutomat->HoldExclusive(this);
     m_bExclusive = true;
 }
 
 void CKeyedWriteSeq::ReleaseExclusive()
 {
     if (m_bExclusive && m_pAutomat)
-        m_pAutomat->SetExclusive(false);
+        m_pAutomat->ReleaseExclusive(this);
     m_bExclusive = false;
 }
 

@@ -306,6 +306,35 @@ INSTANTIATE_TEST_SUITE_P(Words, ErrorTest,
                                            ErrorCase{"otherSessionWord", 0x400000, 0x100, 1, -1, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Exclusive mode belongs to the exchanges that hold it: an error report of another one (a poll
+// that finds the device busy) leaves it on, and it ends when its last holder lets go, also when
+// a holder ends without letting go.
+TEST_F(AutomatHulTest, ExclusiveModeEndsOnlyWithItsHolders)
+{
+    auto *restore = new IdleSequence(&device, &deleted);
+    auto *write = new IdleSequence(&device, &deleted);
+    auto *poll = new IdleSequence(&device, &deleted);
+    device.HoldExclusive(restore);
+    device.HoldExclusive(write);
+    EXPECT_TRUE(rig.frame.exclusive);
+
+    device.OnError("CPgSeq::OnTimer", 1, poll, 0, 0, 0, 0, 0, 0, 0);
+    device.OnError("CAutomatQen::Unlock", 2, nullptr, 268, 0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(rig.frame.exclusive) << "held by others";
+    device.OnError("CRestoreSeq::OnSeqLoop", 3, restore, 268, 0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(rig.frame.exclusive) << "still held by the write";
+    write->DestroyWindow();
+    EXPECT_FALSE(rig.frame.exclusive) << "the last holder has gone";
+
+    // Without holders an error report ends it, whoever set it.
+    device.SetExclusive(true);
+    device.OnError("CPgSeq::OnTimer", 1, poll, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_FALSE(rig.frame.exclusive);
+    restore->DestroyWindow();
+    poll->DestroyWindow();
+    EXPECT_EQ(deleted, 3);
+}
+
 TEST_F(AutomatHulTest, DeviceTakesItsRunningSequencesWithIt)
 {
     new IdleSequence(&device, &deleted);
