@@ -86,6 +86,11 @@ int CSequence::Reserved()
 
 void CSequence::Stop() {}
 
+void CSequence::Cancel()
+{
+    DestroyWindow();
+}
+
 void CSequence::OnAbort() {}
 
 platform::LResult CSequence::OnSeqAbort()

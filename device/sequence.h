@@ -38,6 +38,9 @@ public:
 
     virtual int Reserved();
     virtual void Stop();
+    // Ends the sequence on behalf of its device (a stop, or a new start of its kind): at once,
+    // unless the sequence must first leave the unit as it found it.
+    virtual void Cancel();
     // The link was lost; runs at most once per sequence.
     virtual void OnAbort();
 

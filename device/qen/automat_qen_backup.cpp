@@ -56,7 +56,8 @@ bool CAutomatQen78::StartRestore(Window window, MessageId msg, const CStringB &f
         OnError(SourceOf("StartBkpRst").constData(), __LINE__, nullptr, TextInverse, 0, 0, 0, 0, 0, 0);
         return false;
     }
-    EndSequence(m_pRestoreSeq);
+    if (!IsFree(m_pRestoreSeq, "StartBkpRst"))
+        return false;
     auto *seq = new CRestoreSeq(this);
     m_pRestoreSeq = seq;
     return seq->Start(window, msg, file, fileInv) == 0;
@@ -82,8 +83,8 @@ bool CAutomatQen::StartRestore(Window window, MessageId msg, const CStringB &fil
         platform::postMessage(window, WM_ERROR, CodeCorrupted, 0);
         return false;
     }
-    // Never two restores at once.
-    EndSequence(m_pRestoreSeq);
+    if (!IsFree(m_pRestoreSeq, "StartBkpRst"))
+        return false;
     auto *seq = new CRestoreSeqQen(this);
     m_pRestoreSeq = seq;
     return seq->Start(window, msg, values.DataBlock07, InvertBytes(values.DataBlock07), values.BurnerID,

@@ -169,8 +169,12 @@ protected:
     // Starts the write of one value (the online part of SetParamValue).
     bool StartWrite(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv, int nParNr,
                     int nParNrInv, int nIx, int nIxInv, int warm, int warmInv);
-    // Ends the exchange a slot points to, if it still runs.
+    // Ends the exchange a slot points to, if it still runs (an exchange that writes closes
+    // write access first).
     static void EndSequence(CSequence *&slot);
+    // False, with the log line, while the exchange of that slot runs: an exchange that writes
+    // is never cut off by the next of its kind.
+    bool IsFree(CSequence *slot, const char *method);
 
     CStringB SourceOf(const char *method) const;
     void LogLine(const char *method, int line, const CStringB &text);

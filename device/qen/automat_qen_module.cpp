@@ -11,7 +11,8 @@ bool CAutomatQen78::StartPMAction(Window window, MessageId msg, CParamData &acti
     }
     if (IsCloseRequest() || !IsDeviceConnected())
         return false;
-    EndSequence(m_pPMSeq);
+    if (!IsFree(m_pPMSeq, "StartPMAction"))
+        return false;
     auto *seq = new CPMSeq(this);
     m_pPMSeq = seq;
     return seq->Start(window, msg, action.nParNr, action.nParNrInv, action.nParIdx, action.nParIdxInv, action.sValue,

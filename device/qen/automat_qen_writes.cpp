@@ -26,7 +26,15 @@ void CAutomatQenBase::EndSequence(CSequence *&slot)
     CSequence *seq = slot;
     slot = nullptr;
     if (seq)
-        seq->DestroyWindow();
+        seq->Cancel();
+}
+
+bool CAutomatQenBase::IsFree(CSequence *slot, const char *method)
+{
+    if (!slot)
+        return true;
+    LogLine(method, __LINE__, "Refused: the exchange started before has not ended.");
+    return false;
 }
 
 bool CAutomatQenBase::StartWrite(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv,

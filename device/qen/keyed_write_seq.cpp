@@ -15,6 +15,20 @@ CKeyedWriteSeq::~CKeyedWriteSeq()
         Qen()->SequenceEnded(this);
 }
 
+void CKeyedWriteSeq::Cancel()
+{
+    // A closing under way ends the exchange itself.
+    if (IsDestroyed() || m_bClosingAfterFailure)
+        return;
+    if (!m_bAccessOpen || !Qen()) {
+        Finish();
+        return;
+    }
+    Log("Cancel", __LINE__, "Ended from outside.");
+    ReleaseExclusive();
+    StartClosing();
+}
+
 platform::LResult CKeyedWriteSeq::OnMessage(platform::Message &message)
 {
     const auto key = static_cast<std::uint32_t>(message.wParam);

@@ -14,15 +14,19 @@ class CParamInfo;
 // the opening and closing keys of write access (one byte per telegram to the key parameter),
 // the value write, the password job, the read of a value back, and the ends.
 //
-// Write access is never left open: a failure after the first opening-key byte went out is
-// reported, then the closing key is sent before the exchange ends. Exclusive mode, where the
-// exchange holds it, ends with the exchange whatever the outcome. Keys, codes and passwords
-// never reach the log.
+// Write access, opened by the first byte of the opening key (or of a lock code), is closed by
+// the closing key before the exchange ends: after a failure, which is reported first, and when
+// the device ends the exchange from outside. A closing key the unit does not take goes out
+// whole again for about half a minute; one that never gets through is reported. Exclusive
+// mode, where the exchange holds it, ends with the exchange whatever the outcome. Keys, codes
+// and passwords never reach the log.
 class CKeyedWriteSeq : public CQenSequence {
 public:
     using CQenSequence::CQenSequence;
     // The device forgets the exchange.
     ~CKeyedWriteSeq() override;
+    // Ended from outside: write access is closed first where it is open.
+    void Cancel() override;
 
 protected:
     // The parameter that takes the keys, and the one that takes the lock codes.
@@ -114,7 +118,7 @@ protected:
     int m_nLoopIx = 0;
     int m_nKeyStep = 1;
     int m_nKeyStepInv = ~1;
-    // The first opening-key byte went out and the closing key is not complete.
+    // The first opening-key (or code) byte went out and the closing key is not complete.
     bool m_bAccessOpen = false;
     bool m_bExclusive = false;
     // The code the caller gets with WM_ERROR when the exchange fails on the way; 0: none.

@@ -108,6 +108,8 @@ void CUnLockSeq::SendCode(int position, int nextStep)
     const CStringB value(1, code[byte]);
     Log("SendData", __LINE__, hul::Format("Before SendData, ParNr=%d", m_nLoopNr));
     m_nStep = nextStep;
+    // The code is entered until the closing key ends it, whatever ends the exchange.
+    m_bAccessOpen = true;
     if (SendValue("SendData", value, InvertBytes(value), 0, WM_DATASENT) != 0) {
         if (CAutomatQenBase *device = Qen())
             device->SetNullUnlockSeq();

@@ -256,6 +256,20 @@ TEST_F(Qen78Restore, ALinkFaultMidRestoreClosesAccessAndReportsTheFailure)
     EXPECT_EQ(b->page.count(WM_EEPROMADDR), 0u);
 }
 
+// A restore is never cut off by another: the second is refused and the first goes on to its end.
+TEST_F(Qen78Restore, ASecondRestoreWhileOneRunsIsRefused)
+{
+    auto b = Unit(OtherQen78Unit());
+    const CStringB name = file;
+    ASSERT_TRUE(b->device->StartBkpRst(b->page.handle(), WM_EEPROMADDR, false, true, name, InvertBytes(name), {}));
+    ASSERT_TRUE(processEventsUntil([&] { return b->CountOnWire("write-eeprom") > 0; }));
+    EXPECT_FALSE(b->device->StartBkpRst(b->page.handle(), WM_EEPROMADDR, false, true, name, InvertBytes(name), {}));
+    ASSERT_TRUE(processEventsUntil([&] { return b->page.count(WM_EEPROMADDR) > 0 && !b->frame.exclusive; }));
+    EXPECT_EQ(b->page.count(WM_ERROR), 0u);
+    EXPECT_FALSE(b->sim.unit().state.writeOpen);
+    EXPECT_EQ(b->CountOnWire(OpeningKey[0]), 1u);
+}
+
 TEST_F(QenBackup, ABackupRestoredIntoASecondUnitMakesBothEqual)
 {
     const CStringB file = File("qen.bkp");

@@ -130,6 +130,24 @@ TEST_F(Qen78Module, NoPageIsReadWhileExclusiveModeIsOn)
     rig.device->StopPmUpdate();
 }
 
+// An action is never cut off by another: the second is refused and the first goes on to its end.
+TEST_F(Qen78Module, ASecondActionWhileOneRunsIsRefused)
+{
+    errors = rig.parent.count(WM_ERROR);
+    CParamData first = Action(1, 1);
+    CParamData second = Action(0, 1);
+    ASSERT_TRUE(rig.device->StartPMAction(rig.page.handle(), WM_ACTIONCOMPLETED, first));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.CountOnWire("write 83") > 0; }));
+    EXPECT_FALSE(rig.device->StartPMAction(rig.page.handle(), WM_ACTIONCOMPLETED, second));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return rig.page.count(WM_ACTIONCOMPLETED) > 0 && !rig.frame.exclusive && !rig.sim.unit().state.writeOpen;
+    }));
+    const auto actions = rig.sim.unit().state.actions;
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].index, 1);
+    EXPECT_EQ(rig.parent.count(WM_ERROR), errors);
+}
+
 // Exclusive mode that comes and goes between two ticks drops the cycle it met, and only that
 // one: the next tick starts a new cycle.
 TEST_F(Qen78Module, AShortExclusiveEpisodeDropsOneCycleOnly)

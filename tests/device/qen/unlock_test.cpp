@@ -112,6 +112,32 @@ TEST_F(Qen78Unlock, CallsOutOfOrderAreRefused)
     EXPECT_EQ(Unlock(true, 30), -1) << "the failed exchange is forgotten";
 }
 
+// The unlock code bytes are closed with the closing key whatever ends the exchange after the
+// first of them: the caller's stop while it waits, or a failure.
+TEST_F(Qen78Unlock, StoppedWhileItWaitsItClosesWithTheKey)
+{
+    ASSERT_EQ(Unlock(true, 10), 0);
+    ASSERT_TRUE(Reports(1));
+    ASSERT_EQ(Unlock(true, 33), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return rig.Wire().size() >= 4 && rig.broker->PendingKeys().empty(); }));
+    EXPECT_EQ(rig.Wire(), Concat({{UnlockCode[0]}, ClosingKey}));
+    EXPECT_FALSE(rig.frame.exclusive);
+    EXPECT_EQ(Unlock(true, 20), -1) << "the stopped exchange is forgotten";
+    EXPECT_EQ(rig.parent.count(WM_ERROR), 0u);
+}
+
+TEST_F(Qen78Unlock, AFailureAfterTheFirstCodeByteClosesWithTheKey)
+{
+    ASSERT_EQ(Unlock(true, 10), 0);
+    ASSERT_TRUE(Reports(1));
+    // Type 10 again while the exchange waits for 20 or 30.
+    EXPECT_EQ(Unlock(true, 10), -1);
+    ASSERT_TRUE(processEventsUntil([&] { return rig.Wire().size() >= 4 && rig.broker->PendingKeys().empty(); }));
+    EXPECT_EQ(rig.Wire(), Concat({{UnlockCode[0]}, ClosingKey}));
+    EXPECT_EQ(rig.parent.of(WM_ERROR).at(0).wParam, 268u);
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
 TEST_F(QenUnlock, TheQenUnitGetsThePasswordFromTheExchange)
 {
     ASSERT_EQ(Unlock(true, 10), 0);
