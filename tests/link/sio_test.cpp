@@ -5,9 +5,15 @@
 #include "link/sleep_time.h"
 #include "tests/link/exchange.h"
 #include "tests/link/fake_port.h"
+#include "tests/common/recording_log_host.h"
 #include "tests/common/thread_creation.h"
 #include "tests/common/wait.h"
 #include "tests/link/reply_frames.h"
+
+#include "foundation/log.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -365,4 +371,28 @@ TEST(LinkThreadsTest, ALinkDestroyedWithAnExchangeInFlightSetsNoEventOfItsOwnTha
         EXPECT_EQ(::poll(&p, 1, 0), 0) << "an event that was gone was set through descriptor " << fd;
         ::close(fd);
     }
+}
+
+TEST(LinkLogTest, EntriesReachTheProgramsLogAtTheirLevel)
+{
+    testing_support::RecordingLogHost host;
+    QTemporaryDir folder;
+    CLog log;
+    ASSERT_EQ(log.Init(folder.path() + QStringLiteral("/Log.txt"), 4, 0), 0);
+    SetAppLog(&log);
+    linkLog(LogLevel::Error, "LinkE", "failed");
+    linkLog(LogLevel::Warning, "LinkW", "doubtful");
+    linkLog(LogLevel::Info, "LinkI", "noted");
+    linkLog(LogLevel::Detail, "LinkS", "traced");
+    linkLog(LogLevel::Error, "LinkShown", "failed for all to see", true);
+    SetAppLog(nullptr);
+
+    QFile file(log.GetFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray lines = file.readAll();
+    for (const char *expected : {" E  LinkE(0):failed", " W  LinkW(0):doubtful", " I  LinkI(0):noted",
+                                 " S  LinkS(0):traced", " E  LinkShown(0):failed for all to see"})
+        EXPECT_TRUE(lines.contains(expected)) << expected << " in\n" << lines.toStdString();
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].style & MB_ICONMASK, MB_ICONERROR);
 }
