@@ -55,12 +55,14 @@ void Auftrag::WorkerLoop(platform::Thread &self)
     }
 }
 
-// Takes queued jobs in order into the frame until one closes it or the next does not fit.
-// Waits while there is nothing to send; false when the worker is to stop.
+// Takes queued jobs in order into the frame until one closes it, or the next does not fit or
+// is for another node (the frame's address is its first job's node). Waits while there is
+// nothing to send; false when the worker is to stop.
 bool Auftrag::PackFrame(platform::Thread &self, std::vector<std::uint32_t> &frame)
 {
     ClearFrame();
     m_traceFrame.clear();
+    std::uint8_t node = 0;
     platform::Event *wake[] = {&self.stopEvent(), &m_workerWake};
     for (;;) {
         if (self.stopRequested())
@@ -68,11 +70,13 @@ bool Auftrag::PackFrame(platform::Thread &self, std::vector<std::uint32_t> &fram
         {
             Guard lock(m_queue.Lock());
             AuftrObj *job = nullptr;
+            bool retried = false;
             while (!m_retryNow.empty() && !job) {
                 job = m_queue.Find(m_retryNow.front());
                 m_retryNow.pop_front();
                 if (job && job->baseState() != AuftrObj::Queued)
                     job = nullptr;
+                retried = job != nullptr;
             }
             if (!job)
                 job = m_queue.FirstQueued();
@@ -80,20 +84,34 @@ bool Auftrag::PackFrame(platform::Thread &self, std::vector<std::uint32_t> &fram
             if (job) {
                 hul::TelegramJob telegram = job->Telegram();
                 const int estimate = hul::JobEstimate(telegram);
-                if (!frame.empty() && !(FitsRequest(estimate) && FitsReply(estimate)))
+                if (!frame.empty() && (job->node != node || !(FitsRequest(estimate) && FitsReply(estimate)))) {
+                    if (retried)
+                        m_retryNow.push_front(job->number);
                     return true;
+                }
                 job->savedState = job->baseState();
                 job->setState(AuftrObj::Sending);
                 job->postPending = false;
                 job->tag = m_queue.NextTag();
                 job->tagged = true;
                 telegram.tag = job->tag;
-                if (AddJob(telegram) != 0) {
+                const int added = AddJob(telegram);
+                if (added == static_cast<int>(hul::AddResult::NoRoom) && !frame.empty()) {
+                    // The estimates let it in, its sub-telegram is larger: it leads the next frame.
+                    job->setState(job->savedState);
+                    job->tagged = false;
+                    if (retried)
+                        m_retryNow.push_front(job->number);
+                    return true;
+                }
+                if (added != 0) {
                     // Its sub-telegram cannot be built: no reply could ever carry its tag.
                     job->e1 = Unanswered;
                     PostJob(*job);
                     continue;
                 }
+                if (frame.empty())
+                    node = job->node;
                 frame.push_back(job->number);
                 TraceJob(*job, telegram);
                 if (job->combine != 0)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -205,6 +206,72 @@ TEST_F(JobLayerTest, JobLeftOutOfTheReplyIsFailedInsteadOfForgotten)
     EXPECT_FALSE(m.zil->TestFehler(RCV_INFO, answered, ~answered, 1));
     EXPECT_TRUE(m.zil->TestFehler(RCV_INFO, left, ~left, 1));
     EXPECT_EQ(m.zil->GetError().m_nE1, hul::e1::StateOutOfRange);
+}
+
+TEST_F(JobLayerTest, AJobForAnotherNodeClosesTheFrameAndGoesInOneOfItsOwn)
+{
+    std::mutex mutex;
+    std::vector<int> addresses;
+    m.responder = [&](const sim::Frame &frame, std::vector<sim::SubRequest> &jobs) {
+        {
+            std::lock_guard lock(mutex);
+            addresses.push_back(frame.address);
+        }
+        return m.modelAnswer(frame, jobs);
+    };
+    // The first may be joined, but not by a job that another unit is to carry out.
+    const std::uint32_t first = read(113, 0, 0);
+    std::uint32_t other = 0;
+    ASSERT_EQ(m.zil->ReqDataJob(RCV_PARA, &other, static_cast<int>(sim::toBcd(113)), 0, sink.handle(), Done, 0, 0, 1,
+                                0, 0, 2, nullptr),
+              0);
+    ASSERT_TRUE(finished(first));
+    ASSERT_TRUE(finished(other));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(addresses, (std::vector<int>{1, 2}));
+    const auto frames = m.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].size(), 1u);
+    EXPECT_EQ(frames[1].size(), 1u);
+}
+
+TEST_F(JobLayerTest, AJobWhoseSubTelegramOutgrowsTheEstimatesLeadsTheNextFrame)
+{
+    // Writes are acknowledged whatever they carry.
+    m.responder = [&](const sim::Frame &frame, std::vector<sim::SubRequest> &jobs) -> std::optional<sim::Bytes> {
+        std::vector<sim::SubReply> replies;
+        for (const sim::SubRequest &job : jobs) {
+            if (job.code == sim::code::WriteParam) {
+                replies.push_back({job.code, job.tag, {0, 0}});
+            } else {
+                std::lock_guard lock(m.mutex);
+                replies.push_back(m.unit.answer(job));
+            }
+        }
+        return sim::encodeFrame(sim::control::UserData, frame.address, sim::encodeReplies(replies));
+    };
+    // Two writes of 120 and 121 bytes bring L to 243. The password's estimate (9) lets it join;
+    // its 13 bytes would carry L past 255.
+    std::vector<std::uint32_t> writes;
+    for (const int length : {114, 115}) {
+        const std::vector<std::uint8_t> value(static_cast<std::size_t>(length), 0x11);
+        const std::vector<std::uint8_t> inv(static_cast<std::size_t>(length), 0xEE);
+        std::uint32_t key = 0;
+        ASSERT_EQ(m.zil->SendDataJob(TRM_PARA, value.data(), inv.data(), length, &key, 0, 0x281, 0, sink.handle(),
+                                     WM_EH_SENDDATA, 0, 0, 1, 0),
+                  0);
+        writes.push_back(key);
+    }
+    EXPECT_EQ(login(), 0) << "the password goes out in the next frame instead of failing unsent";
+    for (const std::uint32_t key : writes) {
+        ASSERT_TRUE(finished(key));
+        EXPECT_EQ(m.zil->CheckSendQuit(TRM_PARA, key), 0);
+    }
+    const auto frames = m.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].size(), 2u);
+    ASSERT_EQ(frames[1].size(), 1u);
+    EXPECT_EQ(frames[1][0].code, sim::code::Password);
 }
 
 TEST_F(JobLayerTest, PasswordTooLongForTheTelegramFailsAtOnce)
