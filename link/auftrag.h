@@ -82,6 +82,7 @@ private:
     // Worker (auftrag_worker.cpp).
     void WorkerLoop(platform::Thread &self);
     bool PackFrame(platform::Thread &self, std::vector<std::uint32_t> &frame);
+    int SendFrameWhenFree(platform::Thread &self);
     int RunExchange(platform::Thread &self);
     void DistributeReply(std::vector<std::uint32_t> &frame);
     void FailFrame(const std::vector<std::uint32_t> &frame, std::uint32_t e1);

@@ -6,6 +6,7 @@
 #include "platform/message_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -40,14 +41,15 @@ void Auftrag::WorkerLoop(platform::Thread &self)
             SetResponseTimeout(m_frameTimeout);
         }
 
-        const int sent = SendFrame();
+        const int sent = SendFrameWhenFree(self);
         if (sent == 0)
             TraceFrame();
         const int polled = sent == 0 ? RunExchange(self) : sent;
         if (self.stopRequested())
             return;
         if (polled != SIO::PollReceived) {
-            FailFrame(frame, GetErrors());
+            // A frame that never went out failed for its own reason, not with the last exchange's bits.
+            FailFrame(frame, sent == 0 ? GetErrors() : hul::e1::PortIo);
             FinishFrame(frame, m_options.settings.minErrorTimeout);
             continue;
         }
@@ -125,6 +127,22 @@ bool Auftrag::PackFrame(platform::Thread &self, std::vector<std::uint32_t> &fram
         }
         if (platform::waitAny(wake) == 0)
             return false;
+    }
+}
+
+// A side still busy is finishing what an abandoned exchange began (a reception cut short
+// after the last transmission); it gets the time of one exchange to come free.
+int Auftrag::SendFrameWhenFree(platform::Thread &self)
+{
+    platform::Event *events[] = {&self.stopEvent(), &m_transmitDone, &m_receiveDone};
+    const auto end = std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(GetResponseTimeout());
+    for (;;) {
+        m_transmitDone.reset();
+        m_receiveDone.reset();
+        const int sent = SendFrame();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (sent != SIO::TransmitBusy || left.count() <= 0 || platform::waitAny(events, left) <= 0)
+            return sent;
     }
 }
 

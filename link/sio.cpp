@@ -169,6 +169,8 @@ int SIO::Transmit(std::span<const std::uint8_t> frame)
     m_tx.frame.assign(frame.begin(), frame.end());
     m_port->purge(platform::Purge::Input);
     m_rx.transmissions = 0;
+    // The bits of the exchange before belong to its own jobs.
+    m_rx.errors = 0;
     startTransmitter();
     m_pollState = PollState::Transmitting;
     return 0;

@@ -20,6 +20,8 @@ public:
     std::function<void(FakePort &, const Bytes &written)> onWrite;
     // Runs on the reading thread when one of its interrupts ends a read.
     std::function<void()> onInterrupted;
+    // A driver that never times a read out: only bytes, a close or an interrupt end it.
+    std::atomic<bool> ignoreTimeouts{false};
 
     void queue(Bytes chunk)
     {
@@ -131,8 +133,10 @@ public:
                 }
                 m_data.reset();
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (ignoreTimeouts)
+                left = platform::Infinite;
+            else if (left.count() <= 0)
                 return platform::PortStatus::TimedOut;
             m_reading = true;
             const int woken = platform::waitAny(wake, left);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include <unistd.h>
@@ -272,6 +273,29 @@ TEST_F(JobLayerTest, AJobWhoseSubTelegramOutgrowsTheEstimatesLeadsTheNextFrame)
     EXPECT_EQ(frames[0].size(), 2u);
     ASSERT_EQ(frames[1].size(), 1u);
     EXPECT_EQ(frames[1][0].code, sim::code::Password);
+}
+
+TEST_F(JobLayerTest, AFrameThatCannotGoOutFailsWithoutTheBitsOfTheExchangeBefore)
+{
+    // A silent unit behind a driver whose reads only an interrupt ends: every reception is cut
+    // short, and the last one stays busy until the test lets it end.
+    m.responder = [](const sim::Frame &, std::vector<sim::SubRequest> &) { return std::nullopt; };
+    m.port->ignoreTimeouts = true;
+    platform::Event letGo(platform::Event::Reset::Manual);
+    std::atomic<int> cutShort{0};
+    m.port->onInterrupted = [&] {
+        if (++cutShort == 3)
+            letGo.wait();
+    };
+    const std::uint32_t unanswered = read(113);
+    const std::uint32_t blocked = read(101);
+    const bool bothFinished = finished(unanswered) && finished(blocked);
+    letGo.set();
+    ASSERT_TRUE(bothFinished);
+    EXPECT_EQ(m.frameCount(), 3u) << "the second frame never went out";
+    EXPECT_TRUE(m.zil->TestFehler(RCV_INFO, blocked, ~blocked, 1));
+    EXPECT_EQ(m.zil->GetError().m_nE1, hul::e1::PortIo);
+    EXPECT_TRUE(m.zil->IsOpen()) << "no time-out of its own closes the link";
 }
 
 TEST_F(JobLayerTest, PasswordTooLongForTheTelegramFailsAtOnce)

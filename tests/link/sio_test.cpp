@@ -229,6 +229,16 @@ TEST_F(FakePortLinkTest, SilenceIsTransmittedThreeTimesThenGivenUp)
     EXPECT_EQ(link->GetErrors(), e1::NoAnswer);
 }
 
+TEST_F(FakePortLinkTest, ANewExchangeStartsWithoutTheBitsOfTheOneBefore)
+{
+    ASSERT_EQ(readParameter(1), SIO::PollGaveUp);
+    ASSERT_EQ(link->GetErrors(), e1::NoAnswer);
+    link->ClearFrame();
+    ASSERT_EQ(link->AddJob(parameterReadJob(2)), 0);
+    ASSERT_EQ(link->SendFrame(), 0);
+    EXPECT_EQ(link->GetErrors(), 0u);
+}
+
 TEST_F(FakePortLinkTest, AnAnswerToTheResendCounts)
 {
     int requests = 0;
