@@ -17,6 +17,7 @@ Auftrag::Auftrag(Options options)
     : Protokol(options.port)
     , m_options(std::move(options))
     , m_queue(m_options.settings.queueLimit)
+    , m_baseTimeout(GetResponseTimeout())
 {
     SetEvents(&m_transmitDone, &m_receiveDone);
     const bool started =
@@ -55,6 +56,12 @@ bool Auftrag::Open(int port)
 bool Auftrag::Close()
 {
     return Protokol::Close();
+}
+
+void Auftrag::SetBaseTimeout(int ms)
+{
+    m_baseTimeout = ms;
+    SetResponseTimeout(PerJobTimeout());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -69,6 +69,11 @@ public:
     int DeleteJob(std::uint32_t number, std::uint32_t numberInv);
     int DeleteAllJobs();
 
+    // The response time-out per job: a frame of n jobs waits n times as long for its reply.
+    // While an image moves, the image's own time-out takes its place.
+    void SetBaseTimeout(int ms);
+    int GetBaseTimeout() const { return m_baseTimeout; }
+
     int QueuedJobs();
     const hul::LinkSettings &Settings() const { return m_options.settings; }
     JobQueue &Queue() { return m_queue; }
@@ -87,6 +92,7 @@ private:
     void DistributeReply(std::vector<std::uint32_t> &frame);
     void FailFrame(const std::vector<std::uint32_t> &frame, std::uint32_t e1);
     void FinishFrame(const std::vector<std::uint32_t> &frame, int minimumTimeout);
+    int PerJobTimeout() const;
     void PostJob(AuftrObj &job);
     void TraceJob(const AuftrObj &job, const hul::TelegramJob &telegram);
     void TraceFrame();
@@ -107,9 +113,10 @@ private:
     platform::Event m_imageWake{platform::Event::Reset::Auto};
     platform::Event m_imageBlockDone{platform::Event::Reset::Auto};
 
+    std::atomic<int> m_baseTimeout;
+    std::atomic<bool> m_imageRunning{false};
+
     // Worker state, its own thread only.
-    int m_baseTimeout = 0;
-    int m_frameTimeout = 0;
     hul::RequestFrame m_traceFrame;
     std::deque<std::uint32_t> m_retryNow;
 

@@ -34,12 +34,8 @@ void Auftrag::WorkerLoop(platform::Thread &self)
         if (frame.empty())
             continue;
 
-        m_baseTimeout = GetResponseTimeout();
-        m_frameTimeout = m_baseTimeout;
-        if (frame.size() >= 2) {
-            m_frameTimeout = m_baseTimeout * static_cast<int>(frame.size());
-            SetResponseTimeout(m_frameTimeout);
-        }
+        // Each job of the frame gets its own time for the reply.
+        SetResponseTimeout(PerJobTimeout() * static_cast<int>(frame.size()));
 
         const int sent = SendFrameWhenFree(self);
         if (sent == 0)
@@ -269,9 +265,16 @@ void Auftrag::FinishFrame(const std::vector<std::uint32_t> &frame, int minimumTi
             PostJob(*job);
         }
     }
-    // Unless the image transfer has set a time-out of its own meanwhile.
-    if (GetResponseTimeout() == m_frameTimeout)
-        SetResponseTimeout(std::max(m_baseTimeout, minimumTimeout));
+    // After a frame, and longer after a failed one, the time-out never stays below a floor.
+    int base = m_baseTimeout.load();
+    while (base < minimumTimeout && !m_baseTimeout.compare_exchange_weak(base, minimumTimeout)) {
+    }
+    SetResponseTimeout(PerJobTimeout());
+}
+
+int Auftrag::PerJobTimeout() const
+{
+    return m_imageRunning ? m_options.settings.imageResponseTimeout : m_baseTimeout.load();
 }
 
 void Auftrag::TraceJob(const AuftrObj &job, const hul::TelegramJob &telegram)

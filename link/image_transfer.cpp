@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <mutex>
 #include <string>
 
@@ -25,6 +26,7 @@ enum Result {
     BlockFailed = 3,
     BlockUnreadable = 4,
     BlockCorrupted = 5,
+    Incomplete = 6, // the unit ended a backup before every byte of the image had come
     OutOfRange = 7,
     BadFile = 8,
     NotQueued = 9,
@@ -40,7 +42,7 @@ std::uint32_t errorWord(int result)
     case BlockUnreadable: return hul::e1::NoData;
     case BlockCorrupted:
     case NotQueued: return hul::e1::StateOutOfRange;
-    case 6:
+    case Incomplete:
     case BadFile: return hul::e1::Checksum;
     case OutOfRange: return 0x20000;
     case Finished: return 0;
@@ -94,17 +96,16 @@ void Auftrag::ImageLoop(platform::Thread &self)
         const std::uint32_t job = m_imageJob.load();
         if (job == 0)
             continue;
-        const int previous = SetResponseTimeout(m_options.settings.imageResponseTimeout);
+        m_imageRunning = true;
         const int result = RunImageTransfer(self, job);
-        SetResponseTimeout(previous);
-        {
-            Guard lock(m_queue.Lock());
-            if (AuftrObj *image = m_queue.Find(job)) {
-                image->e1 = errorWord(result);
-                PostJob(*image);
-            }
-        }
+        Guard lock(m_queue.Lock());
+        // Free for the next transfer before the caller hears that this one has ended.
+        m_imageRunning = false;
         m_imageJob = 0;
+        if (AuftrObj *image = m_queue.Find(job)) {
+            image->e1 = errorWord(result);
+            PostJob(*image);
+        }
     }
 }
 
@@ -129,6 +130,8 @@ int Auftrag::RunImageTransfer(platform::Thread &self, std::uint32_t imageJob)
     ImageBuffer buffer{};
     if (restore && !readImage(path, buffer))
         return BadFile;
+    // A backup is whole or nothing: a byte the unit never sent would go back as 0 at a restore.
+    std::bitset<ImageSize> received;
 
     std::uint16_t offset = 0xFFFF;
     const std::uint8_t *bytes = nullptr;
@@ -172,7 +175,7 @@ int Auftrag::RunImageTransfer(platform::Thread &self, std::uint32_t imageJob)
         const int wanted = reply[2];
         if (!restore) {
             if (wanted == 0) {
-                result = Finished;
+                result = received.all() ? Finished : Incomplete;
             } else if (at + wanted > ImageSize) {
                 // The device hears that the block lies beyond the image, then the transfer ends.
                 result = OutOfRange;
@@ -193,6 +196,7 @@ int Auftrag::RunImageTransfer(platform::Thread &self, std::uint32_t imageJob)
                         break;
                     }
                     buffer[static_cast<std::size_t>(2 + at + i)] = b;
+                    received.set(static_cast<std::size_t>(at + i));
                 }
                 storeChecksum(buffer);
                 offset = static_cast<std::uint16_t>(at);

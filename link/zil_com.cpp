@@ -87,7 +87,7 @@ bool ZilCom::Open(int port)
         return true;
     m_bOpen = m_Auftrag.Open(port);
     if (m_bOpen) {
-        m_Auftrag.SetResponseTimeout(m_Options.link.settings.responseTimeout);
+        m_Auftrag.SetBaseTimeout(m_Options.link.settings.responseTimeout);
         m_nComPort = port;
     } else {
         m_nComPort = -1;

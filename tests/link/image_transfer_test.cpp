@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 using namespace link_testing;
 using testing_support::processEventsUntil;
 
@@ -146,6 +148,81 @@ TEST_F(ImageTransferTest, BackupBlockBeyondTheImageIsAnsweredAndEndsTheTransfer)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
 }
 
+TEST_F(ImageTransferTest, ABackupTheUnitEndsBeforeTheWholeImageHasComeIsNoBackup)
+{
+    int blocks = 0;
+    m.responder = [&](const sim::Frame &frame, std::vector<sim::SubRequest> &jobs) -> std::optional<sim::Bytes> {
+        // One block of 200 bytes, then the empty block that ends the transfer.
+        sim::Bytes body{0, 0, 0};
+        if (blocks++ == 0) {
+            body = {0, 0, 200};
+            body.resize(203, 0x5A);
+        }
+        const sim::SubReply block{jobs[0].code, jobs[0].tag, body};
+        return sim::encodeFrame(sim::control::UserData, frame.address, sim::encodeReplies(std::vector{block}));
+    };
+    const std::string file = path("kept.bkp");
+    const sim::Bytes older = imageFile(sim::Bytes(5000, 0x33));
+    writeFile(file, older);
+    EXPECT_EQ(run(RCV_BACKUP, file), hul::e1::Checksum);
+    EXPECT_EQ(readFile(file), older) << "the backup that was there stays as it was";
+}
+
+TEST_F(ImageTransferTest, ATransferLeavesTheResponseTimeOutOfTheFramesAfterItAsItWas)
+{
+    // The image's time-out differs from the jobs' own; a frame of three jobs is on its way
+    // when the backup starts.
+    hul::LinkSettings settings = modelSettings();
+    settings.imageResponseTimeout = 60;
+    ModelLink link(settings);
+    ASSERT_TRUE(link.zil->Open(3));
+    Auftrag &auftrag = link.zil->Link();
+    platform::Event go(platform::Event::Reset::Manual);
+    std::mutex mutex;
+    std::vector<int> timeouts;
+    link.responder = [&](const sim::Frame &frame, std::vector<sim::SubRequest> &jobs) {
+        if (jobs.size() == 3)
+            go.wait();
+        {
+            std::lock_guard lock(mutex);
+            timeouts.push_back(auftrag.GetResponseTimeout());
+        }
+        return link.modelAnswer(frame, jobs);
+    };
+    std::vector<std::uint32_t> reads;
+    for (const int tsammel : {0, 0, 1}) {
+        std::uint32_t key = 0;
+        EXPECT_EQ(link.zil->ReqDataJob(RCV_PARA, &key, 0x113, 0, sink.handle(), WM_EH_REQDATA, 0, 0, tsammel, 0, 0, 1,
+                                       nullptr),
+                  0);
+        reads.push_back(key);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return link.frameCount() == 1; }));
+    std::uint32_t image = 0;
+    const std::string file = path("timeouts.bkp");
+    std::vector<std::uint8_t> name(file.c_str(), file.c_str() + file.size() + 1), nameInv;
+    for (auto b : name)
+        nameInv.push_back(static_cast<std::uint8_t>(~b));
+    EXPECT_EQ(link.zil->SendDataJob(RCV_BACKUP, name.data(), nameInv.data(), static_cast<int>(name.size()), &image, 0,
+                                    0, 0, sink.handle(), WM_EH_SENDDATA, 1, 0, 1, 0),
+              0);
+    // The image transfer has begun once its first block waits behind the frame.
+    const bool blockQueued = processEventsUntil([&] { return auftrag.QueuedJobs() == 5; });
+    go.set();
+    ASSERT_TRUE(blockQueued);
+    ASSERT_TRUE(processEventsUntil([&] { return sink.has(image); }));
+    std::uint32_t last = 0;
+    EXPECT_EQ(link.zil->ReqDataJob(RCV_PARA, &last, 0x113, 0, sink.handle(), WM_EH_REQDATA, 0, 0, 1, 0, 0, 1, nullptr),
+              0);
+    ASSERT_TRUE(processEventsUntil([&] { return sink.has(last); }));
+
+    std::lock_guard lock(mutex);
+    ASSERT_GE(timeouts.size(), 3u);
+    EXPECT_EQ(timeouts.front(), 3 * 40) << "three jobs, three times the time-out";
+    EXPECT_EQ(timeouts[1], 60) << "image blocks";
+    EXPECT_EQ(timeouts.back(), 40) << "a single job after the transfer";
+}
+
 TEST_F(ImageTransferTest, OneTransferAtATime)
 {
     m.responder = [](const sim::Frame &, std::vector<sim::SubRequest> &) { return std::nullopt; };
@@ -153,8 +230,9 @@ TEST_F(ImageTransferTest, OneTransferAtATime)
     ASSERT_EQ(start(RCV_BACKUP, path("a.bkp"), first), 0);
     EXPECT_EQ(start(RCV_BACKUP, path("b.bkp"), second), -9);
     EXPECT_EQ(second, 0u);
-    // The first ends with its error, and a new one may start.
+    // The first ends with its error, and a new one may start as soon as its caller hears so.
     ASSERT_TRUE(processEventsUntil([&] { return sink.has(first); }));
+    EXPECT_EQ(start(RCV_BACKUP, path("b.bkp"), second), 0);
     EXPECT_TRUE(m.zil->TestFehler(RCV_INFO, first, ~first, 1));
     EXPECT_EQ(m.zil->GetError().m_nE1, hul::e1::Framing); // the block job failed
 }

@@ -359,7 +359,7 @@ TEST(LinkThreadsTest, ALinkDestroyedWithAnExchangeInFlightSetsNoEventOfItsOwnTha
     };
     auto link = std::make_unique<Auftrag>(options);
     ASSERT_TRUE(link->Open(3));
-    link->SetResponseTimeout(60000);
+    link->SetBaseTimeout(60000);
     std::uint32_t key = 0, keyInv = 0;
     AuftrDataStruct ping;
     ping.Set(1, jobflag::Read, 1);
