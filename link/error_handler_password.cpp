@@ -156,9 +156,8 @@ void CErrorHandler::OnPerPwd(std::uint32_t k)
             Log("ERROR: OnPerPwd: m_nPwdAuftrag!=(unsigned long) ~m_nPwdAuftragInv");
 
         const bool wasOpen = m_pZilCom && m_pZilCom->IsOpen();
+        // The check examines the job and deletes it: its words stay with the link for below.
         const int r = m_pZilCom ? (m_pZilCom->CheckSendQuit(TRM_PASSWORT, m_nPwdAuftrag) == 0 ? 0 : -9) : -9;
-        // The check deletes the job: its words are kept for the report of a give-up.
-        const QString checked = m_pZilCom ? m_pZilCom->GetErrorText().trimmed() : QString();
         CheckLinkClosed(wasOpen);
         if (r < 0) {
             if (!IsTimerRunning(TimerSecondPwd)) {
@@ -170,16 +169,13 @@ void CErrorHandler::OnPerPwd(std::uint32_t k)
             Log(Format("ERROR: OnPerPwd: CheckSendQuit returned %d for second PWD try. Error will be ignored!", r));
         }
 
-        const bool failed = (m_pZilCom && m_pZilCom->TestFehler(RCV_INFO, m_nPwdAuftrag, ~m_nPwdAuftrag, 1)) || r < 0;
-        if (failed) {
+        if (r < 0) {
             m_bLinkError = true;
             Log("ERROR: OnPerPwd: m_pZilCom->TestFehler.");
             SendConnState(0);
             StopTimer(TimerPeriodicPwd);
             m_bConnected = false;
             const int number = m_pZilCom ? DeriveErrorNumber() : 0;
-            if (m_sErrorList.isEmpty())
-                m_sErrorList = checked;
             if (IsCriticalHulError(static_cast<short>(number)) || m_nTryPwdCounter > 0) {
                 Log(Format("OnPerPwd: m_nTryPwdCounter>%d -> overflow or critical error.", 0));
                 StopTimer(TimerSecondPwd);

@@ -97,6 +97,7 @@ bool ZilCom::Open(int port)
 
 void ZilCom::Close()
 {
+    m_Examined.clear();
     m_bSerialRead = false;
     DropParked();
     m_Auftrag.DeleteAllJobs();
@@ -317,15 +318,23 @@ bool ZilCom::TestFehler(int labelKind, std::uint32_t key, std::uint32_t keyInv, 
             m_nE3 = static_cast<std::uint16_t>(data[2] | (data[3] << 8));
     }
 
-    AppendErrorLog(labelKind);
-    if ((m_nE1 == hul::e1::NoAnswer || m_nE1 == 0x10010000u) && m_bOpen)
-        Close();
-    StartNextParked();
+    // The broker examines a failed job when it completes, its caller once more when it
+    // fetches: one failure is one line and releases one parked read.
+    if (m_Examined.insert(key).second) {
+        AppendErrorLog(labelKind);
+        if ((m_nE1 == hul::e1::NoAnswer || m_nE1 == 0x10010000u) && m_bOpen)
+            Close();
+        StartNextParked();
+    }
     return true;
 }
 
 int ZilCom::CheckSendQuit(int kind, std::uint32_t key)
 {
+    // The words tell about this job only, also when it is not done.
+    m_nE1 = 0;
+    m_nE2 = 0;
+    m_nE3 = 0;
     if (!m_Auftrag.IsJobDone(key, ~key))
         return -9;
     const bool failed = TestFehler(kind, key, ~key, 1);
@@ -354,6 +363,7 @@ int ZilCom::GetData(int kind, void *data, void *dataInv, int length, std::uint32
 
 int ZilCom::DeleteJob(std::uint32_t key)
 {
+    m_Examined.erase(key);
     if (!m_bOpen)
         return 0;
     m_Auftrag.DeleteJob(key, ~key);

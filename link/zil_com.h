@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <set>
 
 // The job interface: turns the broker's requests into complement-protected job records for
 // the job layer, serialises the reads that ask for it, reads back the error words of a
@@ -68,6 +69,9 @@ private:
     bool m_bSerialRead = false;
     std::uint32_t m_nNextTicket = 0;
     ParkedReadListener m_Listener;
+
+    // Failed jobs already logged, until they are deleted.
+    std::set<std::uint32_t> m_Examined;
 
     std::uint32_t m_nE1 = 0;
     std::uint16_t m_nE2 = 0;

@@ -39,7 +39,8 @@ public:
 
     // True when the job is done and ended with an error; GetError then holds its words.
     virtual bool TestFehler(int labelKind, std::uint32_t key, std::uint32_t keyInv, int nNode) = 0;
-    // 0 when the job is done without error, else -9; the job is deleted once done.
+    // 0 when the job is done without error, else -9; the job is deleted once done. GetError
+    // then holds the words of its failure (none when it was not done).
     virtual int CheckSendQuit(int kind, std::uint32_t key) = 0;
     // The number of bytes copied, -9 on any failure; the job is deleted once done.
     virtual int GetData(int kind, void *data, void *dataInv, int length, std::uint32_t key, int spare,

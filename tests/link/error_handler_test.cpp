@@ -408,6 +408,24 @@ TEST_F(BrokerTest, RefusedPasswordIsTriedOnceMoreThenReconnectsAndAsksForADevice
     EXPECT_EQ(frame.lastConnState(), 1);
 }
 
+TEST_F(BrokerTest, ACriticalPasswordFailureReopensTheLinkAtOnceAndIsKept)
+{
+    startPassword();
+    // The first failure is tried once more after a while.
+    state->finish(state->lastOfKind(TRM_PASSWORT), {}, 0x400000, 0x0004);
+    ASSERT_TRUE(processEventsUntil([&] { return state->countOfKind(TRM_PASSWORT) == 2; }));
+    // The second try fails with words the device gives for a critical fault (number 13).
+    const int opens = state->opens;
+    state->finish(state->lastOfKind(TRM_PASSWORT), {}, 0x400000, 0x0004);
+    ASSERT_TRUE(processEventsUntil([&] { return frame.logged("overflow or critical error"); }));
+    EXPECT_TRUE(frame.logged("IsCriticalHulError: critical error 13"));
+    EXPECT_FALSE(frame.logged("Retry to connect")) << "no slow retries after a critical failure";
+    EXPECT_EQ(state->opens, opens + 1);
+    EXPECT_EQ(broker->GetLastError().m_nE1, 0x400000u);
+    EXPECT_EQ(broker->GetLastError().m_nE2, 0x0004);
+    EXPECT_EQ(broker->GetLastError().m_sText, QStringLiteral("Transfer_Error_13"));
+}
+
 TEST_F(BrokerTest, ReopenThatFailsHandsOverToTheLogin)
 {
     startPassword();

@@ -129,6 +129,7 @@ public:
     }
     int CheckSendQuit(int typ, std::uint32_t key) override
     {
+        m_state->last = {};
         const Job *job = m_state->find(key);
         if (!job || !job->done)
             return -9;

@@ -455,6 +455,34 @@ TEST_F(JobLayerTest, SerialisedReadsWaitForAnErrorOrAKeyedWrite)
 // ---------------------------------------------------------------------------------------------
 // Queue
 
+TEST_F(JobLayerTest, AFailedJobExaminedTwiceIsLoggedOnceAndReleasesOneParkedRead)
+{
+    // The unit refuses parameter 999 outright.
+    m.responder = [&](const sim::Frame &frame, std::vector<sim::SubRequest> &jobs) -> std::optional<sim::Bytes> {
+        if (jobs[0].word != 0x0999)
+            return m.modelAnswer(frame, jobs);
+        const sim::SubReply refusal{0x50, jobs[0].tag, {}};
+        return sim::encodeFrame(sim::control::UserData, frame.address, sim::encodeReplies(std::vector{refusal}));
+    };
+    std::vector<std::uint32_t> started;
+    m.zil->SetParkedReadListener([&](std::uint32_t, std::uint32_t key) { started.push_back(key); });
+    const std::uint32_t refused = read(999, 0, 1, 1);
+    EXPECT_EQ(read(101, 0, 1, 1), 1u);
+    EXPECT_EQ(read(102, 0, 1, 1), 1u);
+    ASSERT_TRUE(finished(refused));
+
+    // The broker looks at the completion, the caller again when it fetches.
+    EXPECT_TRUE(m.zil->TestFehler(RCV_INFO, refused, ~refused, 1));
+    int fetched = 0;
+    fetch(refused, &fetched);
+    EXPECT_EQ(fetched, -9);
+    EXPECT_EQ(m.zil->GetError().m_nE1, hul::e1::ReplyError) << "the second look still sees the failure";
+    EXPECT_EQ(started.size(), 1u) << "one failed serialised read lets one parked read go";
+    EXPECT_EQ(m.zil->ParkedReads(), 1);
+    const std::string log = m.errorLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
 class SilentJobLayerTest : public JobLayerTest {
 protected:
     static hul::LinkSettings slow()
