@@ -6,6 +6,7 @@
 #include "foundation/window_messages.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -469,7 +470,8 @@ int CErrorHandler::ExitRegisterError(int caller, const QString &text, int byte, 
         platform::postMessage(item->hCaller, WM_SEQABORT, 0, 0);
     Log(Format("ExitRegisterError: Caller=%d, Err=%s", caller, text.toLocal8Bit().constData()));
     if (m_hMainFrame != WindowHandle::None)
-        platform::sendMessage(m_hMainFrame, WM_HULERROR, 0, byte, platform::Payload::borrowed(&text));
+        platform::sendMessage(m_hMainFrame, WM_HULERROR, 0, byte,
+                              platform::Payload::owned(std::make_unique<QString>(text)));
     m_CallStack.Remove(k);
     item.reset();
     if (m_pZilCom)

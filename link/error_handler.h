@@ -34,8 +34,8 @@ platform::CriticalSection &LinkLock();
 //   WM_ISCLOSEREQUEST sent, answered 1 while the program is closing
 //   WM_CONNSTATE      sent, wParam 1 connected / 0 error, lParam the node of a write or 0
 //   WM_PERIODICPWD    sent, wParam 3 while the password goes out, 1 when it has come back
-//   WM_HULERROR       sent, wParam 0 with the text as a borrowed QString (or 255 for "General
-//                     error"), lParam a byte
+//   WM_HULERROR       sent, wParam 0 with the text as an owned QString (or 255 for "General
+//                     error"), lParam a byte; the bus probe posts it in the same form
 //   WM_QUERYDEVICE    posted after a reconnection: wParam the frame, lParam WM_PINGHUL
 //   WM_CLOSE          posted a moment after the log-out password
 // Every caller window of a pending request gets WM_SEQABORT when the link is lost or its

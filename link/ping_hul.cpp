@@ -78,7 +78,13 @@ int CPingHul::OnLinkPing(std::uint32_t k)
     }
     m_Reply.fill(0x00);
     m_ReplyInv.fill(0xFF);
-    m_pErrorHandler->GetData(RCV_PARA, m_Reply.data(), m_ReplyInv.data(), static_cast<int>(m_Reply.size()), k, 1, 1);
+    const int fetched = m_pErrorHandler->GetData(RCV_PARA, m_Reply.data(), m_ReplyInv.data(),
+                                                 static_cast<int>(m_Reply.size()), k, 1, 1);
+    // Without both bytes there is no family to tell: the zeros would name one.
+    if (fetched < 2) {
+        platform::postMessage(m_hTarget, m_nMsg, Failed, TimedOut);
+        return 1;
+    }
     platform::postMessage(m_hTarget, m_nMsg, m_Reply[0], m_Reply[1]);
     return 0;
 }

@@ -10,7 +10,8 @@ class CErrorHandler;
 
 // The bus probe: asks once whether a unit answers at a node and, if so, of which family it
 // is and in which state. The answer is posted to the target: msg (family byte, status byte),
-// or msg (255, 254) after a failure or the time-out; WM_HULERROR goes to the target as well
+// or msg (255, 254) after a failure, a reply that could not be fetched or the time-out;
+// WM_HULERROR goes to the target as well
 // when the ping failed (wParam 255 with lParam 255 for no answer, else wParam 0 with the text
 // as an owned QString).
 class CPingHul : public platform::MessageWindow {

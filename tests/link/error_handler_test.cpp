@@ -2,6 +2,7 @@
 // password with its reconnection, log-out and the closing program.
 #include "link/error_handler.h"
 #include "link/job_kinds.h"
+#include "link/ping_hul.h"
 #include "link/seq_log.h"
 #include "tests/common/wait.h"
 #include "tests/link/fake_zil_com.h"
@@ -461,6 +462,36 @@ TEST_F(BrokerTest, ClosedLinkIsReopenedByThePeriodWhenThePortComesBack)
     ASSERT_TRUE(processEventsUntil([&] { return frame.queryDevice == 1; }));
     EXPECT_TRUE(state->open);
     EXPECT_FALSE(passwordLogged());
+}
+
+TEST_F(BrokerTest, ProbeAnswersTheFamilyOnlyFromAReplyItCouldFetch)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> reply;
+        std::uint32_t e1;
+        std::pair<int, int> answer;
+        QString error;
+    };
+    const Case cases[] = {
+        {"family and state", {4, 2}, 0, {4, 2}, {}},
+        {"too long for the probe", std::vector<std::uint8_t>(40, 4), 0, {255, 254}, {}},
+        {"one byte only", {4}, 0, {255, 254}, {}},
+        {"refused", {}, 0x400000, {255, 254}, QStringLiteral("Incorrect password.")},
+    };
+    for (const Case &c : cases) {
+        ProbeTarget target;
+        CPingHul probe;
+        ASSERT_EQ(probe.Start(broker.get(), 1, target.handle(), WM_PINGHUL), 0) << c.what;
+        state->finish(state->lastOfKind(LINK_PING), c.reply, c.e1);
+        ASSERT_TRUE(processEventsUntil([&] { return !target.answers.empty(); })) << c.what;
+        ASSERT_TRUE(testing_support::deliverPosted());
+        EXPECT_EQ(target.answers, (std::vector<std::pair<int, int>>{c.answer})) << c.what;
+        if (c.error.isEmpty())
+            EXPECT_TRUE(target.hulErrors.empty()) << c.what;
+        else
+            EXPECT_EQ(target.hulErrors, (std::vector<std::pair<QString, int>>{{c.error, 255}})) << c.what;
+    }
 }
 
 TEST_F(BrokerTest, PasswordRecordsThatDoNotFitAreRefused)

@@ -36,23 +36,6 @@ hul::LinkSettings e2eSettings()
     return QuickLinkSettings();
 }
 
-// A probe's answers, as the frame and the trending page receive them.
-class ProbeTarget : public platform::MessageWindow {
-public:
-    std::vector<std::pair<int, int>> answers;
-    int hulErrors = 0;
-
-protected:
-    platform::LResult windowProc(platform::Message &m) override
-    {
-        if (m.id == WM_PINGHUL)
-            answers.emplace_back(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
-        else if (m.id == WM_HULERROR)
-            ++hulErrors;
-        return 0;
-    }
-};
-
 class LinkEndToEndTest : public ::testing::Test {
 protected:
     explicit LinkEndToEndTest(hul::LinkSettings settings = e2eSettings()) : settings(settings) {}
@@ -349,7 +332,7 @@ TEST_F(LinkEndToEndTest, ProbeAnswersFamilyAndStatus)
     EXPECT_EQ(target.answers[0], std::make_pair(4, 2));
     EXPECT_EQ(wire(), std::vector<std::string>{"ping"});
     EXPECT_EQ(sim.transcript()[0].frame->address, 3);
-    EXPECT_EQ(target.hulErrors, 0);
+    EXPECT_TRUE(target.hulErrors.empty());
 }
 
 TEST_F(LinkEndToEndTest, ProbeOfASilentBusTimesOutOnce)

@@ -17,6 +17,16 @@
 
 namespace link_testing {
 
+// The text of a WM_HULERROR as the frame takes it: "#255" for the general error, else the text
+// the message owns (empty when it carries none).
+inline QString hulErrorText(platform::Message &m)
+{
+    if (m.wParam == 255)
+        return QStringLiteral("#255");
+    const auto owned = m.payload.take<QString>();
+    return owned ? *owned : QString();
+}
+
 // The main frame as the broker sees it: answers the close query and writes down the rest.
 class FrameDouble : public platform::MessageWindow {
 public:
@@ -53,14 +63,7 @@ protected:
             periodicPwd.push_back(static_cast<int>(m.wParam));
             return 0;
         case WM_HULERROR:
-            if (m.wParam == 255)
-                hulErrors.emplace_back(QStringLiteral("#255"), static_cast<int>(m.lParam));
-            else if (const QString *text = m.payload.get<const QString>())
-                hulErrors.emplace_back(*text, static_cast<int>(m.lParam));
-            else if (auto owned = m.payload.take<QString>())
-                hulErrors.emplace_back(*owned, static_cast<int>(m.lParam));
-            else
-                hulErrors.emplace_back(QString(), static_cast<int>(m.lParam));
+            hulErrors.emplace_back(hulErrorText(m), static_cast<int>(m.lParam));
             return 0;
         case WM_QUERYDEVICE:
             ++queryDevice;
@@ -80,6 +83,28 @@ protected:
             return MessageWindow::windowProc(m);
         }
     }
+};
+
+// A probe's answers, as the frame and the trending page receive them.
+class ProbeTarget : public platform::MessageWindow {
+public:
+    explicit ProbeTarget(platform::MessageId answer = WM_PINGHUL) : m_answer(answer) {}
+
+    std::vector<std::pair<int, int>> answers;
+    std::vector<std::pair<QString, int>> hulErrors; // as FrameDouble keeps them
+
+protected:
+    platform::LResult windowProc(platform::Message &m) override
+    {
+        if (m.id == m_answer)
+            answers.emplace_back(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
+        else if (m.id == WM_HULERROR)
+            hulErrors.emplace_back(hulErrorText(m), static_cast<int>(m.lParam));
+        return 0;
+    }
+
+private:
+    const platform::MessageId m_answer;
 };
 
 // A caller: on its reply message it fetches the data inside the handler, as sequences do.
