@@ -6,6 +6,8 @@
 #include <QStylePainter>
 #include <QWheelEvent>
 
+#include <utility>
+
 CTabCtrlDisable::CTabCtrlDisable(QWidget *parent)
     : QTabBar(parent)
 {
@@ -36,15 +38,39 @@ bool CTabCtrlDisable::IsTabDisabled(int tab) const
 int CTabCtrlDisable::NextEnabledTab(int start, bool forward) const
 {
     const int n = count();
-    if (n <= 0)
-        return start;
-    int i = start;
-    do {
-        i = forward ? (i + 1) % n : (i + n - 1) % n;
+    // Every tab once, also from a start that is no tab (any more).
+    for (int step = 1; step <= n; ++step) {
+        const int i = ((start + (forward ? step : -step)) % n + n) % n;
         if (!IsTabDisabled(i))
             return i;
-    } while (i != start && i >= 0);
+    }
     return start;
+}
+
+void CTabCtrlDisable::tabInserted(int index)
+{
+    // A disabled tab stays disabled, whatever comes and goes before it.
+    QSet<int> shifted;
+    for (const int tab : std::as_const(m_disabled))
+        shifted.insert(tab >= index ? tab + 1 : tab);
+    m_disabled = shifted;
+    if (m_lastActive >= index)
+        ++m_lastActive;
+    QTabBar::tabInserted(index);
+}
+
+void CTabCtrlDisable::tabRemoved(int index)
+{
+    QSet<int> shifted;
+    for (const int tab : std::as_const(m_disabled))
+        if (tab != index)
+            shifted.insert(tab > index ? tab - 1 : tab);
+    m_disabled = shifted;
+    if (m_lastActive == index)
+        m_lastActive = -1;
+    else if (m_lastActive > index)
+        --m_lastActive;
+    QTabBar::tabRemoved(index);
 }
 
 void CTabCtrlDisable::SettleActiveTab()

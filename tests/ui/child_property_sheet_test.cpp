@@ -126,6 +126,43 @@ TEST(TabCtrlDisableTest, NextEnabledTabWrapsAndReturnsTheStartWhenAllOthersAreDi
     EXPECT_TRUE(tabs.IsTabDisabled(3));
 }
 
+TEST(TabCtrlDisableTest, NextEnabledTabEndsFromAStartThatIsNoTab)
+{
+    CTabCtrlDisable tabs;
+    for (int i = 0; i < 3; ++i)
+        tabs.addTab(QString::number(i));
+    for (int i = 0; i < 3; ++i)
+        tabs.DisableTab(i);
+    for (const int start : {-1, 3, 7})
+        for (const bool forward : {true, false})
+            EXPECT_EQ(tabs.NextEnabledTab(start, forward), start) << start << " " << forward;
+    tabs.EnableTab(1);
+    EXPECT_EQ(tabs.NextEnabledTab(7, true), 1);
+    EXPECT_EQ(tabs.NextEnabledTab(-1, false), 1);
+}
+
+TEST(TabCtrlDisableTest, ADisabledTabStaysDisabledWhenTabsBeforeItComeAndGo)
+{
+    CTabCtrlDisable tabs;
+    for (int i = 0; i < 5; ++i)
+        tabs.addTab(QStringLiteral("Tab %1").arg(i));
+    tabs.DisableTab(3);
+    auto disabledTexts = [&] {
+        QStringList texts;
+        for (int i = 0; i < tabs.count(); ++i)
+            if (tabs.IsTabDisabled(i))
+                texts << tabs.tabText(i);
+        return texts;
+    };
+    tabs.removeTab(1);
+    EXPECT_EQ(disabledTexts(), QStringList{QStringLiteral("Tab 3")});
+    tabs.insertTab(0, QStringLiteral("New"));
+    EXPECT_EQ(disabledTexts(), QStringList{QStringLiteral("Tab 3")});
+    tabs.removeTab(tabs.count() - 2);
+    EXPECT_TRUE(disabledTexts().isEmpty()) << "a removed tab takes its state with it";
+    EXPECT_FALSE(tabs.IsTabDisabled(tabs.count() - 1));
+}
+
 TEST(ChildPropertySheetTest, UpdateStateReachesEveryDescendantWindow)
 {
     struct Counter : platform::MessageWindow {
