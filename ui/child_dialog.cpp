@@ -54,10 +54,6 @@ platform::LResult CChildDialog::windowProc(platform::Message &message)
 
 void CChildDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        platform::sendMessage(MainWindowHandle(), WM_COMMAND, ID_HELP);
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!AskMainWindowForHelp(event))
+        QDialog::keyPressEvent(event);
 }

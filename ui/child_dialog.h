@@ -1,12 +1,10 @@
 #pragma once
 
 #include "platform/message_window.h"
+#include "ui/main_window.h"
 
 #include <QDialog>
 #include <QString>
-
-// The class library's help command, which F1 sends to the main window.
-inline constexpr platform::WParam ID_HELP = 57670;
 
 // The base of the program's own dialogs. It takes part in the run-time language change: it
 // keeps the dialog's untranslated caption, passes WM_LANGUAGE on to its child windows and

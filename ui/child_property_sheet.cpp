@@ -1,7 +1,6 @@
 #include "ui/child_property_sheet.h"
 
 #include "foundation/window_messages.h"
-#include "ui/child_dialog.h"
 #include "ui/main_window.h"
 
 #include <QKeyEvent>
@@ -112,10 +111,6 @@ platform::LResult CChildPropertySheet::windowProc(platform::Message &message)
 
 void CChildPropertySheet::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        platform::sendMessage(MainWindowHandle(), WM_COMMAND, ID_HELP);
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!AskMainWindowForHelp(event))
+        QWidget::keyPressEvent(event);
 }

@@ -1,5 +1,10 @@
 #include "ui/main_window.h"
 
+#include "foundation/window_messages.h"
+
+#include "platform/message_window.h"
+
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,4 +27,13 @@ QWidget *MainWindowWidget()
 platform::WindowHandle MainWindowHandle()
 {
     return g_handle;
+}
+
+bool AskMainWindowForHelp(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_F1 || event->modifiers() != Qt::NoModifier)
+        return false;
+    platform::sendMessage(MainWindowHandle(), WM_COMMAND, ID_HELP);
+    event->accept();
+    return true;
 }

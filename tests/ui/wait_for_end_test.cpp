@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Counts the paint events a widget receives.
@@ -137,14 +140,30 @@ TEST_F(WaitForEndTest, TheSameTextIsNotSetAgainButTheWindowIsShownAndPainted)
     EXPECT_EQ(textOf(wait, CWaitForEnd::IDC_WAIT_TEXT), QStringLiteral("marker"));
 }
 
-TEST_F(WaitForEndTest, LanguageChangeReachesTheControlsAndLeavesTheCaption)
+TEST_F(WaitForEndTest, LanguageChangeGoesToTheDirectChildWindowsAndLeavesTheCaption)
 {
+    struct Recorder : platform::MessageWindow {
+        using MessageWindow::MessageWindow;
+        std::vector<std::pair<platform::WParam, platform::LParam>> languages;
+        platform::LResult windowProc(platform::Message &m) override
+        {
+            if (m.id == WM_LANGUAGE)
+                languages.emplace_back(m.wParam, m.lParam);
+            return 0;
+        }
+    };
     CWaitForEnd wait(nullptr, QString());
     const auto controls = wait.findChildren<CStat *>();
     ASSERT_EQ(controls.size(), 2);
     for (const CStat *control : controls)
         EXPECT_EQ(platform::parentOf(control->handle()), wait.handle());
-    platform::sendMessage(wait.handle(), WM_LANGUAGE, 0, 0);
+    Recorder child(wait.handle());
+    Recorder grandchild(child.handle());
+
+    platform::sendMessage(wait.handle(), WM_LANGUAGE, 5, 1);
+    using Seen = std::vector<std::pair<platform::WParam, platform::LParam>>;
+    EXPECT_EQ(child.languages, (Seen{{0, 1}})) << "wParam 0, the mode passed on";
+    EXPECT_TRUE(grandchild.languages.empty()) << "the children pass it on themselves";
     EXPECT_EQ(wait.windowTitle(), QStringLiteral("Torva"));
 }
 
