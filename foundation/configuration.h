@@ -223,6 +223,6 @@ private:
     int m_nMaxTrendRecordPeriod = 86400 * 1000;
     QString m_sQadPassword23 = QStringLiteral("kRuM4___");
     QString m_sQadPassword4 = QStringLiteral("ZORBA7__");
-    int m_nPasswordHashStart = 0x5A3C;
+    int m_nPasswordHashStart = DefaultPasswordHashStart;
     tDeviceKeys m_DeviceKeys;
 };

@@ -3,6 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
+// The start value of the hash in which a new password travels to a unit; the units are
+// delivered with it, and the configuration may name another.
+inline constexpr std::uint16_t DefaultPasswordHashStart = 0x5A3C;
+
 // The byte sequences with which a Qen unit opens and closes write access (its key parameter,
 // one byte per telegram) and releases and sets its parameter lock. They are the device's
 // secrets: settings of the program kept in the user's private settings file, never logged or

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/device_keys.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,7 +13,7 @@ namespace hul {
 struct LinkSettings {
     // The start value of the hash in which a new password travels; the devices use the same
     // (the configuration's setting).
-    std::uint16_t passwordHashStart = 0x5A3C;
+    std::uint16_t passwordHashStart = DefaultPasswordHashStart;
 
     // Job layer and job interface.
     int responseTimeout = 5000;      // ms per job of a frame, set when the link opens
