@@ -15,11 +15,6 @@ int IntToBcd(int value)
     return result;
 }
 
-int DecToBCD(int value)
-{
-    return IntToBcd(value);
-}
-
 QByteArray Int16ToBytes(int value)
 {
     const auto v = static_cast<std::uint32_t>(value);
@@ -33,20 +28,4 @@ QByteArray Int32ToBytes(int value)
 {
     const auto v = static_cast<std::uint32_t>(value);
     return Int16ToBytes(static_cast<int>(v & 0xFFFFu)) + Int16ToBytes(static_cast<int>(v >> 16));
-}
-
-QByteArray CopyAnsiString(const QByteArray &text)
-{
-    return text;
-}
-
-QByteArray &AppendBinaryString(QByteArray &destination, const QByteArray &source)
-{
-    destination.append(source);
-    return destination;
-}
-
-void AppendBinaryBytes(QByteArray &destination, const QByteArray &source)
-{
-    destination.append(source);
 }

@@ -8,15 +8,8 @@
 // Packed BCD of the four lowest decimal digits (the digit weights are cut to 16 bits):
 // 1234 -> 0x1234, 12345 -> 0x2345; 0 and negative values give 0.
 int IntToBcd(int value);
-// The device classes' name for the same packing.
-int DecToBCD(int value);
 
 // The low 16 bits, low byte first; zero bytes are kept.
 QByteArray Int16ToBytes(int value);
 // All 32 bits, lowest byte first.
 QByteArray Int32ToBytes(int value);
-
-QByteArray CopyAnsiString(const QByteArray &text);
-// Appends the source with its full length, embedded zero bytes included.
-QByteArray &AppendBinaryString(QByteArray &destination, const QByteArray &source);
-void AppendBinaryBytes(QByteArray &destination, const QByteArray &source);

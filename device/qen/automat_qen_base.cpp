@@ -354,7 +354,7 @@ int CAutomatQenBase::GetErrorHistory(Window window, MessageId msg)
 
 int CAutomatQenBase::DecToBCD(int value)
 {
-    return ::DecToBCD(value);
+    return IntToBcd(value);
 }
 
 void CAutomatQenBase::InitializeCurveTypes() {}

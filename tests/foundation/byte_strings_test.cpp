@@ -17,10 +17,8 @@ TEST(ByteStringsTest, BcdKeepsTheFourLowestDigits)
         {12345, 0x2345},  {99999, 0x9999},  {123456, 0x3456}, {-5, 0},        {-7, 0},
         {INT_MAX, 0x3647},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : cases)
         EXPECT_EQ(IntToBcd(c.value), c.bcd) << c.value;
-        EXPECT_EQ(DecToBCD(c.value), c.bcd) << c.value;
-    }
 }
 
 TEST(ByteStringsTest, IntegersBecomeLittleEndianBytesWithZeroBytesKept)
@@ -31,14 +29,4 @@ TEST(ByteStringsTest, IntegersBecomeLittleEndianBytesWithZeroBytesKept)
     EXPECT_EQ(Int32ToBytes(0x12345678), QByteArray("\x78\x56\x34\x12", 4));
     EXPECT_EQ(Int32ToBytes(0x00010000), QByteArray("\x00\x00\x01\x00", 4));
     EXPECT_EQ(Int32ToBytes(-2), QByteArray("\xFE\xFF\xFF\xFF", 4));
-}
-
-TEST(ByteStringsTest, AppendingKeepsEmbeddedZeroBytes)
-{
-    QByteArray destination("a\0b", 3);
-    const QByteArray source("\0c\0", 3);
-    EXPECT_EQ(AppendBinaryString(destination, source), QByteArray("a\0b\0c\0", 6));
-    AppendBinaryBytes(destination, source);
-    EXPECT_EQ(destination.size(), 9);
-    EXPECT_EQ(CopyAnsiString(destination), destination);
 }
