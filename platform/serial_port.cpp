@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,6 +21,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using detail::pollTimeoutLeft;
+
+// The driver's interrupt counters (line errors and modem line changes); nothing for a device
+// that keeps none, such as a pseudo-terminal.
+std::optional<serial_icounter_struct> interruptCounters(int fd)
+{
+    serial_icounter_struct c{};
+    if (::ioctl(fd, TIOCGICOUNT, &c) != 0)
+        return std::nullopt;
+    return c;
+}
+
+LineErrorCounts lineErrorsOf(const serial_icounter_struct &c)
+{
+    return {static_cast<std::uint32_t>(c.overrun), static_cast<std::uint32_t>(c.buf_overrun),
+            static_cast<std::uint32_t>(c.parity), static_cast<std::uint32_t>(c.frame),
+            static_cast<std::uint32_t>(c.brk)};
+}
+
+ModemEventCounts modemEventsOf(const serial_icounter_struct &c)
+{
+    return {static_cast<std::uint32_t>(c.cts), static_cast<std::uint32_t>(c.dsr), static_cast<std::uint32_t>(c.dcd),
+            static_cast<std::uint32_t>(c.rng)};
+}
 
 // The errors by which a device that went away (unplugged, pseudo-terminal master closed)
 // answers; any other error is a plain failure.
@@ -129,8 +153,11 @@ std::unique_ptr<SerialPort> SerialPort::open(const std::string &path, std::error
     ::tcflush(fd, TCIOFLUSH);
 
     std::unique_ptr<SerialPort> port(new SerialPort(path, fd));
-    port->m_countersKnown = port->readCounters(port->m_lastCounts);
-    port->m_modemKnown = port->readModemCounters(port->m_lastModem);
+    if (const auto counters = interruptCounters(fd)) {
+        port->m_countersKnown = true;
+        port->m_lastCounts = lineErrorsOf(*counters);
+        port->m_lastModem = modemEventsOf(*counters);
+    }
     return port;
 }
 
@@ -149,6 +176,12 @@ bool SerialPort::isOpen() const
 {
     std::lock_guard lock(m_mutex);
     return !m_closed;
+}
+
+int SerialPort::runningOperations() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_running;
 }
 
 void SerialPort::close()
@@ -338,26 +371,14 @@ PortStatus SerialPort::read(std::span<std::uint8_t> into, std::size_t &count, st
     }
 }
 
-bool SerialPort::readCounters(LineErrorCounts &counts)
-{
-    serial_icounter_struct c{};
-    if (::ioctl(m_fd, TIOCGICOUNT, &c) != 0)
-        return false;
-    counts.overrun = static_cast<std::uint32_t>(c.overrun);
-    counts.bufferOverrun = static_cast<std::uint32_t>(c.buf_overrun);
-    counts.parity = static_cast<std::uint32_t>(c.parity);
-    counts.framing = static_cast<std::uint32_t>(c.frame);
-    counts.breaks = static_cast<std::uint32_t>(c.brk);
-    return true;
-}
-
 LineErrorCounts SerialPort::takeLineErrors()
 {
     SerialPortUse use(*this);
-    LineErrorCounts now;
-    if (!use || !m_countersKnown || !readCounters(now))
+    const auto counters = use && m_countersKnown ? interruptCounters(m_fd) : std::nullopt;
+    if (!counters)
         return {};
     // The driver's counters only grow (and wrap), so the difference is what is new.
+    const LineErrorCounts now = lineErrorsOf(*counters);
     const LineErrorCounts delta{now.overrun - m_lastCounts.overrun, now.bufferOverrun - m_lastCounts.bufferOverrun,
                                 now.parity - m_lastCounts.parity, now.framing - m_lastCounts.framing,
                                 now.breaks - m_lastCounts.breaks};
@@ -365,24 +386,13 @@ LineErrorCounts SerialPort::takeLineErrors()
     return delta;
 }
 
-bool SerialPort::readModemCounters(ModemEventCounts &counts)
-{
-    serial_icounter_struct c{};
-    if (::ioctl(m_fd, TIOCGICOUNT, &c) != 0)
-        return false;
-    counts.cts = static_cast<std::uint32_t>(c.cts);
-    counts.dsr = static_cast<std::uint32_t>(c.dsr);
-    counts.dcd = static_cast<std::uint32_t>(c.dcd);
-    counts.ring = static_cast<std::uint32_t>(c.rng);
-    return true;
-}
-
 ModemEventCounts SerialPort::takeModemEvents()
 {
     SerialPortUse use(*this);
-    ModemEventCounts now;
-    if (!use || !m_modemKnown || !readModemCounters(now))
+    const auto counters = use && m_countersKnown ? interruptCounters(m_fd) : std::nullopt;
+    if (!counters)
         return {};
+    const ModemEventCounts now = modemEventsOf(*counters);
     const ModemEventCounts delta{now.cts - m_lastModem.cts, now.dsr - m_lastModem.dsr, now.dcd - m_lastModem.dcd,
                                  now.ring - m_lastModem.ring};
     m_lastModem = now;

@@ -42,6 +42,9 @@ public:
     ModemEventCounts takeModemEvents() override;
     std::string errorText() const override;
 
+    // Reads and writes under way, a wait included.
+    int runningOperations() const;
+
 private:
     friend class SerialPortUse;
     SerialPort(std::string path, int fd);
@@ -54,8 +57,6 @@ private:
     // Notes the failure for errorText() and tells a vanished device from other failures.
     PortStatus fail(const char *what, int error);
     bool failed(const char *what, int error);
-    bool readCounters(LineErrorCounts &counts);
-    bool readModemCounters(ModemEventCounts &counts);
 
     const std::string m_path;
     int m_fd;
@@ -65,11 +66,11 @@ private:
     std::condition_variable m_idle;
     int m_running = 0;
     bool m_closed = false;
-    // Read by the one thread that takes the line errors.
+    // The device keeps interrupt counters.
     bool m_countersKnown = false;
+    // Read by the one thread that takes the line errors.
     LineErrorCounts m_lastCounts;
     // Read by the one thread that takes the modem events.
-    bool m_modemKnown = false;
     ModemEventCounts m_lastModem;
     std::string m_error;
 };

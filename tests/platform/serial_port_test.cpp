@@ -1,6 +1,7 @@
 #include "platform/serial_port.h"
 #include "platform/thread.h"
 #include "tests/common/pty_pair.h"
+#include "tests/common/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 using namespace platform;
 using namespace std::chrono_literals;
+using testing_support::processEventsUntil;
 using testing_support::PtyPair;
 
 namespace {
@@ -174,11 +176,12 @@ TEST_F(SerialPortTest, ReadEndsOnTimeOutInterruptAndClose)
 
     PortStatus status = PortStatus::Ok;
     std::thread reader([&] { status = port->read(b, n, Infinite, {}); });
-    // close() waits until the reader has left its poll.
-    std::this_thread::sleep_for(20ms);
+    // The read has begun to wait: close() ends it and waits until it has left.
+    EXPECT_TRUE(processEventsUntil([&] { return port->runningOperations() == 1; }));
     port->close();
     reader.join();
     EXPECT_EQ(status, PortStatus::Closed);
+    EXPECT_EQ(port->runningOperations(), 0);
     EXPECT_EQ(port->write(std::vector<std::uint8_t>{1}, 1s, {}), PortStatus::Closed);
     EXPECT_FALSE(port->configure(LineSettings{}));
 }
@@ -189,7 +192,7 @@ TEST_F(SerialPortTest, AVanishedDeviceEndsWaitsAtOnce)
     std::size_t n = 0;
     PortStatus status = PortStatus::Ok;
     std::thread reader([&] { status = port->read(b, n, Infinite, {}); });
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(processEventsUntil([&] { return port->runningOperations() == 1; }));
     pty.closeMaster();
     reader.join();
     EXPECT_EQ(status, PortStatus::Lost);
