@@ -1,8 +1,16 @@
 #include "platform/workbook.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <limits>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 using platform::Workbook;
 
@@ -75,6 +83,21 @@ TEST(WorkbookTest, UnreadableFilesFailWithAReasonAndCloseCleanly)
         EXPECT_FALSE(book.selectSheet(QStringLiteral("Cells")));
         EXPECT_EQ(book.cellText(0, 0), QString());
     }
+}
+
+TEST(WorkbookTest, AReaderThatHangsIsStoppedAtItsTimeOut)
+{
+    // Nothing ever writes into the pipe: opening it waits for ever.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("hangs.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Workbook book(fifo, std::chrono::milliseconds(50));
+    EXPECT_EQ(book.status(), Workbook::Status::NotAWorkbook);
+    EXPECT_TRUE(book.errorText().contains(QLatin1String("did not finish"))) << book.errorText().toStdString();
+    // The reader is gone, not left behind as a process of its own.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(WorkbookTest, ABigWorkbookComesThroughWhole)
