@@ -15,10 +15,12 @@ namespace platform {
 // "Common\TimSel_Slow") that hold named 32-bit integers and texts. Section and value names
 // compare without regard to case and keep the case they were first written with.
 //
-// One file per user, read whole (again whenever it has changed on disk, so that two stores of
-// one file never undo each other's writes) and written whole after every change: into a
-// private temporary file beside it, flushed to disk, then renamed over the old one, so a
-// crash leaves either the old or the new file. File and folders are private to the user
+// One file per user, read whole and written whole after every change: into a private
+// temporary file beside it, flushed to disk, then renamed over the old one, so a crash leaves
+// either the old or the new file. Before every read and change the store takes in the file
+// again when it has changed on disk, so a change never undoes a write it could have seen.
+// Writers are not locked against each other, though: when another process writes between
+// that look and this store's write, the later write wins and the other change is lost. File and folders are private to the user
 // (0600, 0700): settings may hold secrets.
 class SettingsStore {
 public:
