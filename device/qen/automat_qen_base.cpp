@@ -208,8 +208,8 @@ int CAutomatQenBase::OnValueReady(CSequence *seq, long msg, unsigned long key, c
         OnError(source.constData(), __LINE__, seq, TextInverse, 0, 0, 0, static_cast<int>(key), nParNr, nIx);
     };
     int result = 0;
-    // A value that fails a check is not passed on: it may belong to another element or be
-    // corrupted on its way.
+    // A value that fails a check may belong to another element or be corrupted on its way:
+    // the caller, who waits for an answer, gets "no value" in its place.
     bool refused = false;
     if (value.isEmpty()) {
         report();
@@ -242,7 +242,9 @@ int CAutomatQenBase::OnValueReady(CSequence *seq, long msg, unsigned long key, c
             AbortUnload(source.constData(), hul::Format("Parameter %d[%d] came back broken.", nParNr, nIx));
         else
             SaveUnloadValue(*record, msg);
-    } else if (!refused) {
+    } else {
+        if (refused)
+            record->sValue = InvalidValue(nParNr, nIx).mid(1);
         record->MakeInverse();
         if (platform::isWindow(caller))
             platform::postMessage(caller, static_cast<MessageId>(msg), 0, 4, platform::Payload::owned(std::move(record)));

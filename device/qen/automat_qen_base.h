@@ -76,8 +76,10 @@ public:
     // End points of the sequences.
     //
     // A value for a page (or for the running unload): value and valueInv are the bytes as the
-    // device sent them, the echoed index first. A value whose checks fail is reported and
-    // not delivered: 0, -1 empty, -2 index differs, -3 complement broken.
+    // device sent them, the echoed index first. A value whose index or complement check fails
+    // is reported and delivered as the element's "no value" (the running unload is given up);
+    // an empty one is reported and delivered empty. 0, -1 empty, -2 index differs, -3
+    // complement broken.
     int OnValueReady(CSequence *seq, long msg, unsigned long key, const CStringB &value, const CStringB &valueInv,
                      Window caller, int nParNr, int nIx);
     // The end of a load of the whole image: keeps value, sets the device-state register to

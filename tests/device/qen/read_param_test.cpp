@@ -147,13 +147,15 @@ struct Arrival {
     CStringB value;
     bool breakComplement;
     int result;
-    std::optional<CStringB> delivered; // none: refused
+    std::optional<CStringB> delivered; // none: refused, delivered as "no value"
     friend void PrintTo(const Arrival &c, std::ostream *os) { *os << c.name; }
 };
 
 class Qen78Arrival : public Qen78Read, public ::testing::WithParamInterface<Arrival> {};
 
-// What the device object does with a value that arrives from its sequence.
+// What the device object does with a value that arrives from its sequence. Every caller gets
+// an answer (the parameter check waits for one): a value that fails its checks is reported
+// and reaches the page as "no value", never as the bytes that came.
 TEST_P(Qen78Arrival, IsCheckedBeforeItReachesThePage)
 {
     const Arrival &a = GetParam();
@@ -162,15 +164,13 @@ TEST_P(Qen78Arrival, IsCheckedBeforeItReachesThePage)
         inverse[inverse.size() - 1] = static_cast<char>(inverse.back() ^ 0x01);
     EXPECT_EQ(rig.device->OnValueReady(nullptr, WM_PARAMVALUE, 7, a.value, inverse, rig.page.handle(), a.nParNr, a.nIx),
               a.result);
-    processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+    ASSERT_TRUE(testing_support::deliverPosted());
     const auto values = rig.page.of(WM_PARAMVALUE);
-    if (a.delivered) {
-        ASSERT_EQ(values.size(), 1u);
-        EXPECT_EQ(values[0].value->sValue, *a.delivered);
-        EXPECT_TRUE(values[0].value->IsConsistent());
-    } else {
-        EXPECT_TRUE(values.empty());
-    }
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].value->sValue, a.delivered ? *a.delivered : rig.device->InvalidValue(a.nParNr, a.nIx).mid(1));
+    if (!a.delivered)
+        EXPECT_NE(values[0].value->sValue, a.value.mid(1));
+    EXPECT_TRUE(values[0].value->IsConsistent());
     EXPECT_EQ(rig.parent.count(WM_ERROR), a.result == 0 ? 0u : 1u);
 }
 
