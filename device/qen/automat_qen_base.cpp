@@ -106,7 +106,9 @@ bool CAutomatQenBase::GetParamTree(Window window)
         platform::postMessage(window, WM_ERROR, TextTreeFailed, 0);
         return false;
     }
-    platform::postMessage(window, WM_PARAMTREE, 0, 4, platform::Payload::borrowed(&m_ParamTree));
+    // A posted record is the receiver's: the tree may be built anew before the message is read.
+    platform::postMessage(window, WM_PARAMTREE, 0, 4,
+                          platform::Payload::owned(std::make_unique<CParamTreeArray>(m_ParamTree)));
     int phase = 0;
     int state = 0;
     // A fast-data packet too short to show the phase gives no periodic-data message.

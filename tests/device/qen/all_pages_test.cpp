@@ -77,7 +77,8 @@ TEST(Qen78AllPagesTest, StartUpReadsTheImageAndBuildsMapAndTree)
     ASSERT_TRUE(rig.device->GetParamTree(rig.page.handle()));
     ASSERT_TRUE(processEventsUntil([&] { return rig.page.count(WM_PERIODICDATA) > 0; }));
     ASSERT_EQ(rig.page.count(WM_PARAMTREE), 1u);
-    EXPECT_TRUE(rig.page.of(WM_PARAMTREE)[0].tree);
+    // A posted tree is the receiver's own copy: the device may build the next one meanwhile.
+    EXPECT_EQ(rig.page.of(WM_PARAMTREE)[0].ownedTree, rig.device->m_ParamTree);
     EXPECT_FALSE(rig.device->m_ParamTree.empty());
     EXPECT_FALSE(rig.device->m_StatusLines.isEmpty());
 }

@@ -47,6 +47,8 @@ public:
         std::optional<CStringB> bytes;
         std::optional<tErrorHistory> history;
         bool tree = false;
+        // A tree the message owns, which the receiver may keep.
+        std::optional<std::vector<CParamTree>> ownedTree;
     };
 
     std::vector<Got> got;
@@ -67,7 +69,7 @@ protected:
     {
         if (m.id == WM_TIMER)
             return 0;
-        Got g{m.id, m.wParam, m.lParam, {}, {}, {}, {}, false};
+        Got g{m.id, m.wParam, m.lParam, {}, {}, {}, {}, false, {}};
         if (auto owned = m.payload.take<CParamData>())
             g.value = *owned;
         else if (const CParamData *borrowed = m.payload.get<const CParamData>())
@@ -78,7 +80,10 @@ protected:
             g.bytes = *bytes;
         else if (auto history = m.payload.take<tErrorHistory>())
             g.history = *history;
-        else if (m.payload.get<const std::vector<CParamTree>>())
+        else if (auto tree = m.payload.take<std::vector<CParamTree>>()) {
+            g.tree = true;
+            g.ownedTree = *tree;
+        } else if (m.payload.get<const std::vector<CParamTree>>())
             g.tree = true;
         got.push_back(g);
         if (onMessage)
