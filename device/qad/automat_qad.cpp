@@ -2,6 +2,7 @@
 
 #include "device/block_data.h"
 #include "device/device_state.h"
+#include "device/qad/live_link.h"
 #include "device/qad/qad_exports.h"
 #include "device/tag_file.h"
 #include "foundation/ansi_text.h"
@@ -36,7 +37,9 @@ CAutomatQad::~CAutomatQad()
 {
     if (m_nDataTimer)
         platform::stopThreadTimer(m_nDataTimer);
-    _DestroySerialIO();
+    // A successor may have made the live link meanwhile; that one stays.
+    if (m_nLinkNumber != 0 && qad::LiveLinkNumber() == m_nLinkNumber)
+        _DestroySerialIO();
 }
 
 void CAutomatQad::Init(Window parent, Window mainFrame, bool online, const CStringB &unloadFile)
@@ -65,8 +68,11 @@ void CAutomatQad::DefineStatus()
 int CAutomatQad::Identify(int port, Window window, Window mainFrame, bool offline, const CStringB &file)
 {
     Init(window, mainFrame, !offline, file);
-    if (!_Identify(port, mainFrame, offline, file)) {
+    const bool identified = _Identify(port, mainFrame, offline, file);
+    m_nLinkNumber = qad::LiveLinkNumber();
+    if (!identified) {
         _DestroySerialIO();
+        m_nLinkNumber = 0;
         return -1;
     }
     return 0;

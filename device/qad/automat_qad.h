@@ -80,6 +80,8 @@ private:
     tRequestParams m_TrendParams;
     tRequestParams m_TriggerParams;
     platform::ThreadTimerId m_nDataTimer = 0;
+    // The live link this object made (qad::LiveLinkNumber), 0 for none: the only one it ends.
+    std::uint64_t m_nLinkNumber = 0;
     std::chrono::milliseconds m_DataPeriod = DataPeriod;
     CStringB m_sPassword23;
     CStringB m_sPassword4;

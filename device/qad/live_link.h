@@ -3,6 +3,7 @@
 #include "device/qad/serial_io.h"
 
 #include <chrono>
+#include <cstdint>
 
 // The one live serial link behind the exported functions, and how they make new ones.
 namespace qad {
@@ -16,6 +17,9 @@ struct LinkOptions {
 
 // Null while there is none.
 CSerialIO *LiveLink();
+// A number of its own for every link made, so that its maker knows it again; 0 while there
+// is none.
+std::uint64_t LiveLinkNumber();
 // For the links made from now on; tests put a fake port and short waits here.
 void SetLinkOptions(LinkOptions options);
 LinkOptions DefaultLinkOptions();

@@ -8,7 +8,14 @@
 namespace {
 
 std::unique_ptr<CSerialIO> g_pLink;
+std::uint64_t g_nLinkNumber = 0;
 qad::LinkOptions g_Options;
+
+void MakeLink(bool offline)
+{
+    g_pLink = std::make_unique<CSerialIO>(offline, g_Options.serial);
+    ++g_nLinkNumber;
+}
 
 // Waits for the frames while the reader still runs; a reader that could not open its port
 // ends the wait at once.
@@ -39,6 +46,11 @@ CSerialIO *LiveLink()
     return g_pLink.get();
 }
 
+std::uint64_t LiveLinkNumber()
+{
+    return g_pLink ? g_nLinkNumber : 0;
+}
+
 void SetLinkOptions(LinkOptions options)
 {
     g_Options = std::move(options);
@@ -65,7 +77,7 @@ bool _QueryQadDevice(int port, platform::WindowHandle window)
 bool _Identify(int port, platform::WindowHandle window, bool offline, const CStringB &file)
 {
     _DestroySerialIO();
-    g_pLink = std::make_unique<CSerialIO>(offline, g_Options.serial);
+    MakeLink(offline);
     g_pLink->Receiver().Data().SetNotifyWnd(window);
     if (offline) {
         // What the file held (or that it held nothing) the data model reports itself.
@@ -78,7 +90,7 @@ bool _Identify(int port, platform::WindowHandle window, bool offline, const CStr
 bool _InitSerialIO(int port, platform::WindowHandle window)
 {
     _DestroySerialIO();
-    g_pLink = std::make_unique<CSerialIO>(false, g_Options.serial);
+    MakeLink(false);
     return g_pLink->Start(port, window);
 }
 

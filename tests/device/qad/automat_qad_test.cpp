@@ -95,6 +95,24 @@ struct LoginCase {
 
 } // namespace
 
+// The frame keeps a replaced device object a while before it deletes it: the object that goes
+// takes its own link along, never the one of the object that replaced it.
+TEST_F(AutomatQadTest, AReplacedObjectLeavesTheLinkOfItsSuccessor)
+{
+    identifyFromFile("Qad old");
+    auto successor = std::make_unique<CAutomatQad>();
+    ASSERT_EQ(successor->Identify(0, parent.handle(), frame.handle(), true, file), 0);
+    const CSerialIO *link = qad::LiveLink();
+    ASSERT_NE(link, nullptr);
+    automat.reset();
+    EXPECT_EQ(qad::LiveLink(), link);
+    CStringB name;
+    EXPECT_EQ(successor->GetAutomatName(&name), 0);
+    EXPECT_EQ(name.left(7), "Qad old");
+    successor.reset();
+    EXPECT_EQ(qad::LiveLink(), nullptr);
+}
+
 TEST_F(AutomatQadTest, LoginChecksTheLevelsPasswordAsTheDialogPadsIt)
 {
     automat->Init(parent.handle(), frame.handle(), true, {});
