@@ -1,6 +1,7 @@
 #include "device/qen/all_pages_seq.h"
 
 #include "device/qen/automat_qen_base.h"
+#include "device/qen/info_page_read.h"
 #include "device/tag_file.h"
 #include "foundation/byte_strings.h"
 #include "foundation/window_messages.h"
@@ -15,7 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int ChunkSize = 30;
 // Reading Page 1-11, min/max table, block %d, fast data block.
 constexpr int TextPages = 525;
 constexpr int TextMinMax = 526;
@@ -134,8 +134,7 @@ int CAllPgSeq::OnSeqLoop(int step)
     case 10:
     case 17:
         SetStep(step + 1);
-        PartRead();
-        return 0;
+        return PartRead();
     case 7:
         return TakeImage(8);
     case 8:
@@ -246,8 +245,7 @@ int CAllPgSeq::ReadParamInfoPage(int page, std::uint16_t directory, int subStep)
         return 0;
     case 2:
         SetStep(m_nStep + 1);
-        PartRead();
-        return 0;
+        return PartRead();
     default:
         break;
     }
@@ -265,13 +263,8 @@ int CAllPgSeq::ReadParamInfoPage(int page, std::uint16_t directory, int subStep)
 
 void CAllPgSeq::LogPage(const char *method, const CStringB &page)
 {
-    const auto byte = [&page](int i) { return i < page.size() ? static_cast<std::uint8_t>(page[i]) : 0u; };
-    for (int at = 2; at + 14 <= page.size() + 1; at += 14) {
-        CStringB line;
-        for (int i = 0; i < 14; ++i)
-            line += hul::Format(i == 0 ? "%.2X" : " %.2X", static_cast<unsigned>(byte(at + i)));
+    for (const CStringB &line : InfoPageRecordLines(page))
         Log(method, __LINE__, line);
-    }
 }
 
 void CAllPgSeq::PointerRead(std::uint16_t directory)
@@ -290,21 +283,28 @@ void CAllPgSeq::LengthRead(std::uint16_t address, std::uint16_t length)
     platform::postMessage(handle(), WM_REQDATA, 0, 0);
 }
 
-void CAllPgSeq::PartRead()
+int CAllPgSeq::PartRead()
 {
     m_sData.clear();
     m_nReceived = 0;
     m_nAuftrag = 0;
-    m_nOffset = m_nBlockAddress;
-    m_nLength = static_cast<std::uint16_t>(std::min<int>(m_nBlockLength, ChunkSize));
+    if (!m_Chunks.Begin(m_nBlockAddress, m_nBlockLength)) {
+        Log("PartRead", __LINE__,
+            hul::Format("******** ERROR: A part of %d bytes at 0x%x reaches beyond the memory.", m_nBlockLength,
+                        m_nBlockAddress));
+        return Abandon("PartRead", __LINE__, TextLoadFailed, -8);
+    }
+    m_nOffset = m_Chunks.Address();
+    m_nLength = m_Chunks.Length();
     m_nMsg = WM_EEPROMDATASENT;
     platform::postMessage(handle(), WM_REQDATA, 0, 0);
+    return 0;
 }
 
 void CAllPgSeq::PageRead(int nextStep)
 {
     m_nOffset = 0;
-    m_nLength = ChunkSize;
+    m_nLength = CMemoryChunks::ChunkSize;
     m_nReceived = 0;
     m_nMsg = WM_EEPROMDATASENT;
     m_sData.clear();
@@ -314,11 +314,10 @@ void CAllPgSeq::PageRead(int nextStep)
 
 bool CAllPgSeq::ContinuePart()
 {
-    const int end = m_nBlockAddress + m_nBlockLength;
-    if (m_nOffset + m_nLength >= end)
+    if (!m_Chunks.Next())
         return true;
-    m_nOffset = static_cast<std::uint16_t>(m_nOffset + ChunkSize);
-    m_nLength = static_cast<std::uint16_t>(std::min(end - m_nOffset, ChunkSize));
+    m_nOffset = m_Chunks.Address();
+    m_nLength = m_Chunks.Length();
     platform::postMessage(handle(), WM_REQDATA, 0, 0);
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/qen/memory_chunks.h"
 #include "device/qen/qen_sequence.h"
 
 #include <cstdint>
@@ -55,7 +56,9 @@ protected:
     // Requests; each sets what the reply handler needs.
     void PointerRead(std::uint16_t directory);
     void LengthRead(std::uint16_t address, std::uint16_t length);
-    void PartRead();
+    // The part at the block address and length in chunks; 0, or the result of the report
+    // that ends the sequence for a part beyond the unit's memory.
+    int PartRead();
     void PageRead(int page);
     // True once the part is complete; otherwise the next chunk has been asked for.
     bool ContinuePart();
@@ -83,6 +86,7 @@ protected:
     std::uint16_t m_nBlockLength = 0;
     std::uint16_t m_nBlockAddress = 0;
     std::uint16_t m_nReceived = 0;
+    CMemoryChunks m_Chunks;
     int m_nMode = ModeStartup;
     CStringB m_sMinMaxTable;
     CStringB m_sData;

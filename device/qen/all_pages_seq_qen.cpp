@@ -40,8 +40,7 @@ int CAllPgSeqQen::OnSeqLoop(int step)
     case 12:
     case 15:
         SetStep(step + 1);
-        PartRead();
-        return 0;
+        return PartRead();
     case 5:
         return TakeImage(6);
     case 6:

@@ -2,7 +2,6 @@
 
 #include "link/seq_log.h"
 
-#include <algorithm>
 
 void CInfoPageRead::Begin(std::uint16_t directory)
 {
@@ -25,19 +24,23 @@ bool CInfoPageRead::Take(const CStringB &bytes)
         m_nLength = 2;
         return true;
     case Stage::Head:
-        if (bytes.size() < 2)
+        if (bytes.size() < 2 || !m_Chunks.Begin(m_nPageAddress, RecordSize * byte(1) + 2))
             return false;
-        m_nPageLength = static_cast<std::uint16_t>(RecordSize * byte(1) + 2);
         m_Stage = Stage::Data;
         m_Page.clear();
-        m_nAddress = m_nPageAddress;
-        m_nLength = static_cast<std::uint16_t>(std::min<int>(m_nPageLength, ChunkSize));
+        m_nAddress = m_Chunks.Address();
+        m_nLength = m_Chunks.Length();
         return true;
     case Stage::Data:
         if (bytes.size() != m_nLength)
             return false;
         m_Page += bytes;
-        NextChunk();
+        if (!m_Chunks.Next()) {
+            m_Stage = Stage::Done;
+            return true;
+        }
+        m_nAddress = m_Chunks.Address();
+        m_nLength = m_Chunks.Length();
         return true;
     case Stage::Done:
         return false;
@@ -45,24 +48,15 @@ bool CInfoPageRead::Take(const CStringB &bytes)
     return false;
 }
 
-void CInfoPageRead::NextChunk()
+std::vector<CStringB> InfoPageRecordLines(const CStringB &page)
 {
-    const int end = m_nPageAddress + m_nPageLength;
-    if (m_nAddress + m_nLength >= end) {
-        m_Stage = Stage::Done;
-        return;
-    }
-    m_nAddress = static_cast<std::uint16_t>(m_nAddress + ChunkSize);
-    m_nLength = static_cast<std::uint16_t>(std::min(end - m_nAddress, ChunkSize));
-}
-
-std::vector<CStringB> CInfoPageRead::RecordLines() const
-{
+    constexpr int RecordSize = CInfoPageRead::RecordSize;
+    const auto byte = [&page](qsizetype i) { return i < page.size() ? static_cast<std::uint8_t>(page[i]) : 0u; };
     std::vector<CStringB> lines;
-    for (qsizetype at = 2; at + RecordSize <= m_Page.size(); at += RecordSize) {
+    for (qsizetype at = 2; at + RecordSize <= page.size() + 1; at += RecordSize) {
         CStringB line;
         for (int i = 0; i < RecordSize; ++i)
-            line += hul::Format(i == 0 ? "%.2X" : " %.2X", static_cast<unsigned>(static_cast<std::uint8_t>(m_Page[at + i])));
+            line += hul::Format(i == 0 ? "%.2X" : " %.2X", static_cast<unsigned>(byte(at + i)));
         lines.push_back(line);
     }
     return lines;

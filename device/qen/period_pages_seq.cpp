@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int ChunkSize = 30;
 constexpr int StepDone = 9;
 constexpr int StepReset = 99;
 
@@ -162,7 +161,7 @@ void CPeriodPagesSeq::ReadBlock(int block)
     m_nReceived = 0;
     m_nCumulative = Unset;
     SetStep(3 * block + 2);
-    Ask(m_nAddress, ChunkSize, WM_EEPROMDATASENT);
+    Ask(m_nAddress, CMemoryChunks::ChunkSize, WM_EEPROMDATASENT);
 }
 
 int CPeriodPagesSeq::ContinueBlock(int block)
@@ -176,11 +175,12 @@ int CPeriodPagesSeq::ContinueBlock(int block)
         if (m_sData.size() < kept + 2)
             return OnError(-9);
         m_nCumulative = static_cast<std::uint16_t>(kept + static_cast<std::uint8_t>(m_sData[kept + 1]) + 1);
+        // The first chunk is the one read already.
+        if (!m_Chunks.Begin(m_nAddress, m_nCumulative))
+            return OnError(-7);
     }
-    const int end = m_nAddress + m_nCumulative;
-    if (m_nOffset + m_nLength < end) {
-        const auto next = static_cast<std::uint16_t>(m_nOffset + ChunkSize);
-        Ask(next, static_cast<std::uint16_t>(std::min(end - next, ChunkSize)), WM_EEPROMDATASENT);
+    if (m_Chunks.Next()) {
+        Ask(m_Chunks.Address(), m_Chunks.Length(), WM_EEPROMDATASENT);
         return 0;
     }
     const int nextStep = 3 * block + 3;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/qen/memory_chunks.h"
 #include "device/qen/qen_sequence.h"
 
 #include <array>
@@ -69,6 +70,7 @@ private:
     std::uint16_t m_nAddress = 0;
     std::uint16_t m_nCumulative = Unset;
     std::uint16_t m_nReceived = 0;
+    CMemoryChunks m_Chunks;
     // Bytes of the image once each block is complete.
     std::array<int, 3> m_nKept{};
     int m_nStatus = Idle;

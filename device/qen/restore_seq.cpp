@@ -413,7 +413,7 @@ void CRestoreSeq::OnInfoPage(std::uint32_t key)
         ReadMemory(m_InfoPage.Address(), m_InfoPage.Length(), WM_CONFIGFLAGS);
         return;
     }
-    for (const CStringB &line : m_InfoPage.RecordLines())
+    for (const CStringB &line : InfoPageRecordLines(m_InfoPage.Page()))
         Log(method, __LINE__, line);
     const CStringB &page = m_InfoPage.Page();
     if (!Qen()->BlockData().AddParamInfo78(reinterpret_cast<const std::uint8_t *>(page.constData()),

@@ -335,7 +335,7 @@ void CWParamSeq::OnInfoPageData(std::uint32_t key)
         ReadInfoPage();
         return;
     }
-    for (const CStringB &line : m_InfoPage.RecordLines())
+    for (const CStringB &line : InfoPageRecordLines(m_InfoPage.Page()))
         Log(method, __LINE__, hul::Format("<PageNumber%d>\t", m_nInfoPageAddress) + line);
     const CStringB &page = m_InfoPage.Page();
     if (!Qen()->BlockData().AddParamInfo78(reinterpret_cast<const std::uint8_t *>(page.constData()),

@@ -159,4 +159,25 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A unit with the whole 64 KiB whose page-14 pointer points so near the end that the page
+// reaches beyond it: the page is refused, never read round from address 0 on.
+TEST(Qen78AllPagesTest, APageBeyondTheEndOfTheMemoryIsRefused)
+{
+    QenRig<CAutomatQen78> rig(sim::qen78Unit());
+    ASSERT_TRUE(rig.LogIn());
+    rig.sim.withUnit([](sim::UnitModel &u) {
+        u.eeprom.resize(0x10000);
+        constexpr std::uint16_t at = 0xFFE2;
+        u.eeprom[sim::qen78_directory::Page14] = at & 0xFF;
+        u.eeprom[sim::qen78_directory::Page14 + 1] = at >> 8;
+        u.eeprom[at] = 14;
+        u.eeprom[at + 1] = 5; // five records: 72 bytes
+    });
+    ASSERT_EQ(rig.device->GetAllPages(rig.parent.handle()), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > 0; }));
+    EXPECT_EQ(rig.parent.count(WM_ALLPGLNG), 0u);
+    EXPECT_EQ(rig.CountOnWire("read-eeprom 65506 30"), 0u);
+    EXPECT_EQ(rig.CountOnWire("read-eeprom 0 "), 0u);
+}
+
 } // namespace
