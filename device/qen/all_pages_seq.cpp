@@ -43,6 +43,12 @@ int CAllPgSeq::Start(bool online, CTagFile *tagFile, int mode, platform::WindowH
     return 0;
 }
 
+int CAllPgSeq::StartUnload(std::unique_ptr<CTagFile> file, platform::WindowHandle caller)
+{
+    m_pOwnFile = std::move(file);
+    return Start(true, m_pOwnFile.get(), ModeUnload, caller);
+}
+
 bool CAllPgSeq::SetsTags() const
 {
     return m_nMode == ModeUnload || m_nMode == ModeStartup;

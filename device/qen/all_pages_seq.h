@@ -4,6 +4,7 @@
 #include "device/qen/qen_sequence.h"
 
 #include <cstdint>
+#include <memory>
 
 class CTagFile;
 
@@ -27,6 +28,8 @@ public:
 
     // Always 0: the first step is posted.
     int Start(bool online, CTagFile *tagFile, int mode, platform::WindowHandle caller);
+    // The unload mode into a file the sequence keeps until it ends.
+    int StartUnload(std::unique_ptr<CTagFile> file, platform::WindowHandle caller);
 
     int Mode() const { return m_nMode; }
 
@@ -88,6 +91,7 @@ protected:
     std::uint16_t m_nReceived = 0;
     CMemoryChunks m_Chunks;
     int m_nMode = ModeStartup;
+    std::unique_ptr<CTagFile> m_pOwnFile;
     CStringB m_sMinMaxTable;
     CStringB m_sData;
     CStringB m_sFastData;

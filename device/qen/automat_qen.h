@@ -29,7 +29,6 @@ protected:
     CAllPgSeq *NewAllPagesSeq(int controlId) override;
     int FastDataPage() const override { return 80; }
     int LoadMode(bool withWindow) const override { return withWindow ? 0 : 2; }
-    int UnloadMode() const override { return 1; }
     int LookupIndex(int nIx) const override { return nIx >= 1 ? nIx - 1 : -1; }
     bool AnswersEmpty(int nParNr, int nIx) override;
     bool IndexMatches(const CStringB &value, int nIx) const override;

@@ -46,7 +46,6 @@ protected:
     CAllPgSeq *NewAllPagesSeq(int controlId) override;
     int FastDataPage() const override { return 84; }
     int LoadMode(bool withWindow) const override { return withWindow ? 3 : 2; }
-    int UnloadMode() const override { return 1; }
     int LookupIndex(int nIx) const override { return nIx; }
     bool IndexMatches(const CStringB &value, int nIx) const override;
     bool PeriodicBlocksPresent() override;

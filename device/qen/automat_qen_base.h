@@ -144,9 +144,8 @@ protected:
     virtual CPeriodPagesSeq *NewPeriodPagesSeq() = 0;
     virtual CAllPgSeq *NewAllPagesSeq(int controlId) = 0;
     virtual int FastDataPage() const = 0;
-    // The all-pages modes of the family: load with a window, load without one, unload.
+    // The all-pages modes of the family: load with a window, load without one.
     virtual int LoadMode(bool withWindow) const = 0;
-    virtual int UnloadMode() const = 0;
     // Model index of an element for a lookup.
     virtual int LookupIndex(int nIx) const = 0;
     // Elements that the family answers at once with an empty value.

@@ -31,6 +31,12 @@ const CBlockHeader *BlockOf(const CImageBlocks &blocks, std::uint8_t id)
 
 void CAutomatQenBase::UnloadData(const CStringB &file, Window window, int arg)
 {
+    if (m_nUnloadArg > 0) {
+        // One unload writes at a time; the one under way is left alone.
+        LogLine("UnloadData", __LINE__, "Unload of " + file + " refused: another unload is running.");
+        platform::postMessage(window, WM_ERROR, 5, 1);
+        return;
+    }
     m_hUnloadCaller = window;
     m_nUnloadArg = arg;
     m_sUnloadFile = file;
@@ -53,14 +59,14 @@ void CAutomatQenBase::UnloadData(const CStringB &file, Window window, int arg)
     }
     if (IsDeviceConnected()) {
         LogLine("UnloadData", __LINE__, "Unload data");
-        CAllPgSeq *seq = NewAllPagesSeq(42);
-        if (!m_UnloadFile.Load(ConvertToWide(file))) {
-            seq->DestroyWindow();
+        // The file of the unload is its own: the parts of the start-up stay as they are.
+        auto target = std::make_unique<CTagFile>();
+        if (!target->Load(ConvertToWide(file))) {
             AbortUnload(SourceOf("UnloadData").constData(),
-                        "The unload file could not be read: " + m_UnloadFile.LastError().toLocal8Bit());
+                        "The unload file could not be read: " + target->LastError().toLocal8Bit());
             return;
         }
-        seq->Start(m_bModeOnline, &m_UnloadFile, UnloadMode(), window);
+        NewAllPagesSeq(42)->StartUnload(std::move(target), window);
         return;
     }
     UnloadFromModel(unload);

@@ -168,8 +168,9 @@ TEST_P(Qen78Arrival, IsCheckedBeforeItReachesThePage)
     const auto values = rig.page.of(WM_PARAMVALUE);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].value->sValue, a.delivered ? *a.delivered : rig.device->InvalidValue(a.nParNr, a.nIx).mid(1));
-    if (!a.delivered)
+    if (!a.delivered) {
         EXPECT_NE(values[0].value->sValue, a.value.mid(1));
+    }
     EXPECT_TRUE(values[0].value->IsConsistent());
     EXPECT_EQ(rig.parent.count(WM_ERROR), a.result == 0 ? 0u : 1u);
 }

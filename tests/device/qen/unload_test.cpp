@@ -103,6 +103,32 @@ TEST_F(Qen78Unload, ThroughTheDeviceWritesEveryPartAndEndsWithTheEndItem)
     EXPECT_EQ(got.front().value->nParIdx, 0);
 }
 
+// A second unload while one runs is refused: its caller hears so, its file is not touched,
+// and the first ends as if alone.
+TEST_F(Qen78Unload, ASecondUnloadWhileOneRunsIsRefused)
+{
+    const QString second = QString::fromStdString((rig.folder / "second.unl").string());
+    Recorder recordPage;
+    rig.device->UnloadData(file.toLocal8Bit(), backupPage.handle(), WM_PARAMVALUEINFO);
+    ASSERT_TRUE(processEventsUntil([&] { return backupPage.count(WM_PAGEPROGRESS) > 0; }));
+    rig.device->UnloadData(second.toLocal8Bit(), recordPage.handle(), WM_PARAMVALUEINFO);
+    ASSERT_TRUE(processEventsUntil([&] { return recordPage.count(WM_ERROR) > 0; }));
+    EXPECT_EQ(recordPage.of(WM_ERROR)[0].wParam, 5u);
+    EXPECT_EQ(recordPage.of(WM_ERROR)[0].lParam, 1);
+    EXPECT_FALSE(QFile::exists(second));
+
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const auto got = backupPage.of(WM_PARAMVALUEINFO);
+            return (!got.empty() && got.back().lParam == 1) || backupPage.count(WM_ERROR) > 0;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(backupPage.count(WM_ERROR), 0u);
+    EXPECT_EQ(recordPage.count(WM_PARAMVALUEINFO), 0u);
+    EXPECT_NE(Item(file, "<EndOfUnloadFile>"), "<missing>");
+    EXPECT_EQ(Item(file, "<BurnerID>"), "1234AbCd");
+}
+
 TEST_F(Qen78Unload, ReadsBackOfflineWithTheSameValues)
 {
     ASSERT_EQ(Unload(rig, backupPage, file).back().lParam, 1);
