@@ -19,8 +19,10 @@ constexpr platform::WParam CodeOtherDevice = 6;
 bool CAutomatQenBase::StartBkpRst(Window window, MessageId msg, bool backup, bool restore, const CStringB &file,
                                   const CStringB &fileInv, const CStringB &)
 {
+    // Offline there is no unit: the false answer is all the caller gets, never the message that
+    // would tell it of a saved file or a finished restore.
     if (!m_bModeOnline) {
-        platform::postMessage(window, msg, 0, 0);
+        LogLine("StartBkpRst", __LINE__, "Refused: no device online.");
         return false;
     }
     if (IsCloseRequest() || !IsDeviceConnected())

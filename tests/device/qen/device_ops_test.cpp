@@ -159,6 +159,26 @@ TEST_F(QenImageOps, OperationsThatNeedTheDeviceAnswerItsAbsence)
     EXPECT_EQ(device.StartPeriodicData(caller.handle(), WM_PERIODICDATA, 100), -1);
 }
 
+// Offline there is no unit to back up or to restore into: the false answer is the caller's
+// news, and nothing tells it of a saved file or a restore that did not happen.
+TEST(QenDeviceOps, OfflineBackupAndRestoreAreFailuresOnly)
+{
+    testing_support::FrameDouble frame;
+    testing_support::FrameDouble page;
+    SetAppMainWindow(frame.handle());
+    CAutomatQen78 qen78;
+    CAutomatQen qen;
+    for (CAutomatQenBase *device : {static_cast<CAutomatQenBase *>(&qen78), static_cast<CAutomatQenBase *>(&qen)}) {
+        device->Init(frame.handle(), frame.handle(), false, CStringB(), nullptr);
+        const CStringB file("unit.bkp");
+        EXPECT_FALSE(device->StartBkpRst(page.handle(), WM_BACKUPOK, true, false, file, InvertBytes(file), {}));
+        EXPECT_FALSE(device->StartBkpRst(page.handle(), WM_EEPROMADDR, false, true, file, InvertBytes(file), {}));
+    }
+    ASSERT_TRUE(testing_support::deliverPosted());
+    EXPECT_TRUE(page.received.empty());
+    SetAppMainWindow(platform::WindowHandle::None);
+}
+
 TEST_F(QenImageOps, PhaseByteHundredMeansNoProgramPhase)
 {
     LoadImage();
