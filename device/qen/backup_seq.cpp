@@ -197,8 +197,14 @@ int CBackupSeq::OnPing(std::uint32_t key)
 {
     m_nAuftrag = key;
     const int n = Fetch(RCV_PARA, key);
-    CStringB value = n >= 1 && n <= 255 ? Received(n) : CStringB();
-    CStringB valueInv = n >= 1 && n <= 255 ? ReceivedInv(n) : CStringB();
+    if (n < 1 || n > 255) {
+        // A burner ID that did not come is a failed backup, not an invalid burner ID.
+        Log("OnPing", __LINE__, hul::Format("******** ERROR: No value (fetch %d) for parameter %d.", n, m_nParNr));
+        Failed("OnPing", __LINE__, 0, 1);
+        return n;
+    }
+    CStringB value = Received(n);
+    CStringB valueInv = ReceivedInv(n);
     if (Qen())
         Qen()->TurnUnitOrder(m_nParNr, m_nIx, value, valueInv, 1);
     m_sValue = value.mid(1);

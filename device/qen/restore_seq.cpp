@@ -294,7 +294,13 @@ void CRestoreSeq::OnParameter(std::uint32_t key)
 {
     m_nAuftrag = key;
     const ReadBack back = FetchValue(key, m_nLoopNr, m_nLoopIx);
-    m_sValue = back.fetched ? back.value.mid(1) : CStringB();
+    if (!back.fetched) {
+        // A value that did not come is a failure, never an answer of the unit.
+        Log("OnPing", __LINE__, hul::Format("******** ERROR: No value for parameter %d.", m_nLoopNr));
+        FailWrite("OnPing", __LINE__, TextLinkError, m_nLoopNr, m_nLoopIx);
+        return;
+    }
+    m_sValue = back.value.mid(1);
     PostSeqLoop(0, 0);
 }
 

@@ -62,7 +62,13 @@ platform::LResult CRestoreSeqQen::OnWrite(platform::Message &message)
     case WM_PING: {
         m_nAuftrag = key;
         const ReadBack back = FetchValue(key, BurnerIdParameter, 0);
-        m_sValue = back.fetched ? back.value.mid(1) : CStringB();
+        if (!back.fetched) {
+            // A burner ID that did not come is a failure, never another burner's.
+            Log("OnPing", __LINE__, "******** ERROR: No value for the burner ID.");
+            FailWrite("OnPing", __LINE__, TextLinkError, BurnerIdParameter, 0);
+            return 0;
+        }
+        m_sValue = back.value.mid(1);
         PostSeqLoop(0, m_nStep);
         return 0;
     }

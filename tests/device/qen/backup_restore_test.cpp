@@ -142,6 +142,19 @@ TEST_F(Qen78Backup, AUnitWithoutAValidBurnerIdIsNotBackedUp)
     EXPECT_FALSE(QFile::exists(ConvertToWide(File("none.bkp"))));
 }
 
+// A burner ID that could not be read is a failure, never taken for an invalid one (backup) or
+// for another burner's (restore).
+TEST_F(Qen78Backup, ABurnerIdThatCannotBeReadIsAFailedBackup)
+{
+    auto a = Unit(sim::qen78Unit());
+    a->sim.addFault(sim::namedFault("refused-error-bit")->onParameter(113).on(sim::code::ReadParam).always());
+    const Outcome backup = Run(*a, true, File("unread.bkp"));
+    EXPECT_FALSE(backup.done);
+    EXPECT_EQ(backup.error, 5u);
+    EXPECT_EQ(a->page.of(WM_ERROR)[0].lParam, 1);
+    EXPECT_FALSE(QFile::exists(ConvertToWide(File("unread.bkp"))));
+}
+
 TEST_F(Qen78Backup, AFileThatCannotBeSavedIsAFailedBackup)
 {
     auto a = Unit(sim::qen78Unit());
@@ -182,6 +195,17 @@ TEST_F(Qen78Restore, AFileOfAnotherBurnerIsRefused)
     EXPECT_EQ(restore.error, 1u);
     EXPECT_FALSE(Wrote(*b));
     EXPECT_EQ(b->CountOnWire("write 83"), 0u);
+}
+
+TEST_F(Qen78Restore, ABurnerIdThatCannotBeReadIsAFailedRestore)
+{
+    auto b = Unit(OtherQen78Unit());
+    b->sim.addFault(sim::namedFault("refused-error-bit")->onParameter(113).on(sim::code::ReadParam).always());
+    const Outcome restore = Run(*b, false, file);
+    EXPECT_EQ(restore.error, 7u);
+    EXPECT_FALSE(Wrote(*b));
+    EXPECT_EQ(b->CountOnWire("write 83"), 0u);
+    EXPECT_FALSE(b->frame.exclusive);
 }
 
 TEST_F(Qen78Restore, AUnitWithoutABurnerIdOfItsOwnTakesAnyBackup)
@@ -293,6 +317,25 @@ TEST_F(QenBackup, ABackupRestoredIntoASecondUnitMakesBothEqual)
     const auto wire = b->Wire();
     EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](const std::string &c) { return c.rfind("write-eeprom", 0) == 0; }),
               2);
+}
+
+TEST_F(QenBackup, ABurnerIdThatCannotBeReadIsAFailure)
+{
+    const CStringB file = File("qen.bkp");
+    {
+        auto a = Unit(sim::qenUnit());
+        ASSERT_TRUE(Run(*a, true, file).done);
+        a->sim.addFault(sim::namedFault("refused-error-bit")->onParameter(113).on(sim::code::ReadParam).always());
+        a->page.got.clear();
+        const Outcome backup = Run(*a, true, File("unread.bkp"));
+        EXPECT_EQ(backup.error, 5u);
+        EXPECT_FALSE(QFile::exists(ConvertToWide(File("unread.bkp"))));
+    }
+    auto b = Unit(OtherQenUnit());
+    b->sim.addFault(sim::namedFault("refused-error-bit")->onParameter(113).on(sim::code::ReadParam).always());
+    const Outcome restore = Run(*b, false, file);
+    EXPECT_EQ(restore.error, 7u);
+    EXPECT_FALSE(Wrote(*b));
 }
 
 TEST_F(QenBackup, AFileOfAnotherDeviceOrAChangedFileIsRefusedAtOnce)
