@@ -3,6 +3,8 @@
 #include "device/device_state.h"
 #include "device/qen/all_pages_seq.h"
 #include "device/qen/login_seq.h"
+#include "device/qen/page_seq.h"
+#include "device/qen/period_pages_seq.h"
 #include "device/qen/read_param_seq.h"
 #include "foundation/ansi_text.h"
 #include "foundation/byte_strings.h"
@@ -54,12 +56,12 @@ void CAutomatQenBase::LogLine(const char *method, int line, const CStringB &text
 
 void CAutomatQenBase::SequenceEnded(CSequence *seq)
 {
-    if (seq == reinterpret_cast<CSequence *>(m_pFastDataSeq))
-        m_pFastDataSeq = nullptr;
-    if (seq == reinterpret_cast<CSequence *>(m_pPeriodPagesSeq))
-        m_pPeriodPagesSeq = nullptr;
+    if (seq == static_cast<CSequence *>(m_pFastDataSeq))
+        InitFastDataSeqPtr();
+    if (seq == static_cast<CSequence *>(m_pPeriodPagesSeq))
+        InitPeriodPagesSeqPtr();
     if (seq == m_pUnLockSeq)
-        m_pUnLockSeq = nullptr;
+        SetNullUnlockSeq();
     for (CSequence **slot : {&m_pCheckSeq, &m_pBackupSeq, &m_pRestoreSeq, &m_pPMSeq, &m_pPMPgSeq})
         if (*slot == seq)
             *slot = nullptr;

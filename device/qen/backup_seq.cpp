@@ -23,12 +23,6 @@ CBackupSeq::CBackupSeq(CAutomatQenBase *automat)
 {
 }
 
-CBackupSeq::~CBackupSeq()
-{
-    if (Qen())
-        Qen()->SequenceEnded(this);
-}
-
 int CBackupSeq::Start(platform::WindowHandle caller, platform::MessageId msg, const CStringB &file,
                       const CStringB &fileInv)
 {

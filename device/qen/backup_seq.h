@@ -11,7 +11,6 @@
 class CBackupSeq : public CQenSequence {
 public:
     explicit CBackupSeq(CAutomatQenBase *automat);
-    ~CBackupSeq() override;
 
     // Always 0: the checks run at the first step.
     int Start(platform::WindowHandle caller, platform::MessageId msg, const CStringB &file, const CStringB &fileInv);

@@ -25,12 +25,6 @@ CCheckParamSeq::CCheckParamSeq(CAutomatQenBase *automat)
 {
 }
 
-CCheckParamSeq::~CCheckParamSeq()
-{
-    if (Qen())
-        Qen()->SequenceEnded(this);
-}
-
 int CCheckParamSeq::Start(platform::WindowHandle caller)
 {
     m_hCaller = caller;

@@ -16,7 +16,6 @@
 class CCheckParamSeq : public CQenSequence {
 public:
     explicit CCheckParamSeq(CAutomatQenBase *automat);
-    ~CCheckParamSeq() override;
 
     // Runs the first stage at once; 0.
     int Start(platform::WindowHandle caller);

@@ -9,12 +9,6 @@
 #include "link/seq_log.h"
 
 
-CKeyedWriteSeq::~CKeyedWriteSeq()
-{
-    if (Qen())
-        Qen()->SequenceEnded(this);
-}
-
 void CKeyedWriteSeq::Cancel()
 {
     // A closing under way ends the exchange itself.

@@ -23,8 +23,6 @@ class CParamInfo;
 class CKeyedWriteSeq : public CQenSequence {
 public:
     using CQenSequence::CQenSequence;
-    // The device forgets the exchange.
-    ~CKeyedWriteSeq() override;
     // Ended from outside: write access is closed first where it is open.
     void Cancel() override;
 

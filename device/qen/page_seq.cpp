@@ -15,12 +15,6 @@ CPgSeq::CPgSeq(CAutomatQenBase *automat, const CStringB &windowName)
 {
 }
 
-CPgSeq::~CPgSeq()
-{
-    if (Qen())
-        Qen()->SequenceEnded(this);
-}
-
 int CPgSeq::Start(bool online, CTagFile *unloadFile, int page, int period)
 {
     m_bOnline = online;

@@ -18,7 +18,6 @@ public:
     static constexpr int MaxLength = 30;
 
     explicit CPgSeq(CAutomatQenBase *automat, const CStringB &windowName = "CPgSeq");
-    ~CPgSeq() override;
 
     int Start(bool online, CTagFile *unloadFile, int page, int period);
 

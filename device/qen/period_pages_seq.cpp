@@ -21,12 +21,6 @@ CPeriodPagesSeq::CPeriodPagesSeq(CAutomatQenBase *automat, const CStringB &windo
 {
 }
 
-CPeriodPagesSeq::~CPeriodPagesSeq()
-{
-    if (Qen())
-        Qen()->SequenceEnded(this);
-}
-
 int CPeriodPagesSeq::Start(platform::WindowHandle caller, platform::MessageId msg, bool online,
                            CTagFile *unloadFile, unsigned period)
 {

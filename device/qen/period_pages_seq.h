@@ -26,7 +26,6 @@ public:
     static constexpr int Failed = 3;
 
     explicit CPeriodPagesSeq(CAutomatQenBase *automat, const CStringB &windowName = "CPeriodPagesSeq");
-    ~CPeriodPagesSeq() override;
 
     int Start(platform::WindowHandle caller, platform::MessageId msg, bool online, CTagFile *unloadFile,
               unsigned period);

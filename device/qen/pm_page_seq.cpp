@@ -21,12 +21,6 @@ CPMPgSeq::CPMPgSeq(CAutomatQenBase *automat)
 {
 }
 
-CPMPgSeq::~CPMPgSeq()
-{
-    if (Qen())
-        Qen()->SequenceEnded(this);
-}
-
 int CPMPgSeq::Start(bool online, platform::WindowHandle caller, int periodMs)
 {
     m_bAborted = false;

@@ -17,7 +17,6 @@ public:
     static constexpr int RequestLength = 56;
 
     explicit CPMPgSeq(CAutomatQenBase *automat);
-    ~CPMPgSeq() override;
 
     int Start(bool online, platform::WindowHandle caller, int periodMs);
     // Ends the poll; a request under way is left to the link.

@@ -12,6 +12,12 @@ CQenSequence::CQenSequence(CAutomatQenBase *automat, const CStringB &windowName,
 {
 }
 
+CQenSequence::~CQenSequence()
+{
+    if (Qen())
+        Qen()->SequenceEnded(this);
+}
+
 CAutomatQenBase *CQenSequence::Qen() const
 {
     return static_cast<CAutomatQenBase *>(m_pAutomat);

@@ -13,6 +13,8 @@ class CAutomatQenBase;
 class CQenSequence : public CSequence {
 public:
     CQenSequence(CAutomatQenBase *automat, const CStringB &windowName, int controlId);
+    // The device forgets the sequence.
+    ~CQenSequence() override;
 
 protected:
     // The device, or null once the device has gone.
