@@ -19,8 +19,9 @@ constexpr int FinishedStep = -1;
 } // namespace
 
 CBackupSeq::CBackupSeq(CAutomatQenBase *automat)
-    : CQenSequence(automat, "BackupSeq", 40)
+    : CTracedSeq(automat, "BackupSeq", 40)
 {
+    SetLetters("abc");
 }
 
 int CBackupSeq::Start(platform::WindowHandle caller, platform::MessageId msg, const CStringB &file,
@@ -30,7 +31,7 @@ int CBackupSeq::Start(platform::WindowHandle caller, platform::MessageId msg, co
     m_nMsg = msg;
     m_sFile = file;
     m_sFileInv = fileInv;
-    m_Trace.Clear();
+    AssignTrace(0);
     SetStep(0);
     PostSeqLoop(0, 0);
     return 0;
@@ -41,7 +42,7 @@ platform::LResult CBackupSeq::OnMessage(platform::Message &message)
     const auto key = static_cast<std::uint32_t>(message.wParam);
     switch (message.id) {
     case WM_SEQLOOP:
-        OnSeqLoop(message.wParam, static_cast<int>(message.lParam));
+        OnSeqLoop(static_cast<int>(message.lParam));
         return 0;
     case WM_REQDATA:
         return OnReqData();
@@ -55,43 +56,28 @@ platform::LResult CBackupSeq::OnMessage(platform::Message &message)
     }
 }
 
-void CBackupSeq::Failed(const char *method, int line, int code, platform::LParam detail, platform::WParam wParam)
+void CBackupSeq::Failed(const char *method, int line, int code, platform::LParam detail)
 {
     m_bFinished = true;
     platform::postMessage(m_hCaller, WM_ERROR, CodeFailure, detail);
     if (code != 0 && m_pAutomat)
-        m_pAutomat->OnError(Source(method).constData(), line, this, code, 0, 0, 0, static_cast<int>(wParam), 0, 0);
+        m_pAutomat->OnError(Source(method).constData(), line, this, code, 0, 0, 0, static_cast<int>(m_nAuftrag), 0, 0);
     else if (m_pAutomat)
         m_pAutomat->ReleaseExclusive(this);
     DestroyWindow();
 }
 
-bool CBackupSeq::CheckStep(platform::WParam wParam, int line)
-{
-    if (IsStepIntact())
-        return true;
-    Failed("OnSeqLoop", line, TextInverse, 0, wParam);
-    return false;
-}
-
-bool CBackupSeq::CheckTrace(int letters, platform::WParam wParam, int line)
-{
-    if (m_Trace.Verify(QByteArray("abc").left(letters)) == 0)
-        return true;
-    Failed("OnSeqLoop", line, TextFunctionCall, 0, wParam);
-    return false;
-}
-
-void CBackupSeq::OnSeqLoop(platform::WParam wParam, int step)
+void CBackupSeq::OnSeqLoop(int step)
 {
     CAutomatQenBase *device = Qen();
     if (!device || m_bFinished)
         return;
     switch (step) {
     case 0:
-        if (!IsInverse(m_sFile, m_sFileInv) || !CheckStep(wParam, __LINE__)) {
-            if (!m_bFinished)
-                Failed("OnSeqLoop", __LINE__, TextInverse, 0, wParam);
+        if (!StepIntact("OnSeqLoop", __LINE__))
+            return;
+        if (!IsInverse(m_sFile, m_sFileInv)) {
+            Failed("OnSeqLoop", __LINE__, TextInverse, 0);
             return;
         }
         m_nParNr = 113;
@@ -99,10 +85,10 @@ void CBackupSeq::OnSeqLoop(platform::WParam wParam, int step)
         if (OnReqData() != 0)
             return;
         SetStep(1);
-        Append('a');
+        Append(1);
         return;
     case 1: {
-        if (!CheckStep(wParam, __LINE__) || !CheckTrace(1, wParam, __LINE__))
+        if (!StepIntact("OnSeqLoop", __LINE__) || !Verify(1, "OnSeqLoop", __LINE__))
             return;
         m_sBurnerID = m_sValue;
         if (device->IsBurnerIdValid(0, m_sBurnerID) != 0) {
@@ -113,19 +99,20 @@ void CBackupSeq::OnSeqLoop(platform::WParam wParam, int step)
             return;
         }
         SetStep(2);
-        Append('b');
+        Append(2);
         device->GetAutomatNumber(&m_sValue);
         PostSeqLoop(0, 2);
         return;
     }
     case 2:
-        if (!CheckStep(wParam, __LINE__) || !CheckTrace(2, wParam, __LINE__))
+        if (!StepIntact("OnSeqLoop", __LINE__) || !Verify(2, "OnSeqLoop", __LINE__))
             return;
         m_sAutomatNumber = m_sValue;
         OnDeviceNumber();
         return;
     case 3:
-        OnLastStep(wParam);
+        if (StepIntact("OnSeqLoop", __LINE__) && Verify(3, "OnSeqLoop", __LINE__))
+            OnLastStep();
         return;
     case 4:
         Done();
@@ -138,14 +125,12 @@ void CBackupSeq::OnSeqLoop(platform::WParam wParam, int step)
 void CBackupSeq::OnDeviceNumber()
 {
     SetStep(3);
-    Append('c');
+    Append(3);
     PostSeqLoop(0, 3);
 }
 
-void CBackupSeq::OnLastStep(platform::WParam wParam)
+void CBackupSeq::OnLastStep()
 {
-    if (!CheckTrace(3, wParam, __LINE__))
-        return;
     auto *memory = new CBackupPgSeq(Qen());
     memory->Start(handle(), WM_ALLPGLNG, m_sFile, m_sBurnerID);
 }
@@ -218,7 +203,7 @@ void CBackupSeqQen::OnDeviceNumber()
 {
     // Read as the device expects it before a backup; the bytes are not used.
     SetStep(3);
-    Append('c');
+    Append(3);
     const int result = m_pErrorHandler ? m_pErrorHandler->ReqData(RCV_EEPROM, &m_nAuftrag, 9, 2, handle(),
                                                                   WM_EEPROMDATASENT, 0, 0, 1, 9, 2, 1)
                                        : -9;
@@ -236,10 +221,8 @@ platform::LResult CBackupSeqQen::OnOtherMessage(platform::Message &message)
     return 0;
 }
 
-void CBackupSeqQen::OnLastStep(platform::WParam wParam)
+void CBackupSeqQen::OnLastStep()
 {
-    if (!CheckStep(wParam, __LINE__) || !CheckTrace(3, wParam, __LINE__))
-        return;
     CAutomatQenBase *device = Qen();
     CStringB name;
     if (device->GetAutomatName(&name) == 1) {
@@ -251,7 +234,7 @@ void CBackupSeqQen::OnLastStep(platform::WParam wParam)
     }
     if (!device->BlockData().BackupData(m_sFile, m_sFileInv, m_sAutomatNumber, m_sBurnerID, name, CStringB())) {
         Log("OnSeqLoop", __LINE__, "******** ERROR: The backup file could not be written.");
-        Failed("OnSeqLoop", __LINE__, TextFunctionCall, 0, wParam);
+        Failed("OnSeqLoop", __LINE__, TextFunctionCall, 0);
         return;
     }
     Done();

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "device/qen/qen_sequence.h"
-#include "foundation/calling_stack.h"
+#include "device/qen/traced_seq.h"
 
 // The backup of a Qen78 unit into a ".bkp" file: checks the file name against its complement,
 // reads the unit's burner ID and refuses a unit without a valid one, then lets the memory
 // part (CBackupPgSeq) read the unit and write the file. The caller gets its message (0, 0)
 // once the file is saved, WM_ERROR (0, 0) for a unit without a valid burner ID and
 // WM_ERROR (5, 0) or (5, 1) for a failure; a file that could not be written is a failure.
-class CBackupSeq : public CQenSequence {
+class CBackupSeq : public CTracedSeq {
 public:
     explicit CBackupSeq(CAutomatQenBase *automat);
 
@@ -20,23 +19,20 @@ protected:
     void OnAbort() override;
     const char *ClassName() const override { return "CBackupSeq"; }
 
-    void OnSeqLoop(platform::WParam wParam, int step);
+    void OnSeqLoop(int step);
     int OnReqData();
     int OnPing(std::uint32_t key);
     void OnMemoryDone(platform::WParam result);
     // The steps after the burner ID.
     virtual void OnDeviceNumber();
-    virtual void OnLastStep(platform::WParam wParam);
+    virtual void OnLastStep();
     virtual platform::LResult OnOtherMessage(platform::Message &) { return 0; }
 
-    bool CheckStep(platform::WParam wParam, int line);
-    bool CheckTrace(int letters, platform::WParam wParam, int line);
-    void Append(char letter) { m_Trace.AppendByte(static_cast<std::uint8_t>(letter)); }
+    void FailCheck(const char *method, int line, int code) override { Failed(method, line, code, 0); }
     // A failure the caller hears of as WM_ERROR (5, detail), reported with code unless 0.
-    void Failed(const char *method, int line, int code, platform::LParam detail, platform::WParam wParam = 0);
+    void Failed(const char *method, int line, int code, platform::LParam detail);
     void Done();
 
-    static constexpr int TextFunctionCall = 65203;
     static constexpr platform::WParam CodeInvalidBurnerId = 0;
     static constexpr platform::WParam CodeFailure = 5;
 
@@ -47,7 +43,6 @@ protected:
     CStringB m_sFileInv;
     CStringB m_sAutomatNumber;
     CStringB m_sBurnerID;
-    CCallingStack m_Trace;
     bool m_bFinished = false;
 };
 
@@ -59,6 +54,6 @@ public:
 protected:
     const char *ClassName() const override { return "CBackupSeqQen"; }
     void OnDeviceNumber() override;
-    void OnLastStep(platform::WParam wParam) override;
+    void OnLastStep() override;
     platform::LResult OnOtherMessage(platform::Message &message) override;
 };

@@ -53,36 +53,6 @@ void CKeyedWriteSeq::OnAbort()
     FailWrite("OnAbort", __LINE__, TextTaskLost);
 }
 
-bool CKeyedWriteSeq::StepIntact(const char *method, int line)
-{
-    if (IsStepIntact())
-        return true;
-    FailWrite(method, line, TextInverse);
-    return false;
-}
-
-bool CKeyedWriteSeq::Verify(int count, const char *method, int line)
-{
-    if (m_Trace.Verify(m_Letters.left(count)) == 0)
-        return true;
-    Log(method, line,
-        hul::Format("******** ERROR: Step trace '%s' where '%s' was expected", m_Trace.Text().constData(),
-                    m_Letters.left(count).constData()));
-    FailWrite(method, line, TextFunctionCall);
-    return false;
-}
-
-void CKeyedWriteSeq::Append(int position)
-{
-    if (position >= 1 && position <= m_Letters.size())
-        m_Trace.AppendByte(static_cast<std::uint8_t>(m_Letters[position - 1]));
-}
-
-void CKeyedWriteSeq::AssignTrace(int count)
-{
-    m_Trace.Assign(m_Letters.left(count));
-}
-
 bool CKeyedWriteSeq::KeyStage(Key key, int lettersBefore, int nextStep, const char *method, bool send)
 {
     if (!IsInverse(m_nKeyStep, m_nKeyStepInv) || m_nKeyStep < 1 || m_nKeyStep > tDeviceKeys::Length) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "device/qen/qen_sequence.h"
-#include "foundation/calling_stack.h"
+#include "device/qen/traced_seq.h"
 
 #include <QByteArray>
 
@@ -20,9 +19,9 @@ class CParamInfo;
 // whole again for about half a minute; one that never gets through is reported. Exclusive
 // mode, where the exchange holds it, ends with the exchange whatever the outcome. Keys, codes
 // and passwords never reach the log.
-class CKeyedWriteSeq : public CQenSequence {
+class CKeyedWriteSeq : public CTracedSeq {
 public:
-    using CQenSequence::CQenSequence;
+    using CTracedSeq::CTracedSeq;
     // Ended from outside: write access is closed first where it is open.
     void Cancel() override;
 
@@ -30,7 +29,6 @@ protected:
     // The parameter that takes the keys, and the one that takes the lock codes.
     static constexpr int KeyParameter = 83;
     static constexpr int LockParameter = 51;
-    static constexpr int TextFunctionCall = 65203;
     static constexpr int TextOutOfRange = 65308;
 
     // Every message passes here first; what the exchange itself handles goes to OnWrite.
@@ -39,19 +37,8 @@ protected:
     // The link lost the request: reported, and write access closed when open.
     void OnAbort() override;
 
-    // False, after failing with 268, when the step and its complement disagree.
-    bool StepIntact(const char *method, int line);
-
-    // The stage letters in order; the trace expected before a stage is its first letters.
-    void SetLetters(const QByteArray &letters) { m_Letters = letters; }
-    const QByteArray &Letters() const { return m_Letters; }
-    // False, after failing with 65203, unless the trace holds exactly the first count letters.
-    bool Verify(int count, const char *method, int line);
-    // Appends the letter of that position (1 is the first).
-    void Append(int position);
-    // The trace becomes the first count letters.
-    void AssignTrace(int count);
-    const QByteArray &Trace() const { return m_Trace.Text(); }
+    // A failed step or trace check fails the write.
+    void FailCheck(const char *method, int line, int code) override { FailWrite(method, line, code); }
 
     // One byte of a key: runs sub-step k of the stage whose letters follow lettersBefore
     // letters; after the third byte the step becomes nextStep. Without send the letters are
@@ -138,8 +125,6 @@ private:
     static constexpr int ClosingRetries = 60;
     static constexpr platform::LParam ClosingRetryRun = 0xC105;
 
-    CCallingStack m_Trace;
-    QByteArray m_Letters;
     bool m_bLastClosingByte = false;
     bool m_bClosingAfterFailure = false;
     int m_nClosingByte = 0;
