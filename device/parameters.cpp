@@ -106,11 +106,16 @@ void ExpandIndexes(CParamInfo &info)
 
 int CParameters::GetFactorOfUnit(int unit) const
 {
+    return FactorOfUnit(unit, m_cFamily == block_family::Qen78);
+}
+
+int CParameters::FactorOfUnit(int unit, bool qen78)
+{
     switch (unit & 0xFF) {
     case 18: return 147;
     case 19: return 294;
     case 20: return 4851;
-    case 21: return m_cFamily == block_family::Qen78 ? 35897 : 358970;
+    case 21: return qen78 ? 35897 : 358970;
     default: return 1;
     }
 }

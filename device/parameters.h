@@ -73,6 +73,8 @@ public:
                                       const CStatusDescriptor &descriptor, int element, bool analog) const;
 
     int GetFactorOfUnit(int unit) const;
+    // The factor of a calculated unit; unit 21 has its own for the Qen78 family.
+    static int FactorOfUnit(int unit, bool qen78);
     static std::uint8_t GetUnitOfFlag(std::uint8_t flag);
     int GetFactorOfFlag(std::uint8_t flag) const;
     static int GetParamNrOfCode(std::uint8_t code);

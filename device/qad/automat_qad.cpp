@@ -373,23 +373,8 @@ void CAutomatQad::FastData(Window window, MessageId msg)
 
 std::int32_t CAutomatQad::GetCalcValue(std::int32_t value, std::uint8_t unit)
 {
-    std::uint32_t factor = 1;
-    switch (unit) {
-    case 18:
-        factor = 147;
-        break;
-    case 19:
-        factor = 294;
-        break;
-    case 20:
-        factor = 4851;
-        break;
-    case 21:
-        factor = m_Ident.cAutomatType == 4 ? 35897 : 358970;
-        break;
-    default:
-        break;
-    }
+    // The Qen78 factor goes by the family of the identity, not of the data model.
+    const auto factor = static_cast<std::uint32_t>(CParameters::FactorOfUnit(unit, m_Ident.cAutomatType == 4));
     // A product beyond 32 bits wraps as the device's own arithmetic does.
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * factor);
 }
