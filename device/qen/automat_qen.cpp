@@ -101,12 +101,6 @@ std::uint8_t CAutomatQen::GetTabMask()
     return 0x3B;
 }
 
-bool CAutomatQen::CheckValueRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
-                                  std::int32_t &max)
-{
-    return CAutomatHul::IsOutOfRange(nParNr, nIx, value, v, min, max, true);
-}
-
 void CAutomatQen::BackupParams()
 {
     m_PendingReads.clear();

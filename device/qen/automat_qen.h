@@ -15,8 +15,6 @@ public:
     std::uint8_t GetTabMask() override;
 
     void BackupParams() override;
-    bool CheckValueRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
-                         std::int32_t &max) override;
     bool GetPhaseAndState(int &phase, int &state) override;
 
 protected:

@@ -149,15 +149,7 @@ void CAutomatQen78::InitializeCurveTypes()
 bool CAutomatQen78::IsOutOfRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
                                  std::int32_t &max)
 {
-    // The bus device's check with the marker accepted; its one family rule is the Vut
-    // family's.
-    return CAutomatHul::IsOutOfRange(nParNr, nIx, value, v, min, max, true);
-}
-
-bool CAutomatQen78::CheckValueRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
-                                    std::int32_t &max)
-{
-    return IsOutOfRange(nParNr, nIx, value, v, min, max);
+    return CheckValueRange(nParNr, nIx, value, v, min, max);
 }
 
 void CAutomatQen78::BackupParams()

@@ -29,8 +29,6 @@ public:
     using CAutomatQenBase::IsOutOfRange;
     bool IsOutOfRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
                       std::int32_t &max);
-    bool CheckValueRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
-                         std::int32_t &max) override;
     bool GetPhaseAndState(int &phase, int &state) override;
 
 protected:

@@ -365,6 +365,13 @@ int CAutomatQenBase::DecToBCD(int value)
 
 void CAutomatQenBase::InitializeCurveTypes() {}
 
+bool CAutomatQenBase::CheckValueRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
+                                      std::int32_t &max)
+{
+    // The bus device's check with the marker accepted; its one family rule is the Vut family's.
+    return CAutomatHul::IsOutOfRange(nParNr, nIx, value, v, min, max, true);
+}
+
 void CAutomatQenBase::TurnUnitOrder(int nParNr, int nIx, CStringB &value, CStringB &valueInv, qsizetype head)
 {
     CParamInfo info;

@@ -110,9 +110,11 @@ public:
     // Keys of another length than the unit's are refused and the ones in use kept.
     const tDeviceKeys &DeviceKeys() const { return m_Keys; }
     bool SetDeviceKeys(const tDeviceKeys &keys);
-    // The range check the family's sequences apply to a value they read.
-    virtual bool CheckValueRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
-                                 std::int32_t &max) = 0;
+    // The range check of both families' sequences: true when the value (the program's byte
+    // order) is out of range; an unset value (the type's marker) always passes. v, min and max
+    // are written back.
+    bool CheckValueRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
+                         std::int32_t &max);
     // Values of types 6 and 7 travel between the unit and the program most significant byte
     // first; everywhere in the program (pages, the image model, files, range checks) a value
     // is low byte first. Turns a value of that element and its complement from the one order
