@@ -1,6 +1,7 @@
 #include "device/block_data.h"
 
 #include "device/tag_file.h"
+#include "foundation/ansi_text.h"
 #include "foundation/window_messages.h"
 #include "platform/message_window.h"
 
@@ -227,7 +228,7 @@ bool CBlockData::GetPeriodicData(int *value, int *phase)
 bool CBlockData::ReadFromFile(const CStringB &file)
 {
     CTagFile tags;
-    if (!tags.Load(QString::fromLocal8Bit(file)))
+    if (!tags.Load(ConvertToWide(file)))
         return false;
     tags.GetValue("<SlowData>", m_sSlowData);
     CStringB fast;

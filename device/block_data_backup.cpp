@@ -1,5 +1,6 @@
 #include "device/block_data.h"
 #include "device/qen_backup_file.h"
+#include "foundation/ansi_text.h"
 
 #include <mutex>
 
@@ -23,7 +24,7 @@ bool CBlockData::BackupData(const CStringB &file, const CStringB &fileComplement
     values.SWVersionROM = rom;
     values.BurnerID = burnerId;
     QString error;
-    if (!qen_backup::WriteQen(QString::fromLocal8Bit(file), values, &error)) {
+    if (!qen_backup::WriteQen(ConvertToWide(file), values, &error)) {
         Log("CBlockData::BackupData", "\t" + error.toLocal8Bit());
         return false;
     }

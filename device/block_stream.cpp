@@ -3,6 +3,7 @@
 #include "device/block_data.h"
 
 #include "device/tag_file.h"
+#include "foundation/ansi_text.h"
 #include "foundation/window_messages.h"
 #include "platform/message_window.h"
 
@@ -178,7 +179,7 @@ void CBlockData::StepUnload()
     }
 
     CTagFile file;
-    const bool written = file.Load(QString::fromLocal8Bit(request.sFile))
+    const bool written = file.Load(ConvertToWide(request.sFile))
         && file.SetValue("<SlowData>", m_sSlowData) && file.SetValue("<FastData>", m_sCurrentFrame) && file.Save();
     if (!written)
         Log(Source, "\tUnload file " + request.sFile + " not written: " + file.LastError().toLocal8Bit());

@@ -319,6 +319,20 @@ TEST_F(QenBackup, ABackupRestoredIntoASecondUnitMakesBothEqual)
               2);
 }
 
+// File names come from the pages in the ANSI code page; the backup is written where the restore
+// and the page look for it.
+TEST_F(QenBackup, AFileNameBeyondAsciiIsTheOneTheRestoreReads)
+{
+    const CStringB file = File("M\xFCller.bkp");
+    {
+        auto a = Unit(sim::qenUnit());
+        ASSERT_TRUE(Run(*a, true, file).done);
+    }
+    EXPECT_TRUE(QFile::exists(ConvertToWide(file)));
+    auto b = Unit(OtherQenUnit());
+    EXPECT_TRUE(Run(*b, false, file).done);
+}
+
 TEST_F(QenBackup, ABurnerIdThatCannotBeReadIsAFailure)
 {
     const CStringB file = File("qen.bkp");
