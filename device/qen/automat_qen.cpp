@@ -13,12 +13,10 @@
 
 namespace {
 
-CAutomatQenBase::TrendTimer g_trend;
-
 } // namespace
 
 CAutomatQen::CAutomatQen()
-    : CAutomatQenBase(block_family::Qen, g_trend)
+    : CAutomatQenBase(block_family::Qen)
 {
 }
 

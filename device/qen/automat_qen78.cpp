@@ -16,8 +16,6 @@
 
 namespace {
 
-CAutomatQenBase::TrendTimer g_trend;
-
 // Byte 21 of the fast-data packet reads 100 while the device shows no program phase.
 constexpr int PhaseByte = 21;
 constexpr int NoPhase = 100;
@@ -25,7 +23,7 @@ constexpr int NoPhase = 100;
 } // namespace
 
 CAutomatQen78::CAutomatQen78()
-    : CAutomatQenBase(block_family::Qen78, g_trend)
+    : CAutomatQenBase(block_family::Qen78)
 {
 }
 

@@ -24,8 +24,7 @@ constexpr char BurnerIdCharacters[] = "0123456789AbCdEFGHIJLnoPrStuY";
 
 } // namespace
 
-CAutomatQenBase::CAutomatQenBase(std::uint8_t blockFamily, TrendTimer &trend)
-    : m_Trend(trend)
+CAutomatQenBase::CAutomatQenBase(std::uint8_t blockFamily)
 {
     m_nUnloadArg = 0;
     m_BlockData.SetDeviceType(blockFamily);
@@ -33,11 +32,8 @@ CAutomatQenBase::CAutomatQenBase(std::uint8_t blockFamily, TrendTimer &trend)
 
 CAutomatQenBase::~CAutomatQenBase()
 {
-    if (m_Trend.instance == this) {
-        if (m_Trend.timer != 0)
-            platform::stopThreadTimer(m_Trend.timer);
-        m_Trend = {};
-    }
+    if (m_nTrendTimer != 0)
+        platform::stopThreadTimer(m_nTrendTimer);
     // The sequences still running end with the bus device base.
     m_pFastDataSeq = nullptr;
     m_pPeriodPagesSeq = nullptr;

@@ -30,15 +30,8 @@ class CUnLockSeq;
 // when those sequences go. UI thread only.
 class DEVICE_EXPORT CAutomatQenBase : public CAutomatHul {
 public:
-    // The trend timer of a device class: the object it serves and the timer (0: none).
-    struct TrendTimer {
-        CAutomatQenBase *instance = nullptr;
-        platform::ThreadTimerId timer = 0;
-    };
-
-    // blockFamily is the family code of the image model (2 Qen, 4 Qen78); trend is the
-    // class's own trend timer.
-    CAutomatQenBase(std::uint8_t blockFamily, TrendTimer &trend);
+    // blockFamily is the family code of the image model (2 Qen, 4 Qen78).
+    explicit CAutomatQenBase(std::uint8_t blockFamily);
     ~CAutomatQenBase() override;
 
     using CAutomatHul::IsOutOfRange;
@@ -219,7 +212,8 @@ protected:
     CSequence *m_pPMSeq = nullptr;
     CSequence *m_pPMPgSeq = nullptr;
     CBlockData m_BlockData;
-    TrendTimer &m_Trend;
+    // The timer of the trend cycle of this object (0: none).
+    platform::ThreadTimerId m_nTrendTimer = 0;
     tDeviceKeys m_Keys;
 
 private:

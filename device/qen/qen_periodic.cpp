@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -79,14 +80,9 @@ int CAutomatQenBase::StartParamData(Window window, MessageId, bool trend, const 
     if (wasActive)
         return 0;
 
-    m_Trend.instance = this;
-    if (m_Trend.timer != 0)
-        platform::stopThreadTimer(m_Trend.timer);
-    TrendTimer *slot = &m_Trend;
-    m_Trend.timer = platform::startThreadTimer(std::chrono::milliseconds(std::max(elapse, 1)), [slot] {
-        if (slot->instance)
-            slot->instance->OnTrendTimer();
-    });
+    if (m_nTrendTimer != 0)
+        platform::stopThreadTimer(m_nTrendTimer);
+    m_nTrendTimer = platform::startThreadTimer(std::chrono::milliseconds(std::max(elapse, 1)), [this] { OnTrendTimer(); });
     return 0;
 }
 
@@ -98,14 +94,20 @@ int CAutomatQenBase::StopParamData(Window, MessageId, bool trend)
     request.hTarget = Window::None;
     if (m_TrendRequest.bActive || m_TriggerRequest.bActive)
         return 0;
-    if (!platform::stopThreadTimer(m_Trend.timer))
+    if (!platform::stopThreadTimer(m_nTrendTimer))
         return -1;
-    m_Trend.timer = 0;
+    m_nTrendTimer = 0;
     return 0;
 }
 
 void CAutomatQenBase::OnTrendTimer()
 {
+    // Taken out of service, the object reads nothing more.
+    if (m_bStop) {
+        platform::stopThreadTimer(std::exchange(m_nTrendTimer, 0));
+        DropTrendCycle();
+        return;
+    }
     // A cycle still running, down to its last read, keeps its keys; the tick waits for it.
     if (IsTrendCycleRunning())
         return;
@@ -163,12 +165,11 @@ void CAutomatQenBase::ProcessTT()
     }
 
     const int linkDown = (!IsDeviceConnected() || (m_pErrorHandler && m_pErrorHandler->HasLinkError())) ? 1 : 0;
-    CAutomatQenBase *instance = m_Trend.instance ? m_Trend.instance : this;
     if (m_TrendRequest.bActive && m_pTrendPacket)
-        platform::postMessage(instance->m_TrendRequest.hTarget, WM_PARAMDATA, 0, linkDown,
+        platform::postMessage(m_TrendRequest.hTarget, WM_PARAMDATA, 0, linkDown,
                               platform::Payload::owned(std::move(m_pTrendPacket)));
     if (m_TriggerRequest.bActive && m_pTriggerPacket)
-        platform::postMessage(instance->m_TriggerRequest.hTarget, WM_PARAMDATA, 0, linkDown,
+        platform::postMessage(m_TriggerRequest.hTarget, WM_PARAMDATA, 0, linkDown,
                               platform::Payload::owned(std::move(m_pTriggerPacket)));
 }
 

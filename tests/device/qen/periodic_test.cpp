@@ -299,6 +299,40 @@ TEST_F(Qen78Polls, ExclusiveModeDropsTheTrendCycle)
     rig.device->StopParamData(platform::WindowHandle::None, 0, true);
 }
 
+// The frame keeps a replaced device object until the next replacement: each object has its own
+// trend timer, and what the old one is told (a stop, its stop flag) leaves the new one's alone.
+TEST_F(Qen78Polls, TwoDeviceObjectsHaveATrendTimerEach)
+{
+    CAutomatQen78 successor;
+    successor.Init(rig.parent.handle(), rig.frame.handle(), true, CStringB(), rig.broker.get());
+    Recorder oldTrend;
+    Recorder newTrend;
+    const std::vector<std::uint32_t> keys{std::uint32_t(Key(281, 0))};
+    ASSERT_EQ(rig.device->StartParamData(oldTrend.handle(), 0, true, keys, 20), 0);
+    ASSERT_EQ(successor.StartParamData(newTrend.handle(), 0, true, keys, 20), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return Packets(oldTrend).size() >= 1 && Packets(newTrend).size() >= 1; }));
+
+    EXPECT_EQ(rig.device->StopParamData(platform::WindowHandle::None, 0, true), 0);
+    rig.device->m_bStop = true;
+    const std::size_t before = Packets(newTrend).size();
+    ASSERT_TRUE(processEventsUntil([&] { return Packets(newTrend).size() >= before + 2; }));
+    EXPECT_EQ(successor.StopParamData(platform::WindowHandle::None, 0, true), 0);
+    ASSERT_TRUE(Settle());
+}
+
+// A device object taken out of service reads no more trend values, though nobody stopped them.
+TEST_F(Qen78Polls, ADeviceObjectOutOfServiceStopsItsTrend)
+{
+    Recorder trend;
+    ASSERT_EQ(rig.device->StartParamData(trend.handle(), 0, true, {std::uint32_t(Key(281, 0))}, 20), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return Packets(trend).size() >= 1; }));
+    rig.device->m_bStop = true;
+    ASSERT_TRUE(Settle());
+    rig.sim.clearTranscript();
+    Idle(100ms);
+    EXPECT_TRUE(rig.Wire().empty());
+}
+
 TEST_F(Qen78Polls, ADeviceObjectThatGoesTakesItsTrendTimerAlong)
 {
     Recorder trend;
