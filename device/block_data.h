@@ -87,7 +87,6 @@ public:
     // thread that decodes).
     const CImageBlocks &Blocks() const { return m_Blocks; }
     const CStringB &FastDataPacket() const { return m_sFastData; }
-    const CStringB &StatusPacket() const { return m_sStatusPacket; }
     const CStringB &SlowData() const { return m_sSlowData; }
     platform::CriticalSection &Lock() const { return m_Lock; }
     CParameters &Parameters() { return m_Params; }

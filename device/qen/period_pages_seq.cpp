@@ -163,9 +163,7 @@ int CPeriodPagesSeq::ContinueBlock(int block)
     if (m_nCumulative == Unset) {
         // The blocks before this one are kept whole in front of it; its second byte is its
         // length - 1.
-        int kept = 0;
-        for (int b = 0; b < block; ++b)
-            kept = m_nKept[b];
+        const int kept = block > 0 ? m_nKept[block - 1] : 0;
         if (m_sData.size() < kept + 2)
             return OnError(-9);
         m_nCumulative = static_cast<std::uint16_t>(kept + static_cast<std::uint8_t>(m_sData[kept + 1]) + 1);

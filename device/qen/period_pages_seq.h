@@ -32,7 +32,6 @@ public:
 
     int Status() const { return m_nStatus; }
     bool IsPolling() const { return m_nTimer1 != 0; }
-    bool IsResting() const { return m_nTimer2 != 0; }
 
 protected:
     platform::LResult OnMessage(platform::Message &message) override;

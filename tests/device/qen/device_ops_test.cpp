@@ -202,4 +202,27 @@ TEST_F(QenImageOps, PhaseByteHundredMeansNoProgramPhase)
     EXPECT_EQ(phases[1], 100u);
 }
 
+// The status packet goes into the model; the phase and state the main frame hears stay those
+// of the fast-data packet.
+TEST_F(QenImageOps, AStatusPacketIsDecodedAndThePhaseComesFromTheFastData)
+{
+    LoadImage();
+    CStringB fast(32, '\0');
+    fast[sim::FastDataPosition + 2] = 7;
+    device.AddPacketParams(&fast);
+    CStringB status(24, '\0');
+    status[2] = 3;
+    status[sim::FastDataPosition + 2] = 9;
+    device.AddPacketStatusParams(&status);
+    ASSERT_TRUE(testing_support::deliverPosted());
+    std::vector<platform::WParam> phases;
+    for (const auto &r : frame.received)
+        if (r.id == WM_PERIODICDATA)
+            phases.push_back(r.wParam);
+    EXPECT_EQ(phases, (std::vector<platform::WParam>{7, 7}));
+    CParamInfoValue entry;
+    ASSERT_TRUE(device.BlockData().GetParam(962, &entry, 0));
+    EXPECT_EQ(entry.data.sValue, CStringB(1, '\x03'));
+}
+
 } // namespace
