@@ -14,8 +14,8 @@
 // Finds the frames of a Qad line in its bytes, checks them, feeds their payload pairs to the
 // device-image data model and watches that data keeps coming.
 //
-// A frame: 0xCD, 0xF0 + n (n >= 3), then 2n - 3 more bytes; the two bytes before the last are
-// the payload, the last is the check byte over all before it. Once locked on a header the
+// A frame: 0xCD, 0xF0 + n (n >= 3), then 2n - 2 more bytes (2n in all); the two bytes before
+// the last are the payload, the last is the check byte over all before it. Once locked on a header the
 // receiver takes the following frames back to back at the same length; a bad check byte
 // unlocks it and drops the data model's partial image.
 //

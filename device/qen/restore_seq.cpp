@@ -209,7 +209,8 @@ void CRestoreSeq::OnSeqLoop(platform::LParam resume)
         if (!Verify(13, method, __LINE__))
             return;
         if (m_sValue.isEmpty() || static_cast<std::uint8_t>(m_sValue[0]) != RestoreReady) {
-            Log(method, __LINE__, "******** ERROR: The device is not ready for the restore: nothing is written.");
+            Log(method, __LINE__,
+                "******** ERROR: The device is not ready for the restore: page 90 is written, no block is.");
             platform::postMessage(m_hCaller, WM_ERROR, CodeNotReady, 0);
             m_bRefused = true;
         }
@@ -242,7 +243,7 @@ void CRestoreSeq::OnSeqLoop(platform::LParam resume)
             return;
         platform::postMessage(m_hCaller, WM_PARAMINFOPAGE, 0, 0);
         if (m_bRefused) {
-            // Nothing was written; the caller has its error already.
+            // No block was written; the caller has its error already.
             Finish();
             return;
         }

@@ -6,6 +6,8 @@
 #include "tests/sim/memory_layout.h"
 #include "tests/sim/unit_fixtures.h"
 
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -182,8 +184,12 @@ TEST_F(SerialIOTest, StopReleasesAReaderThatIsBlockedSendingToThisThread)
     const Bytes image = sim::buildImage(sim::qen78ImageBlocks("Qad blocked"), 13, 10);
     // The data set completes with the last bytes: the reader has taken everything by then.
     fake.load()->queue(framesOf(concat({image, Bytes(image.begin(), image.begin() + 6)})));
-    while (!fake.load()->drained())
-        std::this_thread::yield();
+    // This thread must not look at its messages meanwhile: it waits on the port alone, and a
+    // reader that stalls fails the test instead of hanging it.
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    while (!fake.load()->drained() && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(fake.load()->drained()) << "the reader took nothing";
 
     io->Stop();
     EXPECT_EQ(io->ExitCode(), CSerialIO::ExitStopped);
