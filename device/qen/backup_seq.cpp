@@ -9,7 +9,6 @@
 #include "link/job_kinds.h"
 #include "link/seq_log.h"
 
-
 namespace {
 
 constexpr int TextAsnCheck = 467;

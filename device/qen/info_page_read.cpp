@@ -2,7 +2,6 @@
 
 #include "link/seq_log.h"
 
-
 void CInfoPageRead::Begin(std::uint16_t directory)
 {
     m_Stage = Stage::Pointer;

@@ -8,7 +8,6 @@
 #include "link/job_kinds.h"
 #include "link/seq_log.h"
 
-
 void CKeyedWriteSeq::Cancel()
 {
     // A closing under way ends the exchange itself.
