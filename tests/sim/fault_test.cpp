@@ -183,15 +183,23 @@ TEST_F(FaultTest, ALateReplyComesAfterItsDelay)
 TEST_F(FaultTest, ASplitReplyGoesOutInSeveralWrites)
 {
     simulator->addFault(named("split-reply").inPieces(3).lasting(300ms));
+    const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(port.write(wire::request(1, {wire::readParam(113, 0)})));
     ASSERT_TRUE(simulator->waitForExchanges(1));
     const Exchange e = simulator->transcript()[0];
     ASSERT_EQ(e.chunks.size(), 3u);
-    const Bytes first = port.readSome();
-    EXPECT_EQ(first.size(), e.chunks[0]);
-    Bytes all = first;
-    const Bytes rest = port.readAtLeast(e.reply.size() - first.size());
-    all.insert(all.end(), rest.begin(), rest.end());
+    // Lower bounds only, however late this test gets to read: within the first gap no more
+    // than the first piece can have come, and the last piece comes after both gaps.
+    std::size_t early = 0;
+    Bytes all;
+    while (all.size() < e.reply.size() && std::chrono::steady_clock::now() - sent < 30s) {
+        const Bytes more = port.readSome(100ms);
+        if (std::chrono::steady_clock::now() - sent < 300ms)
+            early += more.size();
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    EXPECT_LE(early, e.chunks[0]);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 600ms);
     EXPECT_EQ(all, e.reply);
     EXPECT_TRUE(frameOf(all));
 }
@@ -254,8 +262,12 @@ TEST_F(FaultTest, ThePortVanishesAndComesBackUnderTheSameName)
 {
     simulator->addFault(named("port-vanish").lasting(300ms));
     ASSERT_TRUE(port.write(wire::request(1, {wire::ping()})));
-    ASSERT_TRUE(simulator->waitForPort(false));
-    for (int i = 0; i < 10 && !port.failed(); ++i)
+    // The port may be back before this test looks, but the ping saw it go, and the program's
+    // end stays failed.
+    ASSERT_TRUE(simulator->waitForExchanges(1));
+    EXPECT_EQ(simulator->transcript()[0].note, "the port vanished");
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!port.failed() && std::chrono::steady_clock::now() < deadline)
         port.readSome(100ms);
     EXPECT_TRUE(port.failed()) << "the program's end sees its port fail";
 
