@@ -170,6 +170,8 @@ TEST_F(QadLineTest, IdentifyLogInReadAndUnloadAUnitOnTheLineThenIdentifyItFromTh
     EXPECT_EQ(automat->Login(parent.handle(), WM_PING), 0);
     ASSERT_TRUE(automat->GetAutomatName(&value) == 0);
     EXPECT_EQ(value, CStringB("Qad SIM"));
+    // What the line's own link watch posted before it ended is not the file's.
+    ASSERT_TRUE(testing_support::deliverPosted());
     frame.received.clear();
     ASSERT_TRUE(processEventsUntil([&] { return commCodes(frame).size() >= 3; }));
     for (platform::WParam code : commCodes(frame))
