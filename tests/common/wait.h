@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 
@@ -15,10 +16,14 @@ template<class Condition>
 bool processEventsUntil(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(10))
 {
     QDeadlineTimer timer(deadline);
+    // Waits for events rather than spinning; the tick bounds a wait for a condition that
+    // another thread changes without posting anything.
+    QTimer tick;
+    tick.start(5);
     while (!condition()) {
         if (timer.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
