@@ -223,6 +223,18 @@ TEST_F(ImageTransferTest, ATransferLeavesTheResponseTimeOutOfTheFramesAfterItAsI
     EXPECT_EQ(timeouts.back(), 40) << "a single job after the transfer";
 }
 
+// The caller hears of the end of a transfer only once the link has room for the next one, so
+// a transfer started right when the previous one is reported is never refused.
+TEST_F(ImageTransferTest, ATransferMayStartTheMomentThePreviousOneIsReported)
+{
+    for (int i = 0; i < 20; ++i) {
+        std::uint32_t key = 0;
+        ASSERT_EQ(start(RCV_BACKUP, path("unit.bkp"), key), 0) << "transfer " << i;
+        ASSERT_TRUE(processEventsUntil([&] { return sink.has(key); }));
+        EXPECT_FALSE(m.zil->TestFehler(RCV_INFO, key, ~key, 1));
+    }
+}
+
 TEST_F(ImageTransferTest, OneTransferAtATime)
 {
     m.responder = [](const sim::Frame &, std::vector<sim::SubRequest> &) { return std::nullopt; };

@@ -270,11 +270,13 @@ TEST_F(Qen78Restore, ALinkFaultMidRestoreClosesAccessAndReportsTheFailure)
     ASSERT_TRUE(b->device->StartBkpRst(b->page.handle(), WM_EEPROMADDR, false, true, name, InvertBytes(name), {}));
     ASSERT_TRUE(processEventsUntil([&] { return b->page.count(WM_ERROR) > 0; }));
     EXPECT_EQ(b->page.of(WM_ERROR)[0].wParam, 7u);
-    // The frame's reconnection opens the lost link again.
-    if (!b->broker->IsComOpen()) {
-        ASSERT_TRUE(b->broker->ComInit(platform::WindowHandle::None, b->Port));
-    }
-    ASSERT_TRUE(processEventsUntil([&] { return !b->sim.unit().state.writeOpen && !b->frame.exclusive; }));
+    // The frame's reconnection opens the lost link again, whenever the link drops it: the
+    // failed job may close it only after the error has been reported.
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (!b->broker->IsComOpen())
+            b->broker->ComInit(platform::WindowHandle::None, b->Port);
+        return !b->sim.unit().state.writeOpen && !b->frame.exclusive;
+    }));
     const auto wire = b->Wire();
     EXPECT_EQ(std::vector<std::string>(wire.end() - 3, wire.end()), ClosingKey);
     EXPECT_EQ(b->page.count(WM_EEPROMADDR), 0u);
