@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 using namespace link_testing;
@@ -281,16 +282,17 @@ TEST_F(JobLayerTest, AFrameThatCannotGoOutFailsWithoutTheBitsOfTheExchangeBefore
     // short, and the last one stays busy until the test lets it end.
     m.responder = [](const sim::Frame &, std::vector<sim::SubRequest> &) { return std::nullopt; };
     m.port->ignoreTimeouts = true;
-    platform::Event letGo(platform::Event::Reset::Manual);
-    std::atomic<int> cutShort{0};
-    m.port->onInterrupted = [&] {
-        if (++cutShort == 3)
-            letGo.wait();
+    // The port's threads outlive this body, so what they wait on goes with them.
+    auto letGo = std::make_shared<platform::Event>(platform::Event::Reset::Manual);
+    auto cutShort = std::make_shared<std::atomic<int>>(0);
+    m.port->onInterrupted = [letGo, cutShort] {
+        if (++*cutShort == 3)
+            letGo->wait();
     };
     const std::uint32_t unanswered = read(113);
     const std::uint32_t blocked = read(101);
     const bool bothFinished = finished(unanswered) && finished(blocked);
-    letGo.set();
+    letGo->set();
     ASSERT_TRUE(bothFinished);
     EXPECT_EQ(m.frameCount(), 3u) << "the second frame never went out";
     EXPECT_TRUE(m.zil->TestFehler(RCV_INFO, blocked, ~blocked, 1));
