@@ -11,10 +11,6 @@
 
 #include <mutex>
 
-namespace {
-
-} // namespace
-
 CAutomatQen::CAutomatQen()
     : CAutomatQenBase(block_family::Qen)
 {
