@@ -31,7 +31,8 @@ platform::LResult CKeyedWriteSeq::OnMessage(platform::Message &message)
             m_bLastClosingByte = false;
             m_bAccessOpen = false;
         }
-        return OnWrite(message);
+        Dispatch(message);
+        return 0;
     }
     // The answer to the closing byte under way moves on; the key starts again after a wait.
     // Answers to the exchange's own jobs and runs of its steps still queued are dropped.
@@ -40,6 +41,30 @@ platform::LResult CKeyedWriteSeq::OnMessage(platform::Message &message)
     else if (message.id == WM_SEQLOOP && message.lParam == ClosingRetryRun)
         SendNextClosingByte();
     return 0;
+}
+
+void CKeyedWriteSeq::Dispatch(platform::Message &message)
+{
+    const auto key = static_cast<std::uint32_t>(message.wParam);
+    switch (message.id) {
+    case WM_SEQLOOP:
+        // No step runs once the device has gone.
+        if (Qen())
+            OnSeqLoop(message.lParam);
+        return;
+    case WM_DATASENT:
+        OnDataSent(key);
+        return;
+    case WM_PARAMUPDATE:
+        OnPasswordSent(key);
+        return;
+    case WM_PING:
+        OnPing(key);
+        return;
+    default:
+        OnAnswer(message.id, key);
+        return;
+    }
 }
 
 void CKeyedWriteSeq::OnAbort()
@@ -146,6 +171,20 @@ int CKeyedWriteSeq::SendPassword(const char *method, platform::MessageId reply)
     return Queued(method, __LINE__, result, TextSendData);
 }
 
+int CKeyedWriteSeq::RequestMemory(std::uint16_t address, std::uint16_t length, platform::MessageId reply)
+{
+    return m_pErrorHandler ? m_pErrorHandler->ReqData(RCV_EEPROM, &m_nAuftrag, address, length, handle(), reply, 0, 0,
+                                                      1, address, length, 1)
+                           : -9;
+}
+
+int CKeyedWriteSeq::SendMemory(std::uint16_t address, int n)
+{
+    return m_pErrorHandler ? m_pErrorHandler->SendData(TRM_EEPROM, m_cData.data(), m_cDataInv.data(), n, &m_nAuftrag, 0,
+                                                       address, 0, handle(), WM_EEPROMDATASENT, 1, 0, 1, 0)
+                           : -9;
+}
+
 int CKeyedWriteSeq::RequestValue(const char *method, platform::MessageId reply, std::uint8_t bKey, int nPriority)
 {
     Log(method, __LINE__, hul::Format("Step %d: ReqData  ParNrLoop=%d bKey=%d ", m_nStep, m_nLoopNr, bKey));
@@ -209,15 +248,73 @@ CKeyedWriteSeq::ReadBack CKeyedWriteSeq::FetchValue(std::uint32_t key, int nParN
     return back;
 }
 
-bool CKeyedWriteSeq::HoldsWritten(const char *method, const ReadBack &back, const CStringB &written)
+std::optional<CStringB> CKeyedWriteSeq::TakeValue(std::uint32_t key, int nParNr, int nIx, const CStringB &missing)
 {
-    if (back.fetched && back.value.mid(1) == written)
+    m_nAuftrag = key;
+    const ReadBack back = FetchValue(key, nParNr, nIx);
+    if (!back.fetched) {
+        Log("OnPing", __LINE__, missing);
+        FailWrite("OnPing", __LINE__, TextLinkError, nParNr, nIx);
+        return std::nullopt;
+    }
+    return back.value.mid(1);
+}
+
+bool CKeyedWriteSeq::Taken(std::uint32_t key, int nParNr, int nIx, const CStringB &why)
+{
+    m_nAuftrag = key;
+    if (!JobFailed(key))
         return true;
-    Log(method, __LINE__,
-        back.fetched ? hul::Format("******** ERROR: Read back of %d[%d] differs from the value written", m_nLoopNr,
-                                   m_nLoopIx)
-                     : hul::Format("******** ERROR: No read back of %d[%d]", m_nLoopNr, m_nLoopIx));
+    if (!why.isEmpty())
+        Log("OnDataSent", __LINE__, why);
+    FailWrite("OnDataSent", __LINE__, TextSendData, nParNr, nIx);
     return false;
+}
+
+bool CKeyedWriteSeq::TakeWrite(std::uint32_t key)
+{
+    m_nAuftrag = key;
+    Log("OnDataSent", __LINE__,
+        ElementTag()
+            + hul::Format("Step %d: OnDataSent ParNrLoop=%d nPar=%d", m_nStep, m_nLoopNr, static_cast<int>(key)));
+    return Taken(key, m_nLoopNr, m_nLoopIx,
+                 hul::Format("******** ERROR: The device did not take the write to %d[%d]", m_nLoopNr, m_nLoopIx));
+}
+
+void CKeyedWriteSeq::TakePasswordAnswer(std::uint32_t key)
+{
+    m_nAuftrag = key;
+    Log("OnReadBack", __LINE__,
+        ElementTag()
+            + hul::Format("Step %d: OnReadBack ParNrLoop=%d nPar=%d", m_nStep, m_nLoopNr, static_cast<int>(key)));
+}
+
+void CKeyedWriteSeq::TakeReadBack(std::uint32_t key)
+{
+    m_nAuftrag = key;
+    Log("OnPing", __LINE__,
+        ElementTag()
+            + hul::Format("Step %d: OnPing  ParNrLoop=%d  nPar=%d", m_nStep, m_nLoopNr, static_cast<int>(key)));
+}
+
+CKeyedWriteSeq::Proof CKeyedWriteSeq::ProveWritten(const char *method, std::uint32_t key, int nParNr, int nIx,
+                                                   const CStringB &written)
+{
+    const ReadBack back = FetchValue(key, nParNr, nIx);
+    Proof proof;
+    proof.held = back.fetched && back.value.mid(1) == written;
+    if (!proof.held)
+        Log(method, __LINE__,
+            back.fetched ? hul::Format("******** ERROR: Read back of %d[%d] differs from the value written",
+                                       m_nLoopNr, m_nLoopIx)
+                         : hul::Format("******** ERROR: No read back of %d[%d]", m_nLoopNr, m_nLoopIx));
+    proof.value = back.fetched ? back.value : Qen()->InvalidValue(nParNr, nIx);
+    proof.valueInv = back.fetched ? back.valueInv : InvertBytes(proof.value);
+    if (!proof.held) {
+        Report(method, __LINE__, back.fetched ? TextSendData : TextReqData, nParNr, nIx);
+        m_bExclusive = false;
+    }
+    return proof;
 }
 
 bool CKeyedWriteSeq::JobFailed(std::uint32_t key)
@@ -239,9 +336,27 @@ void CKeyedWriteSeq::ReleaseExclusive()
     m_bExclusive = false;
 }
 
+void CKeyedWriteSeq::Begin(platform::WindowHandle caller, platform::MessageId msg)
+{
+    m_hCaller = caller;
+    m_nMsg = msg;
+    m_nKeyStep = 1;
+    m_nKeyStepInv = ~1;
+    SetStep(0);
+    PostSeqLoop(0, 0);
+}
+
 void CKeyedWriteSeq::Finish()
 {
     ReleaseExclusive();
+    DestroyWindow();
+}
+
+void CKeyedWriteSeq::Succeed()
+{
+    ReleaseExclusive();
+    SetStep(-1);
+    platform::postMessage(m_hCaller, m_nMsg, 0, 0);
     DestroyWindow();
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 class CParamInfo;
 
@@ -31,9 +32,19 @@ protected:
     static constexpr int LockParameter = 51;
     static constexpr int TextOutOfRange = 65308;
 
-    // Every message passes here first; what the exchange itself handles goes to OnWrite.
+    // Every message passes here first; the runs of the steps and the answers to the exchange's
+    // jobs go on to the handlers below, each by its message.
     platform::LResult OnMessage(platform::Message &message) final;
-    virtual platform::LResult OnWrite(platform::Message &message) = 0;
+    // A run of the steps; only while the device is there.
+    virtual void OnSeqLoop(platform::LParam resume) = 0;
+    // WM_DATASENT: a value or key byte went out.
+    virtual void OnDataSent(std::uint32_t key) = 0;
+    // WM_PARAMUPDATE: the password job has answered.
+    virtual void OnPasswordSent(std::uint32_t) {}
+    // WM_PING: a value read.
+    virtual void OnPing(std::uint32_t) {}
+    // The answers of the exchange's own kinds.
+    virtual void OnAnswer(platform::MessageId, std::uint32_t) {}
     // The link lost the request: reported, and write access closed when open.
     void OnAbort() override;
 
@@ -59,6 +70,13 @@ protected:
     // Reads the value of the loop number and index (job kind 14). 0 when queued.
     int RequestValue(const char *method, platform::MessageId reply, std::uint8_t bKey = 0, int nPriority = 0);
 
+    // Reads length bytes of the unit's memory at that address, the answer coming as reply; the
+    // broker's result.
+    int RequestMemory(std::uint16_t address, std::uint16_t length, platform::MessageId reply);
+    // Writes the first n bytes of the two buffers into memory at that address; the answer comes
+    // as WM_EEPROMDATASENT. The broker's result.
+    int SendMemory(std::uint16_t address, int n);
+
     // A value read back as it goes to a page: the echoed index first, then the value in the
     // program's order. Not fetched when the job brought no value.
     struct ReadBack {
@@ -67,9 +85,29 @@ protected:
         CStringB valueInv;
     };
     ReadBack FetchValue(std::uint32_t key, int nParNr, int nIx);
-    // False, with the log line, when the device does not hold what was written (both as the
-    // pages have them).
-    bool HoldsWritten(const char *method, const ReadBack &back, const CStringB &written);
+    // A value read by a step, without its echoed index. None, after the line missing and the
+    // failure, when the job brought none: that is never an answer of the unit.
+    std::optional<CStringB> TakeValue(std::uint32_t key, int nParNr, int nIx, const CStringB &missing);
+    // False, after the line why (where given) and failing with 65130, when the device did not
+    // take the job the key names.
+    bool Taken(std::uint32_t key, int nParNr = 0, int nIx = 0, const CStringB &why = {});
+
+    // The answers of a parameter write. Each takes the job key and leaves its line in the log,
+    // after the tag of the element written where an exchange writes several.
+    virtual CStringB ElementTag() const { return {}; }
+    // False, after the line why and the failure, when the device did not take the write.
+    bool TakeWrite(std::uint32_t key);
+    void TakePasswordAnswer(std::uint32_t key);
+    void TakeReadBack(std::uint32_t key);
+    // The value read back after a write, or the parameter's invalid value where none came (a
+    // page never shows a plausible value it did not get). A device that does not hold what was
+    // written (both as the pages have them) is reported, which ends exclusive mode as well.
+    struct Proof {
+        bool held = false;
+        CStringB value;
+        CStringB valueInv;
+    };
+    Proof ProveWritten(const char *method, std::uint32_t key, int nParNr, int nIx, const CStringB &written);
 
     // False, after failing with 65308, when the value does not fit the parameter's descriptor
     // (none: an unknown parameter) in length or range.
@@ -88,8 +126,12 @@ protected:
     // Reports the failure through the device's error end (which also ends exclusive mode),
     // closes write access when it is open, and ends.
     void FailWrite(const char *method, int line, int code, int nParNr = 0, int nIx = 0);
+    // Starts at step 0, with the keys from their first byte.
+    void Begin(platform::WindowHandle caller, platform::MessageId msg);
     // The normal end: exclusive mode released where held, the window destroyed.
     void Finish();
+    // The end after the last step: the caller gets its message (0, 0).
+    void Succeed();
     void TakeExclusive();
     void ReleaseExclusive();
 
@@ -110,6 +152,7 @@ protected:
     platform::WParam m_nFailureNotice = 0;
 
 private:
+    void Dispatch(platform::Message &message);
     // Byte position (from 0) of the key to the key parameter, as SendValue; the exchange fails
     // when the device has no key of the unit's length.
     int SendKeyByte(const char *method, Key key, int position);

@@ -41,64 +41,61 @@ CRestoreSeq::CRestoreSeq(CAutomatQenBase *automat)
 int CRestoreSeq::Start(platform::WindowHandle caller, platform::MessageId msg, const CStringB &file,
                        const CStringB &fileInv)
 {
-    m_hCaller = caller;
-    m_nMsg = msg;
     m_sFile = file;
     m_sFileInv = fileInv;
-    m_nKeyStep = 1;
-    m_nKeyStepInv = ~1;
     m_bRefused = false;
     m_nBlock = -1;
-    SetStep(0);
-    PostSeqLoop(0, 0);
+    Begin(caller, msg);
     return 0;
 }
 
-platform::LResult CRestoreSeq::OnWrite(platform::Message &message)
+void CRestoreSeq::OnDataSent(std::uint32_t key)
 {
-    const auto key = static_cast<std::uint32_t>(message.wParam);
-    switch (message.id) {
-    case WM_SEQLOOP:
-        OnSeqLoop(message.lParam);
-        return 0;
-    case WM_DATASENT:
+    if (Taken(key, m_nLoopNr, m_nLoopIx))
+        PostSeqLoop(0, 0);
+}
+
+void CRestoreSeq::OnPasswordSent(std::uint32_t key)
+{
+    m_nAuftrag = key;
+    PostSeqLoop(0, 0);
+}
+
+void CRestoreSeq::OnPing(std::uint32_t key)
+{
+    const CStringB missing = hul::Format("******** ERROR: No value for parameter %d.", m_nLoopNr);
+    if (const auto value = TakeValue(key, m_nLoopNr, m_nLoopIx, missing)) {
+        m_sValue = *value;
+        PostSeqLoop(0, 0);
+    }
+}
+
+void CRestoreSeq::OnAnswer(platform::MessageId id, std::uint32_t key)
+{
+    switch (id) {
     case WM_DATAREADY:
-        m_nAuftrag = key;
-        if (JobFailed(key)) {
-            FailWrite("OnDataSent", __LINE__, TextSendData, m_nLoopNr, m_nLoopIx);
-            return 0;
-        }
-        PostSeqLoop(0, 0);
-        return 0;
-    case WM_PARAMUPDATE:
-        m_nAuftrag = key;
-        PostSeqLoop(0, 0);
-        return 0;
-    case WM_PING:
-        OnParameter(key);
-        return 0;
+        OnDataSent(key);
+        return;
     case WM_EEPROMADDR:
         OnAddress(key);
-        return 0;
+        return;
     case WM_EEPROMLEN:
         OnBlockHead(key);
-        return 0;
+        return;
     case WM_EEPROMDATASENT:
         OnChunkWritten(key);
-        return 0;
+        return;
     case WM_CONFIGFLAGS:
         OnInfoPage(key);
-        return 0;
+        return;
     default:
-        return 0;
+        return;
     }
 }
 
 void CRestoreSeq::OnSeqLoop(platform::LParam resume)
 {
     CAutomatQenBase *device = Qen();
-    if (!device)
-        return;
     const char *method = "OnSeqLoop";
     if (m_nStep <= 16 && !StepIntact(method, __LINE__))
         return;
@@ -259,10 +256,7 @@ void CRestoreSeq::OnSeqLoop(platform::LParam resume)
         ReadMemory(m_InfoPage.Address(), m_InfoPage.Length(), WM_CONFIGFLAGS);
         return;
     case StepEnd:
-        ReleaseExclusive();
-        SetStep(-1);
-        platform::postMessage(m_hCaller, m_nMsg, 0, 0);
-        DestroyWindow();
+        Succeed();
         return;
     default:
         return;
@@ -284,25 +278,9 @@ void CRestoreSeq::ReadParameter(int nParNr, int letter)
 
 int CRestoreSeq::ReadMemory(std::uint16_t address, std::uint16_t length, platform::MessageId reply)
 {
-    const int result = m_pErrorHandler ? m_pErrorHandler->ReqData(RCV_EEPROM, &m_nAuftrag, address, length, handle(),
-                                                                  reply, 0, 0, 1, address, length, 1)
-                                       : -9;
+    const int result = RequestMemory(address, length, reply);
     Log("ReqEEPROMData", __LINE__, hul::Format("After ReqData, nRet=%d", result));
     return Queued("ReqEEPROMData", __LINE__, result, TextReqData);
-}
-
-void CRestoreSeq::OnParameter(std::uint32_t key)
-{
-    m_nAuftrag = key;
-    const ReadBack back = FetchValue(key, m_nLoopNr, m_nLoopIx);
-    if (!back.fetched) {
-        // A value that did not come is a failure, never an answer of the unit.
-        Log("OnPing", __LINE__, hul::Format("******** ERROR: No value for parameter %d.", m_nLoopNr));
-        FailWrite("OnPing", __LINE__, TextLinkError, m_nLoopNr, m_nLoopIx);
-        return;
-    }
-    m_sValue = back.value.mid(1);
-    PostSeqLoop(0, 0);
 }
 
 void CRestoreSeq::OnAddress(std::uint32_t key)
@@ -379,10 +357,7 @@ void CRestoreSeq::WriteChunk()
         return;
     }
     const int n = SplitData(chunk, InvertBytes(chunk), m_cData, m_cDataInv);
-    const int result = m_pErrorHandler ? m_pErrorHandler->SendData(TRM_EEPROM, m_cData.data(), m_cDataInv.data(), n,
-                                                                   &m_nAuftrag, 0, m_nChunkAddress, 0, handle(),
-                                                                   WM_EEPROMDATASENT, 1, 0, 1, 0)
-                                       : -9;
+    const int result = SendMemory(m_nChunkAddress, n);
     Log("OnEEPROMData", __LINE__,
         hul::Format("#%x. EEPROMData at 0x%x Size=%d, nRet=%d", m_nBlock, m_nChunkAddress, n, result));
     Queued("OnEEPROMData", __LINE__, result, TextSendData);

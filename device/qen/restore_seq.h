@@ -27,14 +27,16 @@ public:
     static constexpr std::uint8_t RestoreDone = 0x02;
 
 protected:
-    platform::LResult OnWrite(platform::Message &message) override;
     const char *ClassName() const override { return "CRestoreSeq"; }
 
-    void OnSeqLoop(platform::LParam resume);
+    void OnSeqLoop(platform::LParam resume) override;
+    void OnDataSent(std::uint32_t key) override;
+    void OnPasswordSent(std::uint32_t key) override;
+    void OnPing(std::uint32_t key) override;
+    void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     // Requests; each appends the letter of its step once queued and moves to the next step.
     void ReadParameter(int nParNr, int letter);
     int ReadMemory(std::uint16_t address, std::uint16_t length, platform::MessageId reply);
-    void OnParameter(std::uint32_t key);
     void OnAddress(std::uint32_t key);
     void OnBlockHead(std::uint32_t key);
     bool BlocksFit();

@@ -2,7 +2,6 @@
 
 #include "device/qen/automat_qen_base.h"
 #include "foundation/window_messages.h"
-#include "link/error_handler.h"
 #include "link/job_kinds.h"
 #include "link/seq_log.h"
 
@@ -26,65 +25,46 @@ int CRestoreSeqQen::Start(platform::WindowHandle caller, platform::MessageId msg
                           const CStringB &block7Inv, const CStringB &burnerId, const CStringB &deviceNumber,
                           const CStringB &)
 {
-    m_hCaller = caller;
-    m_nMsg = msg;
     m_sBlock7 = block7;
     m_sBlock7Inv = block7Inv;
     m_sBurnerId = burnerId;
     m_sDeviceNumber = deviceNumber;
-    m_nKeyStep = 1;
-    m_nKeyStepInv = ~1;
-    SetStep(0);
-    PostSeqLoop(0, 0);
+    Begin(caller, msg);
     return 0;
 }
 
-platform::LResult CRestoreSeqQen::OnWrite(platform::Message &message)
+void CRestoreSeqQen::OnDataSent(std::uint32_t key)
 {
-    const auto key = static_cast<std::uint32_t>(message.wParam);
-    switch (message.id) {
-    case WM_SEQLOOP:
-        OnSeqLoop();
-        return 0;
-    case WM_DATASENT:
-    case WM_EEPROMDATASENT:
-        m_nAuftrag = key;
-        if (JobFailed(key)) {
-            FailWrite("OnDataSent", __LINE__, TextSendData);
-            return 0;
-        }
+    if (Taken(key))
         PostSeqLoop(0, m_nStep);
-        return 0;
-    case WM_PARAMUPDATE:
-        m_nAuftrag = key;
+}
+
+void CRestoreSeqQen::OnPasswordSent(std::uint32_t key)
+{
+    m_nAuftrag = key;
+    PostSeqLoop(0, m_nStep);
+}
+
+void CRestoreSeqQen::OnPing(std::uint32_t key)
+{
+    // A burner ID that did not come is a failure, never another burner's.
+    if (const auto value = TakeValue(key, BurnerIdParameter, 0, "******** ERROR: No value for the burner ID.")) {
+        m_sValue = *value;
         PostSeqLoop(0, m_nStep);
-        return 0;
-    case WM_PING: {
-        m_nAuftrag = key;
-        const ReadBack back = FetchValue(key, BurnerIdParameter, 0);
-        if (!back.fetched) {
-            // A burner ID that did not come is a failure, never another burner's.
-            Log("OnPing", __LINE__, "******** ERROR: No value for the burner ID.");
-            FailWrite("OnPing", __LINE__, TextLinkError, BurnerIdParameter, 0);
-            return 0;
-        }
-        m_sValue = back.value.mid(1);
-        PostSeqLoop(0, m_nStep);
-        return 0;
-    }
-    case WM_EEPROMADDR:
-        OnMemory(key);
-        return 0;
-    default:
-        return 0;
     }
 }
 
-void CRestoreSeqQen::OnSeqLoop()
+void CRestoreSeqQen::OnAnswer(platform::MessageId id, std::uint32_t key)
+{
+    if (id == WM_EEPROMDATASENT)
+        OnDataSent(key);
+    else if (id == WM_EEPROMADDR)
+        OnMemory(key);
+}
+
+void CRestoreSeqQen::OnSeqLoop(platform::LParam)
 {
     CAutomatQenBase *device = Qen();
-    if (!device)
-        return;
     const char *method = "OnSeqLoop";
     // The letters each step expects; the key steps check theirs byte by byte.
     static constexpr int Expected[] = {0, 1, 2, 3, 4, -1, 8, 9, -1, 13, 14};
@@ -168,10 +148,7 @@ void CRestoreSeqQen::OnSeqLoop()
         }
         return;
     case 10:
-        ReleaseExclusive();
-        SetStep(-1);
-        platform::postMessage(m_hCaller, m_nMsg, 0, 0);
-        DestroyWindow();
+        Succeed();
         return;
     default:
         return;
@@ -180,10 +157,7 @@ void CRestoreSeqQen::OnSeqLoop()
 
 int CRestoreSeqQen::ReadMemory(std::uint16_t address, std::uint16_t length)
 {
-    const int result = m_pErrorHandler ? m_pErrorHandler->ReqData(RCV_EEPROM, &m_nAuftrag, address, length, handle(),
-                                                                  WM_EEPROMADDR, 0, 0, 1, address, length, 1)
-                                       : -9;
-    return Queued("ReqEEPROMData", __LINE__, result, TextReqData);
+    return Queued("ReqEEPROMData", __LINE__, RequestMemory(address, length, WM_EEPROMADDR), TextReqData);
 }
 
 void CRestoreSeqQen::OnMemory(std::uint32_t key)
@@ -229,10 +203,7 @@ void CRestoreSeqQen::WriteMemory(std::uint16_t address, const CStringB &value, i
         FailWrite("OnEEPROMData", __LINE__, TextInverse);
         return;
     }
-    const int result = m_pErrorHandler ? m_pErrorHandler->SendData(TRM_EEPROM, m_cData.data(), m_cDataInv.data(), n,
-                                                                   &m_nAuftrag, 0, address, 0, handle(),
-                                                                   WM_EEPROMDATASENT, 1, 0, 1, 0)
-                                       : -9;
+    const int result = SendMemory(address, n);
     Log("OnEEPROMData", __LINE__, hul::Format("After EEPROMData, Size=%d, nRet=%d", n, result));
     if (Queued("OnEEPROMData", __LINE__, result, TextSendData) == 0) {
         SetStep(m_nStep + 1);

@@ -19,10 +19,13 @@ public:
               const CStringB &burnerId, const CStringB &deviceNumber, const CStringB &romVersion);
 
 protected:
-    platform::LResult OnWrite(platform::Message &message) override;
     const char *ClassName() const override { return "CRestoreSeqQen"; }
 
-    void OnSeqLoop();
+    void OnSeqLoop(platform::LParam resume) override;
+    void OnDataSent(std::uint32_t key) override;
+    void OnPasswordSent(std::uint32_t key) override;
+    void OnPing(std::uint32_t key) override;
+    void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     void OnMemory(std::uint32_t key);
     int ReadMemory(std::uint16_t address, std::uint16_t length);
     void WriteMemory(std::uint16_t address, const CStringB &value, int letter);

@@ -54,35 +54,26 @@ int CUnLockSeq::NextStep(int type, int typeInv, bool forced)
     return 0;
 }
 
-platform::LResult CUnLockSeq::OnWrite(platform::Message &message)
+void CUnLockSeq::OnDataSent(std::uint32_t key)
 {
-    const auto key = static_cast<std::uint32_t>(message.wParam);
-    switch (message.id) {
-    case WM_SEQLOOP:
-        OnSeqLoop(static_cast<int>(message.lParam));
-        return 0;
-    case WM_DATASENT:
-        m_nAuftrag = key;
-        Log("OnDataSent", __LINE__, hul::Format("OnDataSent, m_nStep=%d, nAuftNr=%d", m_nStep, static_cast<int>(key)));
-        if (JobFailed(key)) {
-            Fail("OnDataSent", __LINE__, TextSendData);
-            return 0;
-        }
-        PostSeqLoop(0, m_nStep);
-        return 0;
-    case WM_PWD:
-        m_nAuftrag = key;
-        PostSeqLoop(0, m_nStep);
-        return 0;
-    case WM_PAGEDATA: {
-        m_nAuftrag = key;
-        const int n = Fetch(RCV_PAGE_NODE, key);
-        m_sPage = Received(n);
-        PostSeqLoop(key, m_nStep);
-        return 0;
+    m_nAuftrag = key;
+    Log("OnDataSent", __LINE__, hul::Format("OnDataSent, m_nStep=%d, nAuftNr=%d", m_nStep, static_cast<int>(key)));
+    if (JobFailed(key)) {
+        Fail("OnDataSent", __LINE__, TextSendData);
+        return;
     }
-    default:
-        return 0;
+    PostSeqLoop(0, m_nStep);
+}
+
+void CUnLockSeq::OnAnswer(platform::MessageId id, std::uint32_t key)
+{
+    if (id == WM_PWD) {
+        m_nAuftrag = key;
+        PostSeqLoop(0, m_nStep);
+    } else if (id == WM_PAGEDATA) {
+        m_nAuftrag = key;
+        m_sPage = Received(Fetch(RCV_PAGE_NODE, key));
+        PostSeqLoop(key, m_nStep);
     }
 }
 
@@ -119,11 +110,10 @@ void CUnLockSeq::SendCode(int position, int nextStep)
     Append(position);
 }
 
-void CUnLockSeq::OnSeqLoop(int step)
+void CUnLockSeq::OnSeqLoop(platform::LParam resume)
 {
+    const int step = static_cast<int>(resume);
     CAutomatQenBase *device = Qen();
-    if (!device)
-        return;
     const char *method = "OnSeqLoop";
     Log(method, __LINE__, hul::Format("OnSeqLoop: nStep=%d, m_nModePhase=%d", step, m_nKeyStep));
     // Every step but 30 checks the step it runs at.

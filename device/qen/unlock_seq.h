@@ -23,7 +23,6 @@ public:
     int NextStep(int type, int typeInv, bool forced);
 
 protected:
-    platform::LResult OnWrite(platform::Message &message) override;
     const char *ClassName() const override { return "CUnLockSeq"; }
 
     // Where the Qen twin differs.
@@ -32,7 +31,10 @@ protected:
     // The password after the closing key: the Qen78 unit lets the broker send it.
     virtual void SendPasswordAgain();
 
-    void OnSeqLoop(int step);
+    // The step to run comes as the run's lParam.
+    void OnSeqLoop(platform::LParam resume) override;
+    void OnDataSent(std::uint32_t key) override;
+    void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     void SendCode(int position, int nextStep);
     void ReadLockPage();
     void ReportLockState();

@@ -37,8 +37,6 @@ int CWParamSeq::Start(platform::WindowHandle caller, platform::MessageId msg, in
                       const CStringB &value, const CStringB &valueInv, int warm, int warmInv, bool passwordMode,
                       bool changeOwnPassword)
 {
-    m_hCaller = caller;
-    m_nMsg = msg;
     m_nParNr = nr;
     m_nParNrInv = nrInv;
     m_nIx = ix;
@@ -50,10 +48,7 @@ int CWParamSeq::Start(platform::WindowHandle caller, platform::MessageId msg, in
     m_bPasswordMode = passwordMode;
     m_bChangeOwnPassword = changeOwnPassword;
     m_nInfoPageAddress = 0;
-    m_nKeyStep = 1;
-    m_nKeyStepInv = ~1;
-    SetStep(0);
-    PostSeqLoop(0, 0);
+    Begin(caller, msg);
     return 0;
 }
 
@@ -67,37 +62,20 @@ std::chrono::milliseconds CWParamSeq::ReadBackWait() const
     return m_nWarm ? 0ms : 200ms;
 }
 
-platform::LResult CWParamSeq::OnWrite(platform::Message &message)
+void CWParamSeq::OnPasswordSent(std::uint32_t key)
 {
-    const auto key = static_cast<std::uint32_t>(message.wParam);
-    switch (message.id) {
-    case WM_SEQLOOP:
-        OnSeqLoop(message.lParam);
-        return 0;
-    case WM_DATASENT:
-        OnDataSent(key);
-        return 0;
-    case WM_PARAMUPDATE:
-        m_nAuftrag = key;
-        Log("OnReadBack", __LINE__,
-            hul::Format("Step %d: OnReadBack ParNrLoop=%d nPar=%d", m_nStep, m_nLoopNr, static_cast<int>(key)));
-        OnPasswordAnswer(key);
-        return 0;
-    case WM_PING:
-        OnPing(key);
-        return 0;
-    case WM_EEPROMADDR:
+    TakePasswordAnswer(key);
+    OnPasswordAnswer(key);
+}
+
+void CWParamSeq::OnAnswer(platform::MessageId id, std::uint32_t key)
+{
+    if (id == WM_EEPROMADDR)
         OnInfoPageData(key);
-        return 0;
-    default:
-        return 0;
-    }
 }
 
 void CWParamSeq::OnSeqLoop(platform::LParam resume)
 {
-    if (!Qen())
-        return;
     const char *method = "OnSeqLoop";
     if (m_nStep <= 5 && !StepIntact(method, __LINE__))
         return;
@@ -239,15 +217,8 @@ void CWParamSeq::RunReadBackStage()
 
 void CWParamSeq::OnDataSent(std::uint32_t key)
 {
-    m_nAuftrag = key;
-    Log("OnDataSent", __LINE__,
-        hul::Format("Step %d: OnDataSent ParNrLoop=%d nPar=%d", m_nStep, m_nLoopNr, static_cast<int>(key)));
-    if (JobFailed(key)) {
-        Log("OnDataSent", __LINE__, hul::Format("******** ERROR: The device did not take the write to %d[%d]",
-                                                m_nLoopNr, m_nLoopIx));
-        FailWrite("OnDataSent", __LINE__, TextSendData, m_nLoopNr, m_nLoopIx);
+    if (!TakeWrite(key))
         return;
-    }
     if (m_nStep == 3 && m_bChangeOwnPassword && m_bPasswordMode)
         ChangeOwnPassword();
     PostSeqLoop(key, 0);
@@ -277,23 +248,13 @@ void CWParamSeq::ChangeOwnPassword()
 
 void CWParamSeq::OnPing(std::uint32_t key)
 {
-    m_nAuftrag = key;
     const char *method = "OnPing";
-    Log(method, __LINE__,
-        hul::Format("Step %d: OnPing  ParNrLoop=%d  nPar=%d", m_nStep, m_nLoopNr, static_cast<int>(key)));
+    TakeReadBack(key);
     if (!StepIntact(method, __LINE__) || !Verify(10, method, __LINE__))
         return;
-    const ReadBack back = FetchValue(key, m_nParNr, m_nIx);
-    const bool held = HoldsWritten(method, back, m_sValue);
-    // Without a value read back the page shows none, never a plausible one.
-    const CStringB value = back.fetched ? back.value : Qen()->InvalidValue(m_nParNr, m_nIx);
-    const CStringB valueInv = back.fetched ? back.valueInv : InvertBytes(value);
-    if (!held) {
-        Report(method, __LINE__, back.fetched ? TextSendData : TextReqData, m_nParNr, m_nIx);
-        m_bExclusive = false;
-    }
-    Answer(value, valueInv, key);
-    if (!held) {
+    const Proof proof = ProveWritten(method, key, m_nParNr, m_nIx, m_sValue);
+    Answer(proof.value, proof.valueInv, key);
+    if (!proof.held) {
         DestroyWindow();
         return;
     }
@@ -310,12 +271,8 @@ void CWParamSeq::Answer(const CStringB &value, const CStringB &valueInv, std::ui
 
 void CWParamSeq::ReadInfoPage()
 {
-    const int result = m_pErrorHandler
-                           ? m_pErrorHandler->ReqData(RCV_EEPROM, &m_nAuftrag, m_InfoPage.Address(),
-                                                      m_InfoPage.Length(), handle(), WM_EEPROMADDR, 0, 0, 1,
-                                                      m_InfoPage.Address(), m_InfoPage.Length(), 1)
-                           : -9;
-    Queued("OnReqData", __LINE__, result, TextReqData);
+    Queued("OnReqData", __LINE__, RequestMemory(m_InfoPage.Address(), m_InfoPage.Length(), WM_EEPROMADDR),
+           TextReqData);
 }
 
 void CWParamSeq::OnInfoPageData(std::uint32_t key)

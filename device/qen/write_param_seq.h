@@ -32,7 +32,6 @@ public:
 protected:
     CWParamSeq(CAutomatQenBase *automat, const CStringB &windowName, int controlId);
 
-    platform::LResult OnWrite(platform::Message &message) override;
     const char *ClassName() const override { return "CWParamSeq"; }
 
     // Where the Qen twin and the program-module action differ.
@@ -47,9 +46,11 @@ protected:
     // The password job has answered; runs the stage after it (at once or after a wait).
     virtual void OnPasswordAnswer(std::uint32_t key);
 
-    void OnSeqLoop(platform::LParam resume);
-    void OnDataSent(std::uint32_t key);
-    void OnPing(std::uint32_t key);
+    void OnSeqLoop(platform::LParam resume) override;
+    void OnDataSent(std::uint32_t key) override;
+    void OnPasswordSent(std::uint32_t key) override;
+    void OnPing(std::uint32_t key) override;
+    void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     bool CheckArguments();
     void RunPasswordStage();
     void RunReadBackStage();

@@ -22,40 +22,21 @@ CWParamsSeq::CWParamsSeq(CAutomatQenBase *automat)
 
 int CWParamsSeq::Start(platform::WindowHandle caller, platform::MessageId msg, const std::vector<CParamData> &list)
 {
-    m_hCaller = caller;
-    m_nMsg = msg;
     m_List = list;
     m_nCounter = 0;
-    m_nKeyStep = 1;
-    m_nKeyStepInv = ~1;
-    SetStep(0);
-    PostSeqLoop(0, 0);
+    Begin(caller, msg);
     return 0;
 }
 
-platform::LResult CWParamsSeq::OnWrite(platform::Message &message)
+CStringB CWParamsSeq::ElementTag() const
 {
-    const auto key = static_cast<std::uint32_t>(message.wParam);
-    switch (message.id) {
-    case WM_SEQLOOP:
-        OnSeqLoop(message.lParam);
-        return 0;
-    case WM_DATASENT:
-        OnDataSent(key);
-        return 0;
-    case WM_PARAMUPDATE:
-        m_nAuftrag = key;
-        Log("OnReadBack", __LINE__,
-            hul::Format("#%d Step %d: OnReadBack ParNrLoop=%d nPar=%d", m_nCounter, m_nStep, m_nLoopNr,
-                        static_cast<int>(key)));
-        PostSeqLoop(0, 0);
-        return 0;
-    case WM_PING:
-        OnPing(key);
-        return 0;
-    default:
-        return 0;
-    }
+    return hul::Format("#%d ", m_nCounter);
+}
+
+void CWParamsSeq::OnPasswordSent(std::uint32_t key)
+{
+    TakePasswordAnswer(key);
+    PostSeqLoop(0, 0);
 }
 
 bool CWParamsSeq::Load(const char *method)
@@ -99,8 +80,6 @@ bool CWParamsSeq::CheckList()
 
 void CWParamsSeq::OnSeqLoop(platform::LParam resume)
 {
-    if (!Qen())
-        return;
     const char *method = "OnSeqLoop";
     if (m_nStep <= 5 && !StepIntact(method, __LINE__))
         return;
@@ -170,16 +149,8 @@ void CWParamsSeq::OnSeqLoop(platform::LParam resume)
 
 void CWParamsSeq::OnDataSent(std::uint32_t key)
 {
-    m_nAuftrag = key;
-    Log("OnDataSent", __LINE__,
-        hul::Format("#%d Step %d: OnDataSent ParNrLoop=%d nPar=%d", m_nCounter, m_nStep, m_nLoopNr,
-                    static_cast<int>(key)));
-    if (JobFailed(key)) {
-        Log("OnDataSent", __LINE__,
-            hul::Format("******** ERROR: The device did not take the write to %d[%d]", m_nLoopNr, m_nLoopIx));
-        FailWrite("OnDataSent", __LINE__, TextSendData, m_nLoopNr, m_nLoopIx);
+    if (!TakeWrite(key))
         return;
-    }
     if (m_nStep == 2 && m_nLoopNr != KeyParameter && m_nCounter < static_cast<int>(m_List.size()))
         ++m_nCounter;
     PostSeqLoop(key, 0);
@@ -187,24 +158,15 @@ void CWParamsSeq::OnDataSent(std::uint32_t key)
 
 void CWParamsSeq::OnPing(std::uint32_t key)
 {
-    m_nAuftrag = key;
     const char *method = "OnPing";
-    Log(method, __LINE__,
-        hul::Format("#%d Step %d: OnPing  ParNrLoop=%d  nPar=%d", m_nCounter, m_nStep, m_nLoopNr,
-                    static_cast<int>(key)));
+    TakeReadBack(key);
     if (m_nLoopNr != KeyParameter && m_nCounter < static_cast<int>(m_List.size()))
         ++m_nCounter;
     if (!StepIntact(method, __LINE__))
         return;
-    const ReadBack back = FetchValue(key, m_nParNr, m_nIx);
-    CAutomatQenBase *device = Qen();
-    const CStringB value = back.fetched ? back.value : device->InvalidValue(m_nParNr, m_nIx);
-    const CStringB valueInv = back.fetched ? back.valueInv : InvertBytes(value);
     // Every element is answered; one the device does not hold is reported on its own.
-    if (!HoldsWritten(method, back, m_sValue)) {
-        Report(method, __LINE__, back.fetched ? TextSendData : TextReqData, m_nParNr, m_nIx);
-        m_bExclusive = false;
-    }
-    device->OnValueReady(nullptr, static_cast<long>(m_nMsg), key, value, valueInv, m_hCaller, m_nParNr, m_nIx);
+    const Proof proof = ProveWritten(method, key, m_nParNr, m_nIx, m_sValue);
+    Qen()->OnValueReady(nullptr, static_cast<long>(m_nMsg), key, proof.value, proof.valueInv, m_hCaller, m_nParNr,
+                        m_nIx);
     PostSeqLoop(0, 0);
 }

@@ -20,12 +20,14 @@ public:
     int Start(platform::WindowHandle caller, platform::MessageId msg, const std::vector<CParamData> &list);
 
 protected:
-    platform::LResult OnWrite(platform::Message &message) override;
     const char *ClassName() const override { return "CWParamsSeq"; }
+    // The number of the element in the list.
+    CStringB ElementTag() const override;
 
-    void OnSeqLoop(platform::LParam resume);
-    void OnDataSent(std::uint32_t key);
-    void OnPing(std::uint32_t key);
+    void OnSeqLoop(platform::LParam resume) override;
+    void OnDataSent(std::uint32_t key) override;
+    void OnPasswordSent(std::uint32_t key) override;
+    void OnPing(std::uint32_t key) override;
     bool CheckList();
     // Loads the element the counter designates; false after failing on a broken complement
     // of its number, index or value.
