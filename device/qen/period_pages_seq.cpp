@@ -106,7 +106,8 @@ int CPeriodPagesSeq::OnSeqLoop(int step)
     }
     if (device->IsExclusive()) {
         m_nStatus = Interrupted;
-        if (m_nStep == StepReset)
+        // The next tick resumes at the step kept: a cycle that has not begun begins there.
+        if (m_nStep >= StepDone)
             SetStep(0);
         return -2;
     }

@@ -141,6 +141,20 @@ TEST_F(Qen78Polls, AShortExclusiveEpisodeDropsOneCycleOnly)
     poll->DestroyWindow();
 }
 
+// Exclusive mode that begins between the tick that starts a cycle and the cycle's first step
+// holds that cycle; the first tick after it starts the cycle.
+TEST_F(Qen78Polls, ExclusiveModeBeforeTheFirstStepOfACycleHoldsItOnly)
+{
+    auto *poll = new CPeriodPagesSeq(rig.device.get());
+    ASSERT_EQ(poll->Start(periodic.handle(), WM_PERIODICDATA, true, nullptr, 100), 0);
+    rig.frame.exclusive = true;
+    ASSERT_TRUE(testing_support::deliverPosted());
+    EXPECT_EQ(poll->Status(), CPeriodPagesSeq::Interrupted);
+    rig.frame.exclusive = false;
+    EXPECT_TRUE(processEventsUntil([&] { return periodic.count(WM_PERIODICDATA) >= 1; }));
+    poll->DestroyWindow();
+}
+
 TEST_F(Qen78Polls, AShortPageEndsItsCycleAndThePollGoesOn)
 {
     rig.sim.withUnit([](sim::UnitModel &u) { u.pages[84].resize(10); });
