@@ -18,15 +18,17 @@ constexpr unsigned TextGetParamValueFailed = 65148;
 constexpr unsigned TextGetParamTreeFailed = 65149;
 constexpr CStringB::size_type PasswordLength = 8;
 
-// The element of index ix of a raw value of this size.
-void KeepElement(CParamData &data, int ix, int size)
+// Keeps the element of index ix of the raw value (a text stays whole); false for a type
+// without a size.
+bool KeepElement(CParamData &data, int ix, std::uint8_t type)
 {
-    data.sValue = data.sValue.mid(static_cast<CStringB::size_type>(ix) * size, size);
-}
-
-int SizeOf(std::uint8_t type, const CStringB &value)
-{
-    return CAutomat::GetTypeSize(type, static_cast<std::uint8_t>(std::min<CStringB::size_type>(value.size(), 255)));
+    const int size =
+        CAutomat::GetTypeSize(type, static_cast<std::uint8_t>(std::min<CStringB::size_type>(data.sValue.size(), 255)));
+    if (size < 1)
+        return false;
+    if (type != 11)
+        data.sValue = data.sValue.mid(static_cast<CStringB::size_type>(ix) * size, size);
+    return true;
 }
 
 } // namespace
@@ -164,12 +166,7 @@ bool CAutomatQad::GetParamInfo(int nParNr, CParamInfo *info, int nIx)
 bool CAutomatQad::DecodeParamValue(CParamData *data, int ix, std::uint8_t type)
 {
     data->nParIdx = ix;
-    const int size = SizeOf(type, data->sValue);
-    if (size < 1)
-        return false;
-    if (type != 11)
-        KeepElement(*data, ix, size);
-    return true;
+    return KeepElement(*data, ix, type);
 }
 
 bool CAutomatQad::GetParamValue(Window window, MessageId msg, int nParNr, int nParNrInv, int nIx, int nIxInv)
@@ -283,13 +280,9 @@ void CAutomatQad::OnDataTimer()
     if (!m_TriggerRequest.bActive || disconnected)
         return;
     auto values = std::make_unique<std::vector<CParamData>>(CollectValues(m_TriggerParams));
-    for (std::size_t i = 0; i < values->size(); ++i) {
-        CParamData &value = (*values)[i];
-        const std::uint8_t type = m_TriggerParams.Types[i];
-        const int size = SizeOf(type, value.sValue);
-        if (size > 0 && type != 11)
-            KeepElement(value, m_TriggerParams.Indexes[i], size);
-    }
+    // Unlike the trend packet's, these values keep the index the data model gave them.
+    for (std::size_t i = 0; i < values->size(); ++i)
+        KeepElement((*values)[i], m_TriggerParams.Indexes[i], m_TriggerParams.Types[i]);
     platform::postMessage(m_TriggerRequest.hTarget, WM_PARAMDATA, 0, 0, platform::Payload::owned(std::move(values)));
 }
 
