@@ -63,7 +63,6 @@ public:
     // The login's result: an inactive receiver neither watches the link nor reports data ready.
     void SetActive(bool active) { m_bActive = active; }
     bool IsActive() const { return m_bActive; }
-    bool IsOffline() const { return m_bOffline; }
     // Link-watch ticks without data since the last data.
     int GetSilentTicks() const { return m_nTicks; }
 

@@ -6,17 +6,8 @@
 #include <array>
 #include <utility>
 
-namespace {
-
-std::unique_ptr<platform::Port> openComPort(int port, QString &error)
-{
-    return OpenComPort(port, error);
-}
-
-} // namespace
-
 CSerial::CSerial(PortOpener opener)
-    : m_opener(opener ? std::move(opener) : PortOpener(openComPort))
+    : m_opener(opener ? std::move(opener) : PortOpener(OpenComPort))
 {
 }
 

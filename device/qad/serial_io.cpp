@@ -23,11 +23,6 @@ QByteArray lineErrorText(const platform::LineErrorCounts &e)
 
 } // namespace
 
-CSerialIO::CSerialIO(bool offline)
-    : CSerialIO(offline, Options())
-{
-}
-
 CSerialIO::CSerialIO(bool offline, Options options)
     : m_Options(std::move(options))
     , m_Serial(m_Options.openPort)

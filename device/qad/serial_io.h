@@ -36,7 +36,6 @@ public:
     static constexpr int ExitStopped = 0;
     static constexpr int ExitFailed = 1;
 
-    explicit CSerialIO(bool offline = false);
     CSerialIO(bool offline, Options options);
     ~CSerialIO();
     CSerialIO(const CSerialIO &) = delete;
