@@ -211,7 +211,6 @@ int JobEstimate(const TelegramJob &job)
 
 void RequestFrame::clear()
 {
-    m_length = 0;
     m_l = 0;
     m_replyEstimate = 0;
 }
@@ -277,12 +276,10 @@ AddResult RequestFrame::add(const TelegramJob &job)
         m_bytes[4] = controlOf(job);
         m_bytes[5] = job.node;
         m_node = job.node;
-        m_length = 6;
         m_l = 2;
         m_replyEstimate = 2;
     }
-    std::copy(s.bytes().begin(), s.bytes().end(), m_bytes.begin() + m_length);
-    m_length += static_cast<int>(s.size());
+    std::copy(s.bytes().begin(), s.bytes().end(), m_bytes.begin() + frameEnd());
     m_l += static_cast<int>(s.size());
     m_replyEstimate += JobEstimate(job);
     return AddResult::Added;
@@ -295,10 +292,10 @@ std::span<const std::uint8_t> RequestFrame::close()
     m_bytes[1] = static_cast<std::uint8_t>(m_l);
     m_bytes[2] = static_cast<std::uint8_t>(m_l);
     const std::uint16_t sum = FrameChecksum(std::span<const std::uint8_t>(m_bytes).subspan(4, m_l));
-    m_bytes[m_length] = static_cast<std::uint8_t>(sum);
-    m_bytes[m_length + 1] = static_cast<std::uint8_t>(sum >> 8);
-    m_bytes[m_length + 2] = FrameStop;
-    return {m_bytes.data(), static_cast<std::size_t>(m_length + 3)};
+    m_bytes[frameEnd()] = static_cast<std::uint8_t>(sum);
+    m_bytes[frameEnd() + 1] = static_cast<std::uint8_t>(sum >> 8);
+    m_bytes[frameEnd() + 2] = FrameStop;
+    return {m_bytes.data(), static_cast<std::size_t>(frameEnd() + 3)};
 }
 
 } // namespace hul

@@ -91,7 +91,7 @@ public:
     static constexpr int MaxL = 255;
     static constexpr int MaxSize = MaxL + 7;
 
-    bool empty() const { return m_length == 0; }
+    bool empty() const { return m_l == 0; }
     void clear();
     // A job with this estimate may join: always into an empty frame, else while estimate plus
     // L (plus the reply estimate) stays below 256.
@@ -109,8 +109,10 @@ public:
     int replyEstimate() const { return m_replyEstimate; }
 
 private:
+    // The frame's bytes end at the head (start, L, L, start) plus L.
+    int frameEnd() const { return 4 + m_l; }
+
     std::array<std::uint8_t, MaxSize> m_bytes{};
-    int m_length = 0;
     int m_l = 0;
     int m_replyEstimate = 0;
     std::uint8_t m_node = 0;
