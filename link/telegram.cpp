@@ -68,6 +68,14 @@ void begin(SubTelegram &s, std::uint8_t code, const TelegramJob &job)
     s.put(job.tag);
 }
 
+// A read names the bytes it wants; a write counts its bytes, then carries them.
+void putCountAndData(SubTelegram &s, const TelegramJob &job)
+{
+    s.put(static_cast<std::uint8_t>(job.dataLength()));
+    if (!job.reads())
+        s.put(job.data);
+}
+
 void buildParameter(SubTelegram &s, const TelegramJob &job)
 {
     const std::uint8_t code = job.reads() ? 0x30 : (job.flags & jobflag::Ram) ? 0x34 : 0x32;
@@ -94,12 +102,7 @@ void buildPageNode(SubTelegram &s, const TelegramJob &job)
     s.put(job.nodeField1);
     s.put16(job.nodeOffset);
     s.put(0);
-    if (job.reads()) {
-        s.put(static_cast<std::uint8_t>(job.wanted));
-    } else {
-        s.put(static_cast<std::uint8_t>(job.data.size()));
-        s.put(job.data);
-    }
+    putCountAndData(s, job);
 }
 
 void buildPassword(SubTelegram &s, const TelegramJob &job)
@@ -120,12 +123,7 @@ void buildEeprom(SubTelegram &s, const TelegramJob &job)
 {
     begin(s, job.reads() ? 0x45 : 0x46, job);
     s.put16(job.number);
-    if (job.reads()) {
-        s.put(static_cast<std::uint8_t>(job.wanted));
-    } else {
-        s.put(static_cast<std::uint8_t>(job.data.size()));
-        s.put(job.data);
-    }
+    putCountAndData(s, job);
 }
 
 void buildImageBlock(SubTelegram &s, const TelegramJob &job)
