@@ -6,6 +6,22 @@
 
 using hul::Format;
 
+namespace {
+
+using ItemMap = std::map<std::uint32_t, std::unique_ptr<CCallStackItem>>;
+
+std::unique_ptr<CCallStackItem> take(ItemMap &items, std::uint32_t key)
+{
+    const auto it = items.find(key);
+    if (it == items.end())
+        return nullptr;
+    auto item = std::move(it->second);
+    items.erase(it);
+    return item;
+}
+
+} // namespace
+
 CCallStack::CCallStack(platform::WindowHandle logWindow)
     : m_hLogWindow(logWindow)
 {
@@ -56,12 +72,7 @@ CCallStackItem *CCallStack::Lookup(std::uint32_t key) const
 
 std::unique_ptr<CCallStackItem> CCallStack::Remove(std::uint32_t key)
 {
-    const auto it = m_items.find(key);
-    if (it == m_items.end())
-        return nullptr;
-    auto item = std::move(it->second);
-    m_items.erase(it);
-    return item;
+    return take(m_items, key);
 }
 
 std::vector<std::unique_ptr<CCallStackItem>> CCallStack::RemoveAll()
@@ -109,10 +120,5 @@ std::unique_ptr<CCallStackItem> CCallStack::StartParked(std::uint32_t ticket, st
 
 std::unique_ptr<CCallStackItem> CCallStack::RemoveParked(std::uint32_t ticket)
 {
-    const auto it = m_parked.find(ticket);
-    if (it == m_parked.end())
-        return nullptr;
-    auto item = std::move(it->second);
-    m_parked.erase(it);
-    return item;
+    return take(m_parked, ticket);
 }
