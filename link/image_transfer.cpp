@@ -77,8 +77,9 @@ bool readImage(const QString &path, ImageBuffer &buffer)
 }
 
 // Whole or not at all: a backup that fails to write leaves an older file as it was.
-bool writeImage(const QString &path, const ImageBuffer &buffer)
+bool writeImage(const QString &path, ImageBuffer &buffer)
 {
+    storeChecksum(buffer);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -198,7 +199,6 @@ int Auftrag::RunImageTransfer(platform::Thread &self, std::uint32_t imageJob)
                     buffer[static_cast<std::size_t>(2 + at + i)] = b;
                     received.set(static_cast<std::size_t>(at + i));
                 }
-                storeChecksum(buffer);
                 offset = static_cast<std::uint16_t>(at);
                 status = 0;
             }
