@@ -16,6 +16,16 @@ bool sameFile(const QString &a, const QString &b)
     return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
+int numberIn(const QMap<int, QString> &map, const QString &stablePath, const QString &devicePath)
+{
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        // A link to an unplugged device keeps its number: its text still names the device.
+        if (it.value() == stablePath || it.value() == devicePath || sameFile(it.value(), devicePath))
+            return it.key();
+    }
+    return 0;
+}
+
 } // namespace
 
 ComPortMap::ComPortMap(QString folder)
@@ -39,22 +49,16 @@ QMap<int, QString> ComPortMap::entries() const
 
 int ComPortMap::numberOf(const QString &stablePath, const QString &devicePath) const
 {
-    const QMap<int, QString> map = entries();
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        // A link to an unplugged device keeps its number: its text still names the device.
-        if (it.value() == stablePath || it.value() == devicePath || sameFile(it.value(), devicePath))
-            return it.key();
-    }
-    return 0;
+    return numberIn(entries(), stablePath, devicePath);
 }
 
 int ComPortMap::bind(const QString &stablePath, const QString &devicePath)
 {
-    if (const int known = numberOf(stablePath, devicePath))
+    const QMap<int, QString> map = entries();
+    if (const int known = numberIn(map, stablePath, devicePath))
         return known;
     if (!QDir().mkpath(m_folder))
         return 0;
-    const QMap<int, QString> map = entries();
     int number = 1;
     while (map.contains(number) || QFileInfo::exists(QDir(m_folder).filePath(comPortName(number))))
         ++number;
