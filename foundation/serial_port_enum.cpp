@@ -162,15 +162,8 @@ bool IsAdapterComPort(int port)
 
 bool IsAdapterComPort(int port, const SerialPortSystem &system)
 {
-    const int count = EnumSerialPorts(nullptr, 0, false, system);
-    if (count <= 0)
-        return false;
-    QList<tSerialPortInfo> records(count);
-    const int filled = std::min(count, EnumSerialPorts(records.data(), count, false, system));
-    for (int i = 0; i < filled; ++i) {
-        const tSerialPortInfo &record = records[i];
-        if (record.hardwareId.contains(QLatin1String(kAdapterUsbId)) && platform::comPortNumber(record.portName) == port)
-            return true;
-    }
-    return false;
+    const QList<tSerialPortInfo> ports = collectPorts(system);
+    return std::any_of(ports.cbegin(), ports.cend(), [port](const tSerialPortInfo &record) {
+        return record.hardwareId.contains(QLatin1String(kAdapterUsbId)) && platform::comPortNumber(record.portName) == port;
+    });
 }
