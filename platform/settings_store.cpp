@@ -1,5 +1,7 @@
 #include "platform/settings_store.h"
 
+#include "platform/write_all.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,20 +133,6 @@ bool makePrivateFolders(const QString &folder)
     return QFileInfo(folder).isDir();
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 bool writeAtomically(const QString &path, const QByteArray &data)
 {
     const QByteArray target = QFile::encodeName(path);
@@ -152,7 +140,7 @@ bool writeAtomically(const QString &path, const QByteArray &data)
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // created 0600
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = detail::writeAll(fd, data.constData(), static_cast<std::size_t>(data.size())) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
     if (!ok) {

@@ -1,5 +1,7 @@
 #include "platform/workbook.h"
 
+#include "platform/write_all.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 
@@ -154,20 +156,6 @@ std::string parse(const char *path)
     return out;
 }
 
-bool writeAll(int fd, const std::string &data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 QString numberCellText(double value)
@@ -203,7 +191,8 @@ void Workbook::read(const QString &path, std::chrono::milliseconds timeout)
     }
     if (child == 0) {
         ::close(fds[0]);
-        const bool sent = writeAll(fds[1], parse(name.constData()));
+        const std::string answer = parse(name.constData());
+        const bool sent = detail::writeAll(fds[1], answer.data(), answer.size());
         ::_exit(sent ? 0 : childFailed);
     }
     ::close(fds[1]);
