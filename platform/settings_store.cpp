@@ -23,6 +23,24 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The entry of that name in a section's entries (Entry is the store's own type).
+template <typename Entries>
+auto findEntry(Entries &entries, const QString &name)
+{
+    return std::find_if(entries.begin(), entries.end(), [&](const auto &e) { return sameName(e.name, name); });
+}
+
+// Sets the value under the name, adding the entry when there is none yet.
+template <typename Entries, typename Value>
+void putEntry(Entries &entries, const QString &name, const Value &value)
+{
+    const auto it = findEntry(entries, name);
+    if (it != entries.end())
+        it->value = value;
+    else
+        entries.push_back({name, value});
+}
+
 bool validName(const QString &name)
 {
     if (name != name.trimmed())
@@ -250,12 +268,7 @@ void SettingsStore::parse(const QByteArray &content) const
         } else {
             value = raw;
         }
-        auto it = std::find_if(current->entries.begin(), current->entries.end(),
-                               [&](const Entry &e) { return sameName(e.name, name); });
-        if (it != current->entries.end())
-            it->value = value;
-        else
-            current->entries.push_back({name, value});
+        putEntry(current->entries, name, value);
     }
     if (unreadable)
         m_unreadable = content;
@@ -285,6 +298,14 @@ bool SettingsStore::save(const Sections &sections)
     if (!writeAtomically(m_filePath, text.toUtf8()))
         return false;
     m_state = fileState();
+    return true;
+}
+
+bool SettingsStore::replace(Sections sections)
+{
+    if (!save(sections))
+        return false;
+    m_sections = std::move(sections);
     return true;
 }
 
@@ -325,10 +346,7 @@ bool SettingsStore::createSection(const QString &section)
         return true;
     Sections next = m_sections;
     addWithParents(next, section);
-    if (!save(next))
-        return false;
-    m_sections = std::move(next);
-    return true;
+    return replace(std::move(next));
 }
 
 bool SettingsStore::deleteSection(const QString &section)
@@ -338,10 +356,7 @@ bool SettingsStore::deleteSection(const QString &section)
         return false;
     Sections next = m_sections;
     next.erase(std::find_if(next.begin(), next.end(), [&](const Section &s) { return sameName(s.path, section); }));
-    if (!save(next))
-        return false;
-    m_sections = std::move(next);
-    return true;
+    return replace(std::move(next));
 }
 
 QStringList SettingsStore::subSections(const QString &section) const
@@ -367,11 +382,10 @@ std::optional<SettingsStore::Value> SettingsStore::value(const QString &section,
     const Section *s = find(section);
     if (!s)
         return std::nullopt;
-    for (const Entry &e : s->entries) {
-        if (sameName(e.name, name))
-            return e.value;
-    }
-    return std::nullopt;
+    const auto it = findEntry(s->entries, name);
+    if (it == s->entries.end())
+        return std::nullopt;
+    return it->value;
 }
 
 bool SettingsStore::setValue(const QString &section, const QString &name, const Value &value)
@@ -383,16 +397,8 @@ bool SettingsStore::setValue(const QString &section, const QString &name, const 
         return true;
     Sections next = m_sections;
     addWithParents(next, section);
-    auto &entries = find(next, section)->entries;
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry &e) { return sameName(e.name, name); });
-    if (it != entries.end())
-        it->value = value;
-    else
-        entries.push_back({name, value});
-    if (!save(next))
-        return false;
-    m_sections = std::move(next);
-    return true;
+    putEntry(find(next, section)->entries, name, value);
+    return replace(std::move(next));
 }
 
 bool SettingsStore::deleteValue(const QString &section, const QString &name)
@@ -402,11 +408,8 @@ bool SettingsStore::deleteValue(const QString &section, const QString &name)
         return false;
     Sections next = m_sections;
     auto &entries = find(next, section)->entries;
-    entries.erase(std::find_if(entries.begin(), entries.end(), [&](const Entry &e) { return sameName(e.name, name); }));
-    if (!save(next))
-        return false;
-    m_sections = std::move(next);
-    return true;
+    entries.erase(findEntry(entries, name));
+    return replace(std::move(next));
 }
 
 } // namespace platform

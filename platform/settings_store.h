@@ -78,6 +78,8 @@ private:
     void refresh() const;
     void parse(const QByteArray &content) const;
     bool save(const Sections &sections);
+    // Saves the sections and makes them the store's; on failure the store keeps what it held.
+    bool replace(Sections sections);
 
     QString m_filePath;
     bool m_open = false;
