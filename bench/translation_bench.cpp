@@ -2,8 +2,6 @@
 #include "foundation/translation_tables.h"
 #include "res/string_table.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -54,12 +52,3 @@ void BM_TranslateEveryStringTableText(benchmark::State &state)
 BENCHMARK(BM_TranslateEveryStringTableText)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
