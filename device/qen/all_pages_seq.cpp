@@ -9,18 +9,12 @@
 #include "link/job_kinds.h"
 #include "link/seq_log.h"
 
-#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// Reading Page 1-11, min/max table, block %d, fast data block.
-constexpr int TextPages = 525;
-constexpr int TextMinMax = 526;
-constexpr int TextBlock = 527;
-constexpr int TextFastData = 528;
 // The step that asks for the fast-data page once exclusive mode has settled.
 constexpr int StepFastData = 100;
 

@@ -34,6 +34,12 @@ public:
     int Mode() const { return m_nMode; }
 
 protected:
+    // Texts of the progress: reading page 1-11, the min/max table, block %d, the fast-data block.
+    static constexpr int TextPages = 525;
+    static constexpr int TextMinMax = 526;
+    static constexpr int TextBlock = 527;
+    static constexpr int TextFastData = 528;
+
     platform::LResult OnMessage(platform::Message &message) override;
     void OnAbort() override;
     const char *ClassName() const override { return "CAllPgSeq"; }

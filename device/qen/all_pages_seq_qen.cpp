@@ -4,15 +4,6 @@
 #include "foundation/window_messages.h"
 #include "link/seq_log.h"
 
-namespace {
-
-constexpr int TextPages = 525;
-constexpr int TextMinMax = 526;
-constexpr int TextBlock = 527;
-constexpr int TextFastData = 528;
-
-} // namespace
-
 int CAllPgSeqQen::OnSeqLoop(int step)
 {
     CAutomatQenBase *device = Qen();

@@ -6,7 +6,6 @@
 #include "link/job_kinds.h"
 #include "link/seq_log.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace {
