@@ -174,20 +174,17 @@ int CBackupSeq::OnReqData()
 int CBackupSeq::OnPing(std::uint32_t key)
 {
     m_nAuftrag = key;
-    const int n = Fetch(RCV_PARA, key);
-    if (n < 1 || n > 255) {
+    const ReadBack back = FetchValue(key, m_nParNr, m_nIx);
+    if (!back.fetched()) {
         // A burner ID that did not come is a failed backup, not an invalid burner ID.
-        Log("OnPing", __LINE__, hul::Format("******** ERROR: No value (fetch %d) for parameter %d.", n, m_nParNr));
+        Log("OnPing", __LINE__,
+            hul::Format("******** ERROR: No value (fetch %d) for parameter %d.", back.count, m_nParNr));
         Failed("OnPing", __LINE__, 0, 1);
-        return n;
+        return back.count;
     }
-    CStringB value = Received(n);
-    CStringB valueInv = ReceivedInv(n);
-    if (Qen())
-        Qen()->TurnUnitOrder(m_nParNr, m_nIx, value, valueInv, 1);
-    m_sValue = value.mid(1);
+    m_sValue = back.value.mid(1);
     PostSeqLoop(0, m_nStep);
-    return n;
+    return back.count;
 }
 
 void CBackupSeq::OnAbort()

@@ -234,25 +234,11 @@ int CKeyedWriteSeq::Queued(const char *method, int line, int result, int code)
     return 0;
 }
 
-CKeyedWriteSeq::ReadBack CKeyedWriteSeq::FetchValue(std::uint32_t key, int nParNr, int nIx)
-{
-    ReadBack back;
-    const int n = Fetch(RCV_PARA, key);
-    if (n < 1 || n > 255)
-        return back;
-    back.fetched = true;
-    back.value = Received(n);
-    back.valueInv = ReceivedInv(n);
-    if (CAutomatQenBase *device = Qen())
-        device->TurnUnitOrder(nParNr, nIx, back.value, back.valueInv, 1);
-    return back;
-}
-
 std::optional<CStringB> CKeyedWriteSeq::TakeValue(std::uint32_t key, int nParNr, int nIx, const CStringB &missing)
 {
     m_nAuftrag = key;
     const ReadBack back = FetchValue(key, nParNr, nIx);
-    if (!back.fetched) {
+    if (!back.fetched()) {
         Log("OnPing", __LINE__, missing);
         FailWrite("OnPing", __LINE__, TextLinkError, nParNr, nIx);
         return std::nullopt;
@@ -302,16 +288,16 @@ CKeyedWriteSeq::Proof CKeyedWriteSeq::ProveWritten(const char *method, std::uint
 {
     const ReadBack back = FetchValue(key, nParNr, nIx);
     Proof proof;
-    proof.held = back.fetched && back.value.mid(1) == written;
+    proof.held = back.fetched() && back.value.mid(1) == written;
     if (!proof.held)
         Log(method, __LINE__,
-            back.fetched ? hul::Format("******** ERROR: Read back of %d[%d] differs from the value written",
+            back.fetched() ? hul::Format("******** ERROR: Read back of %d[%d] differs from the value written",
                                        m_nLoopNr, m_nLoopIx)
                          : hul::Format("******** ERROR: No read back of %d[%d]", m_nLoopNr, m_nLoopIx));
-    proof.value = back.fetched ? back.value : Qen()->InvalidValue(nParNr, nIx);
-    proof.valueInv = back.fetched ? back.valueInv : InvertBytes(proof.value);
+    proof.value = back.fetched() ? back.value : Qen()->InvalidValue(nParNr, nIx);
+    proof.valueInv = back.fetched() ? back.valueInv : InvertBytes(proof.value);
     if (!proof.held) {
-        Report(method, __LINE__, back.fetched ? TextSendData : TextReqData, nParNr, nIx);
+        Report(method, __LINE__, back.fetched() ? TextSendData : TextReqData, nParNr, nIx);
         m_bExclusive = false;
     }
     return proof;

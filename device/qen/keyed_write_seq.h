@@ -77,14 +77,6 @@ protected:
     // as WM_EEPROMDATASENT. The broker's result.
     int SendMemory(std::uint16_t address, int n);
 
-    // A value read back as it goes to a page: the echoed index first, then the value in the
-    // program's order. Not fetched when the job brought no value.
-    struct ReadBack {
-        bool fetched = false;
-        CStringB value;
-        CStringB valueInv;
-    };
-    ReadBack FetchValue(std::uint32_t key, int nParNr, int nIx);
     // A value read by a step, without its echoed index. None, after the line missing and the
     // failure, when the job brought none: that is never an answer of the unit.
     std::optional<CStringB> TakeValue(std::uint32_t key, int nParNr, int nIx, const CStringB &missing);

@@ -39,18 +39,15 @@ platform::LResult CPeriodTTSeq::OnMessage(platform::Message &message)
 int CPeriodTTSeq::OnPing(std::uint32_t key)
 {
     m_nAuftrag = key;
-    const int n = Fetch(RCV_PARA, key);
-    if (n >= 1 && n <= 255) {
-        CStringB value = Received(n);
-        CStringB valueInv = ReceivedInv(n);
-        if (Qen())
-            Qen()->TurnUnitOrder(m_nParNr, m_nIx, value, valueInv, 1);
-        Hand(value);
+    const ReadBack back = FetchValue(key, m_nParNr, m_nIx);
+    if (back.fetched()) {
+        Hand(back.value);
     } else {
-        Log("OnPing", __LINE__, hul::Format("No value (fetch %d) for parameter %d[%d].", n, m_nParNr, m_nIx));
+        Log("OnPing", __LINE__,
+            hul::Format("No value (fetch %d) for parameter %d[%d].", back.count, m_nParNr, m_nIx));
         Hand(Qen() ? Qen()->InvalidValue(m_nParNr, m_nIx) : CStringB());
     }
-    return n;
+    return back.count;
 }
 
 void CPeriodTTSeq::OnAbort()

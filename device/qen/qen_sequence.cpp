@@ -2,6 +2,7 @@
 
 #include "device/qen/automat_qen_base.h"
 #include "link/error_handler.h"
+#include "link/job_kinds.h"
 #include "link/seq_log.h"
 
 #include <algorithm>
@@ -44,6 +45,19 @@ CStringB CQenSequence::ReceivedInv(int n) const
     if (n <= 0)
         return {};
     return CStringB(reinterpret_cast<const char *>(m_cDataInv.data()), std::min(n, BufferSize));
+}
+
+CQenSequence::ReadBack CQenSequence::FetchValue(std::uint32_t key, int nParNr, int nIx)
+{
+    ReadBack back;
+    back.count = Fetch(RCV_PARA, key);
+    if (!back.fetched())
+        return back;
+    back.value = Received(back.count);
+    back.valueInv = ReceivedInv(back.count);
+    if (CAutomatQenBase *device = Qen())
+        device->TurnUnitOrder(nParNr, nIx, back.value, back.valueInv, 1);
+    return back;
 }
 
 CStringB CQenSequence::Source(const char *method) const

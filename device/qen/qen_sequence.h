@@ -26,6 +26,15 @@ protected:
     // The fetched bytes as a string (n of them, none for a failed fetch).
     CStringB Received(int n) const;
     CStringB ReceivedInv(int n) const;
+    // A parameter value read as it goes to a page: the echoed index first, then the value in
+    // the program's order. count is what the fetch gave; no value came unless it is 1 to 255.
+    struct ReadBack {
+        int count = 0;
+        CStringB value;
+        CStringB valueInv;
+        bool fetched() const { return count >= 1 && count <= 255; }
+    };
+    ReadBack FetchValue(std::uint32_t key, int nParNr, int nIx);
 
     // Log lines and reports name their source as class and method ("CLoginSeq::OnPwd").
     virtual const char *ClassName() const = 0;

@@ -111,15 +111,15 @@ int CRParamSeq::OnData(std::uint32_t key)
         return 0;
     m_nAuftrag = key;
     Log("OnData", __LINE__, "Received.");
-    const int n = Fetch(RCV_PARA, key);
-    if (n < 1 || n > 255) {
+    const ReadBack back = FetchValue(key, m_nParNr, m_nIx);
+    const int n = back.count;
+    if (!back.fetched()) {
         Log("OnData", __LINE__, hul::Format("No value (fetch %d) for parameter %d[%d].", n, m_nParNr, m_nIx));
         DeliverFailed("OnData");
         return n;
     }
-    CStringB value = Received(n);
-    CStringB inverse = ReceivedInv(n);
-    device->TurnUnitOrder(m_nParNr, m_nIx, value, inverse, 1);
+    const CStringB &value = back.value;
+    const CStringB &inverse = back.valueInv;
 
     std::int32_t v = 0;
     std::int32_t min = 0;
