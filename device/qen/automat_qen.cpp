@@ -128,13 +128,8 @@ int CAutomatQen::GetAllPagesOffline(Window window)
         m_sAutomatNumber = value;
     if (m_UnloadFile.GetValue("<BurnerID>", value))
         m_sBurnerID = value;
-    CStringB image;
-    if (!m_UnloadFile.GetValue("<PageNumber1to11>", image) || image.isEmpty())
+    if (!LoadUnloadImage())
         return -8;
-    if (!m_BlockData.SetRawData(image)) {
-        LogLine("GetAllPages", __LINE__, "The image of the unload file is damaged.");
-        return -8;
-    }
     CStringB minMax;
     m_UnloadFile.GetValue("<MinMaxTable>", minMax);
     CStringB page14;

@@ -184,14 +184,8 @@ int CAutomatQen78::GetAllPagesOffline(Window window)
     if (!m_UnloadFile.GetValue("<BurnerID>", value))
         return -7;
     m_sBurnerID = value;
-    CStringB image;
-    if (!m_UnloadFile.GetValue("<PageNumber1to11>", image) || image.isEmpty())
+    if (!LoadUnloadImage())
         return -8;
-    // An image the model refuses would leave the device without data while the start-up goes on.
-    if (!m_BlockData.SetRawData(image)) {
-        LogLine("GetAllPages", __LINE__, "The image of the unload file is damaged.");
-        return -8;
-    }
     for (const int page : {14, 19, 20, 21, 22}) {
         CStringB bytes;
         if (m_UnloadFile.GetValue(hul::Format("<PageNumber%d>", page), bytes))

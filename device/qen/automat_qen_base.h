@@ -192,6 +192,9 @@ protected:
     CStringB OfflineValue(int nParNr, int nIx);
     // The element of index nIx of an entry that holds its value.
     static CStringB ElementOf(const CParamInfoValue &entry, int nIx);
+    // The image of the unload file into the model: false when the file holds none, or one the
+    // model refuses (logged).
+    bool LoadUnloadImage();
     // Patches the blocks that change while the device runs into the reference image.
     CStringB PatchedReference(const std::array<std::uint8_t, 3> &blocks);
 

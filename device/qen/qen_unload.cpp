@@ -80,6 +80,19 @@ void CAutomatQenBase::UnloadData(const CStringB &file, Window window, int arg)
     platform::postMessage(window, static_cast<MessageId>(arg), 0, 1);
 }
 
+bool CAutomatQenBase::LoadUnloadImage()
+{
+    CStringB image;
+    if (!m_UnloadFile.GetValue("<PageNumber1to11>", image) || image.isEmpty())
+        return false;
+    // An image the model refuses would leave the device without data while the start-up goes on.
+    if (!m_BlockData.SetRawData(image)) {
+        LogLine("GetAllPages", __LINE__, "The image of the unload file is damaged.");
+        return false;
+    }
+    return true;
+}
+
 CStringB CAutomatQenBase::PatchedReference(const std::array<std::uint8_t, 3> &blocks)
 {
     CStringB reference;
