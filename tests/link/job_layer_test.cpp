@@ -152,6 +152,24 @@ TEST_F(JobLayerTest, RefusalIsNotRetried)
     EXPECT_EQ(m.frameCount(), 1u);
 }
 
+TEST_F(JobLayerTest, ARefusalRefusesEveryJobOfItsFrameThatHasNoAnswerYet)
+{
+    m.responder = [](const sim::Frame &frame, std::vector<sim::SubRequest> &jobs) -> std::optional<sim::Bytes> {
+        const std::vector<sim::SubReply> replies{sim::refusal(jobs[0])};
+        return sim::encodeFrame(sim::control::UserData, frame.address, sim::encodeReplies(replies));
+    };
+    const std::uint32_t first = read(113, 0, 0);
+    const std::uint32_t second = read(101, 0, 1);
+    ASSERT_TRUE(finished(first));
+    ASSERT_TRUE(finished(second));
+    ASSERT_EQ(m.frameCount(), 1u);
+    ASSERT_EQ(m.frames()[0].size(), 2u);
+    for (const std::uint32_t key : {first, second}) {
+        EXPECT_TRUE(m.zil->TestFehler(RCV_PARA, key, ~key, 1));
+        EXPECT_EQ(m.zil->GetError().m_nE1, hul::e1::ReplyError);
+    }
+}
+
 TEST_F(JobLayerTest, SilentUnitGivesTheNoAnswerErrorAfterThreeTransmissionsAndClosesTheLink)
 {
     m.responder = [](const sim::Frame &, std::vector<sim::SubRequest> &) { return std::nullopt; };
