@@ -17,6 +17,12 @@ namespace {
 // Bits a failed job gets when nothing more precise is known.
 constexpr std::uint32_t Unanswered = hul::e1::StateOutOfRange;
 
+// A job of the frame that is still waiting for its answer.
+bool awaitsAnswer(const AuftrObj *job)
+{
+    return job && job->baseState() == AuftrObj::Sending && !job->postPending;
+}
+
 bool inFrame(const std::vector<std::uint32_t> &frame, std::uint32_t number)
 {
     return std::find(frame.begin(), frame.end(), number) != frame.end();
@@ -180,20 +186,13 @@ void Auftrag::DistributeReply(std::vector<std::uint32_t> &frame)
         if (parsed == hul::ParseError) {
             failed = true;
             failBits = error;
-            if (error == hul::e1::ReplyError) {
-                // A refusal: every job of the frame that has no answer yet is refused with it.
-                for (const std::uint32_t number : frame)
-                    if (AuftrObj *j = m_queue.Find(number);
-                        j && j->baseState() == AuftrObj::Sending && !j->postPending) {
-                        j->e1 = hul::e1::ReplyError;
-                        j->postPending = true;
-                    }
+            // A refusal is retried for no job: failing the frame refuses every job that has no
+            // answer yet.
+            if (error == hul::e1::ReplyError)
                 break;
-            }
             AuftrObj *current = job;
             for (std::size_t i = 0; !current && i < frame.size(); ++i)
-                if (AuftrObj *j = m_queue.Find(frame[i]);
-                    j && j->baseState() == AuftrObj::Sending && !j->postPending)
+                if (AuftrObj *j = m_queue.Find(frame[i]); awaitsAnswer(j))
                     current = j;
             if (current && current->retriesLeft > 0 && (error & ~current->retryMask)) {
                 --current->retriesLeft;
@@ -243,7 +242,7 @@ void Auftrag::FailFrame(const std::vector<std::uint32_t> &frame, std::uint32_t e
     Guard lock(m_queue.Lock());
     for (const std::uint32_t number : frame) {
         AuftrObj *job = m_queue.Find(number);
-        if (job && job->baseState() == AuftrObj::Sending && !job->postPending) {
+        if (awaitsAnswer(job)) {
             job->e1 = e1 != 0 ? e1 : Unanswered;
             job->postPending = true;
         }
