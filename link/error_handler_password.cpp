@@ -155,10 +155,8 @@ void CErrorHandler::OnPerPwd(std::uint32_t k)
         if (m_nPwdAuftrag != ~m_nPwdAuftragInv)
             Log("ERROR: OnPerPwd: m_nPwdAuftrag!=(unsigned long) ~m_nPwdAuftragInv");
 
-        const bool wasOpen = m_pZilCom && m_pZilCom->IsOpen();
         // The check examines the job and deletes it: its words stay with the link for below.
-        const int r = m_pZilCom ? (m_pZilCom->CheckSendQuit(TRM_PASSWORT, m_nPwdAuftrag) == 0 ? 0 : -9) : -9;
-        CheckLinkClosed(wasOpen);
+        const int r = CheckSendQuit(TRM_PASSWORT, m_nPwdAuftrag);
         if (r < 0) {
             if (!IsTimerRunning(TimerSecondPwd)) {
                 Log(Format("ERROR: OnPerPwd: CheckSendQuit returned %d. Try to send PWD after a while ...", r));
