@@ -165,9 +165,7 @@ void CErrorHandler::OnPerPwd(std::uint32_t k)
             }
             StopTimer(TimerSecondPwd);
             Log(Format("ERROR: OnPerPwd: CheckSendQuit returned %d for second PWD try. Error will be ignored!", r));
-        }
 
-        if (r < 0) {
             m_bLinkError = true;
             Log("ERROR: OnPerPwd: m_pZilCom->TestFehler.");
             SendConnState(0);
