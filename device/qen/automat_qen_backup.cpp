@@ -31,8 +31,14 @@ bool CAutomatQenBase::StartBkpRst(Window window, MessageId msg, bool backup, boo
         OnError(SourceOf("StartBkpRst").constData(), __LINE__, nullptr, TextInverse, 0, 0, 0, 0, 0, 0);
         return false;
     }
-    if (!backup)
+    if (!backup) {
+        // A name that fails its check is never opened.
+        if (!IsInverse(file, fileInv)) {
+            OnError(SourceOf("StartBkpRst").constData(), __LINE__, nullptr, TextInverse, 0, 0, 0, 0, 0, 0);
+            return false;
+        }
         return StartRestore(window, msg, file, fileInv);
+    }
     EndSequence(m_pBackupSeq);
     m_pBackupSeq = StartBackup(window, msg, file, fileInv);
     return m_pBackupSeq != nullptr;
@@ -54,10 +60,6 @@ CSequence *CAutomatQen::StartBackup(Window window, MessageId msg, const CStringB
 
 bool CAutomatQen78::StartRestore(Window window, MessageId msg, const CStringB &file, const CStringB &fileInv)
 {
-    if (!IsInverse(file, fileInv)) {
-        OnError(SourceOf("StartBkpRst").constData(), __LINE__, nullptr, TextInverse, 0, 0, 0, 0, 0, 0);
-        return false;
-    }
     if (!IsFree(m_pRestoreSeq, "StartBkpRst"))
         return false;
     auto *seq = new CRestoreSeq(this);
@@ -65,14 +67,10 @@ bool CAutomatQen78::StartRestore(Window window, MessageId msg, const CStringB &f
     return seq->Start(window, msg, file, fileInv) == 0;
 }
 
-bool CAutomatQen::StartRestore(Window window, MessageId msg, const CStringB &file, const CStringB &fileInv)
+bool CAutomatQen::StartRestore(Window window, MessageId msg, const CStringB &file, const CStringB &)
 {
     qen_backup::QenValues values;
     const qen_backup::Check check = qen_backup::ReadQen(ConvertToWide(file), values);
-    if (!IsInverse(file, fileInv)) {
-        OnError(SourceOf("StartBkpRst").constData(), __LINE__, nullptr, TextInverse, 0, 0, 0, 0, 0, 0);
-        return false;
-    }
     CStringB name;
     GetAutomatName(&name);
     if (check == qen_backup::Check::Unreadable || name != values.AutomatName) {

@@ -79,6 +79,27 @@ protected:
         processEventsUntil([&] { return !rig.sim.unit().state.writeOpen && !rig.frame.exclusive; });
         return outcome;
     }
+    // A restore into target of the backup of source, asked for with a file name whose
+    // complement is broken, starts nothing and is reported to the device's parent.
+    void ExpectBrokenNameRefused(sim::UnitModel source, sim::UnitModel target)
+    {
+        const CStringB file = File("unit.bkp");
+        {
+            auto a = Unit(std::move(source));
+            ASSERT_TRUE(Run(*a, true, file).done);
+        }
+        auto b = Unit(std::move(target));
+        Rig &rig = *b;
+        CStringB inverse = InvertBytes(file);
+        inverse[0] = static_cast<char>(inverse[0] ^ 0x01);
+        EXPECT_FALSE(rig.device->StartBkpRst(rig.page.handle(), WM_EEPROMADDR, false, true, file, inverse, {}));
+        ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > 0; }));
+        EXPECT_EQ(rig.parent.of(WM_ERROR)[0].wParam, 268u);
+        EXPECT_EQ(rig.page.count(WM_ERROR), 0u);
+        EXPECT_TRUE(rig.Wire().empty());
+        EXPECT_FALSE(rig.frame.exclusive);
+    }
+
     static bool Wrote(const Rig &rig)
     {
         for (const std::string &call : rig.Wire())
@@ -294,6 +315,16 @@ TEST_F(Qen78Restore, ASecondRestoreWhileOneRunsIsRefused)
     EXPECT_EQ(b->page.count(WM_ERROR), 0u);
     EXPECT_FALSE(b->sim.unit().state.writeOpen);
     EXPECT_EQ(b->CountOnWire(OpeningKey[0]), 1u);
+}
+
+TEST_F(Qen78Backup, AFileNameWhoseComplementIsBrokenStartsNoRestore)
+{
+    ExpectBrokenNameRefused(sim::qen78Unit(), OtherQen78Unit());
+}
+
+TEST_F(QenBackup, AFileNameWhoseComplementIsBrokenStartsNoRestore)
+{
+    ExpectBrokenNameRefused(sim::qenUnit(), OtherQenUnit());
 }
 
 TEST_F(QenBackup, ABackupRestoredIntoASecondUnitMakesBothEqual)
