@@ -144,6 +144,20 @@ TEST_F(QadTest, ALostFrameTakesItsPairOutOfTheStream)
     EXPECT_EQ(Bytes(q.payload.begin() + 4, q.payload.begin() + 8), Bytes(image.begin() + 6, image.begin() + 10));
 }
 
+TEST_F(QadTest, ALineSilentForGoodStaysQuietAndSpeaksAgainWhenTheFaultGoes)
+{
+    ASSERT_NO_FATAL_FAILURE(start(qadUnit(), {namedFault("silence")->always()}));
+    ASSERT_TRUE(simulator->waitForExchanges(3, 10s)) << "the lost frames are in the transcript";
+    EXPECT_TRUE(port.quietFor(200ms));
+    EXPECT_EQ(simulator->qadFramesSent(), 0u);
+
+    simulator->clearFaults();
+    const QadFrames q = cut(port.readAtLeast(6 * 10), 6);
+    ASSERT_GE(q.frames.size(), 5u);
+    for (const Bytes &f : q.frames)
+        EXPECT_TRUE(checksumOk(f)) << hex(f);
+}
+
 TEST_F(QadTest, TheStreamPausesAndGoesOn)
 {
     const auto begun = std::chrono::steady_clock::now();

@@ -201,8 +201,9 @@ void Simulator::run(platform::Thread &self)
                 m_port.open();
                 m_changed.notify_all();
             }
+            std::optional<Clock::time_point> qadDue;
             if (m_port.isOpen() && m_unit.family == Family::Qad)
-                feedQad(now);
+                qadDue = feedQad(now);
             fd = m_port.master();
             if (!m_out.empty()) {
                 if (m_out.front().due <= now)
@@ -210,8 +211,10 @@ void Simulator::run(platform::Thread &self)
                 else
                     next = m_out.front().due;
             }
-            if (m_reopenAt)
-                next = next ? std::min(*next, *m_reopenAt) : *m_reopenAt;
+            for (const auto &due : {m_reopenAt, qadDue}) {
+                if (due)
+                    next = next ? std::min(*next, *due) : *due;
+            }
         }
 
         pollfd fds[3] = {{self.stopEvent().fd(), POLLIN, 0},
@@ -417,7 +420,7 @@ std::vector<std::size_t> Simulator::schedule(const Bytes &bytes, Clock::time_poi
     return sizes;
 }
 
-void Simulator::feedQad(Clock::time_point now)
+std::optional<Simulator::Clock::time_point> Simulator::feedQad(Clock::time_point now)
 {
     auto queued = [&] {
         std::size_t bytes = 0;
@@ -426,8 +429,13 @@ void Simulator::feedQad(Clock::time_point now)
         return bytes;
     };
     const std::size_t want = m_options.pacing ? 2 * 30 : QadQueue;
-    while (m_port.isOpen() && queued() < want) {
+    // A lost frame takes its room and its time on the line as a sent one does: a line silent
+    // for good would otherwise keep the feed going round for ever.
+    std::size_t room = want - std::min(want, queued());
+    std::size_t lostBytes = 0;
+    while (m_port.isOpen() && room > 0) {
         Bytes frame = nextQadFrame();
+        room -= std::min(room, frame.size());
         const std::vector<Fault> fired = m_faults.fire({}, 0);
         std::chrono::milliseconds pause{0};
         bool lost = false;
@@ -453,13 +461,18 @@ void Simulator::feedQad(Clock::time_point now)
             ex.reply = frame;
             record(std::move(ex));
         }
-        if (lost)
+        if (lost) {
+            lostBytes += frame.size();
             continue;
+        }
         schedule(frame, now + pause, 1, {});
         ++m_qadFrames;
         if (pause.count() > 0)
             break;
     }
+    if (!m_port.isOpen() || !m_out.empty() || lostBytes == 0)
+        return std::nullopt;
+    return now + m_options.byteTime * static_cast<long>(lostBytes);
 }
 
 Bytes Simulator::nextQadFrame()

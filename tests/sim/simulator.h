@@ -104,7 +104,8 @@ private:
     void answer(Exchange &exchange, Clock::time_point now);
     std::vector<std::size_t> schedule(const Bytes &bytes, Clock::time_point notBefore, int pieces,
                                       std::chrono::milliseconds gap);
-    void feedQad(Clock::time_point now);
+    // When the next frames are due although none is queued: after frames that were lost.
+    std::optional<Clock::time_point> feedQad(Clock::time_point now);
     Bytes nextQadFrame();
     void closePort(std::optional<Clock::time_point> reopenAt);
     void record(Exchange exchange);
