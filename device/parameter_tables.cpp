@@ -156,6 +156,15 @@ const Row *Table::Find(int number) const
     return it == m_rows.end() ? nullptr : it->second;
 }
 
+bool Table::GetParamInfo(CParamInfoValue &entry, int number)
+{
+    const Row *row = Find(number);
+    if (!row)
+        return false;
+    Apply(*row, number, entry);
+    return true;
+}
+
 void SetNumber(CParamInfoValue &entry, int number)
 {
     entry.info.nParNr = number;
@@ -187,35 +196,12 @@ void Table::Apply(const Row &row, int number, CParamInfoValue &entry)
 
 } // namespace param_tables
 
-namespace {
-
-bool lookUp(const param_tables::Table &table, CParamInfoValue &entry, int number)
-{
-    const param_tables::Row *row = table.Find(number);
-    if (!row)
-        return false;
-    param_tables::Table::Apply(*row, number, entry);
-    return true;
-}
-
-} // namespace
-
 CParameterInfoBase::CParameterInfoBase()
-    : m_table(param_tables::QenRows())
+    : Table(param_tables::QenRows())
 {
-}
-
-bool CParameterInfoBase::GetParamInfo(CParamInfoValue &entry, int number)
-{
-    return lookUp(m_table, entry, number);
 }
 
 CParameterInfo78::CParameterInfo78()
-    : m_table(param_tables::Qen78Rows())
+    : Table(param_tables::Qen78Rows())
 {
-}
-
-bool CParameterInfo78::GetParamInfo(CParamInfoValue &entry, int number)
-{
-    return lookUp(m_table, entry, number);
 }

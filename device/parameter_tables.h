@@ -41,11 +41,12 @@ struct Row {
 };
 
 // The rows looked up by number.
-class Table {
+class Table : public IParameterInfo {
 public:
     explicit Table(std::span<const Row> rows);
     const Row *Find(int number) const;
     std::size_t NumberCount() const { return m_rows.size(); }
+    bool GetParamInfo(CParamInfoValue &entry, int number) override;
     // Writes the row into the entry: number (also as offset and value number), count, page,
     // codes, levels, bounds with complements unless the row has none, the held flag; empties
     // the value. Nothing else of the descriptor changes.
@@ -65,23 +66,13 @@ std::span<const Row> QenRows();
 } // namespace param_tables
 
 // The fixed table of the Qen family.
-class CParameterInfoBase : public IParameterInfo {
+class CParameterInfoBase : public param_tables::Table {
 public:
     CParameterInfoBase();
-    bool GetParamInfo(CParamInfoValue &entry, int number) override;
-    std::size_t NumberCount() const { return m_table.NumberCount(); }
-
-private:
-    param_tables::Table m_table;
 };
 
 // The fixed table of the Qen78 family.
-class CParameterInfo78 : public IParameterInfo {
+class CParameterInfo78 : public param_tables::Table {
 public:
     CParameterInfo78();
-    bool GetParamInfo(CParamInfoValue &entry, int number) override;
-    std::size_t NumberCount() const { return m_table.NumberCount(); }
-
-private:
-    param_tables::Table m_table;
 };
