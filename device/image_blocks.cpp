@@ -141,13 +141,20 @@ bool decode05(CBlock05 &b, const Text &t)
     return true;
 }
 
-bool decode06(CBlock06 &b, const Text &t)
+// Three-byte entries from `from` on: element, then two bytes for it; element 0 is passed over.
+template<class Entry>
+void decodeElementPairs(std::array<Entry, 256> &into, const Text &t, int from)
 {
-    for (int i = 1; i <= t.length() - 3; i += 3) {
+    for (int i = from; i <= t.length() - 3; i += 3) {
         const int e = t[i];
         if (e != 0)
-            b.Scaling[e] = {t[i + 1], t[i + 2], 1};
+            into[e] = {t[i + 1], t[i + 2], 1};
     }
+}
+
+bool decode06(CBlock06 &b, const Text &t)
+{
+    decodeElementPairs(b.Scaling, t, 1);
     return true;
 }
 
@@ -220,11 +227,7 @@ bool decode11(CBlock11 &b, const Text &t)
     if (!t.has(1))
         return false;
     b.cFastDataPos = t[1];
-    for (int i = 2; i <= t.length() - 3; i += 3) {
-        const int e = t[i];
-        if (e != 0)
-            b.Ranges[e] = {t[i + 1], t[i + 2], 1};
-    }
+    decodeElementPairs(b.Ranges, t, 2);
     return true;
 }
 
