@@ -51,6 +51,26 @@ std::optional<CStringB> packetChar(const CStringB &packet, int at)
     return packet[at] == 0 ? CStringB() : CStringB(1, packet[at]);
 }
 
+// One byte of every history entry, in the entries' order.
+template<class Entries>
+CStringB byteColumn(const Entries &entries, std::size_t at)
+{
+    CStringB column;
+    for (const auto &entry : entries)
+        column.append(static_cast<char>(entry[at]));
+    return column;
+}
+
+// The time stamp of every history entry: its bytes 4, 3, 2 and a zero.
+template<class Entries>
+CStringB stampColumn(const Entries &entries)
+{
+    CStringB column;
+    for (const auto &entry : entries)
+        column += bytes({entry[4], entry[3], entry[2], 0});
+    return column;
+}
+
 std::int32_t clampToInt(std::int64_t value)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
@@ -230,45 +250,25 @@ void CParameters::BuildHistoryGroup(const CBlockData &image, CParamInfoValue &wo
         if (!GetParamInfo(probe, number))
             return;
     }
-    const auto build = [&](int number, int count, bool expand, auto valueOf) {
+    const auto build = [&](int number, int count, bool expand, const CStringB &value) {
         work.info.Children().clear();
         GetParamInfo(work, number);
         work.info.cElements = static_cast<std::uint8_t>(std::min(count, 255));
         if (expand)
             ExpandIndexes(work.info);
-        CStringB value;
-        valueOf(value);
         StoreValue(work, number, value);
     };
     if (b.b10.cPresent) {
         const int count = b.b10.cCount + 1;
-        build(761, count, false, [&](CStringB &v) {
-            for (const auto &r : b.b10.Entries)
-                v += bytes({r[5]});
-        });
-        build(762, count, false, [&](CStringB &v) {
-            for (const auto &r : b.b10.Entries)
-                v += bytes({r[4], r[3], r[2], 0});
-        });
+        build(761, count, false, byteColumn(b.b10.Entries, 5));
+        build(762, count, false, stampColumn(b.b10.Entries));
     } else if (b.b18.cPresent) {
         const int count = b.b18.cCount + 1;
         const auto &entries = b.b18.Entries;
-        build(761, count, true, [&](CStringB &v) {
-            for (const auto &r : entries)
-                v += bytes({r[5]});
-        });
-        build(762, count, true, [&](CStringB &v) {
-            for (const auto &r : entries)
-                v += bytes({r[4], r[3], r[2], 0});
-        });
-        build(763, count, true, [&](CStringB &v) {
-            for (const auto &r : entries)
-                v += bytes({r[13]});
-        });
-        build(764, count, true, [&](CStringB &v) {
-            for (const auto &r : entries)
-                v += bytes({r[17]});
-        });
+        build(761, count, true, byteColumn(entries, 5));
+        build(762, count, true, stampColumn(entries));
+        build(763, count, true, byteColumn(entries, 13));
+        build(764, count, true, byteColumn(entries, 17));
     }
 }
 
