@@ -6,15 +6,11 @@
 
 namespace {
 
-struct PacketByte {
-    int number;
-    int at;
-};
+using param_tables::PacketByte;
+using param_tables::PacketChar;
 
-// Operating values of the Qen78 fast-data packet, one byte each.
-constexpr PacketByte qen78FastBytes[] = {{961, 21}, {962, 2},  {903, 19}, {908, 14}, {920, 15}, {922, 17},
-                                         {923, 18}, {936, 13}, {940, 16}, {944, 22}};
-// The same values in the Qen78 status packet, 935 there with its low byte only.
+// The fast-data packet's one-byte values in the Qen78 status packet, 935 there with its low
+// byte only.
 constexpr PacketByte qen78StatusBytes[] = {{962, 2},  {903, 19}, {908, 14}, {920, 15}, {922, 17},
                                            {923, 18}, {935, 11}, {936, 13}, {940, 16}, {944, 22}};
 
@@ -40,13 +36,13 @@ bool CParameters::AddPacketParams(const CBlockData &image, const CStringB &packe
     CParamInfoValue work;
     // A packet too short for a byte leaves that entry as it was.
     const auto storeByte = [&](int number, int at) {
-        if (at < 0 || at >= packet.size() || !GetParamInfo(work, number))
-            return;
-        StoreValue(work, number, packet[at] == 0 ? CStringB() : CStringB(1, packet[at]));
+        const std::optional<CStringB> value = PacketChar(packet, at);
+        if (value && GetParamInfo(work, number))
+            StoreValue(work, number, *value);
     };
 
     if (m_cFamily == block_family::Qen78) {
-        for (const PacketByte &p : qen78FastBytes)
+        for (const PacketByte &p : param_tables::Qen78FastBytes())
             storeByte(p.number, p.at);
         if (packet.size() > 12 && GetParamInfo(work, 935))
             StoreValue(work, 935, packet.mid(11, 2));
@@ -80,8 +76,9 @@ bool CParameters::AddPacketStatusParams(const CBlockData &image, const CStringB 
         return true;
     CParamInfoValue work;
     for (const PacketByte &p : qen78StatusBytes) {
-        if (p.at < packet.size() && GetParamInfo(work, p.number))
-            StoreValue(work, p.number, packet[p.at] == 0 ? CStringB() : CStringB(1, packet[p.at]));
+        const std::optional<CStringB> value = PacketChar(packet, p.at);
+        if (value && GetParamInfo(work, p.number))
+            StoreValue(work, p.number, *value);
     }
     const CBlock03 &table = image.Blocks().b03;
     for (const int e : {7, 8}) {

@@ -21,14 +21,6 @@ constexpr int qenOrder[] = {41,  42,  43,  50,  51,  83,  105, 106, 107, 113, Se
                             977, 978, 962, 981, 982, Group761, SubKindPart, 81, 82, 101, 102, 103, 164, 166};
 constexpr int qadOrder[] = {977, 978, 962, 981, 982, Group761, SubKindPart, 81, 82, 101, 102, 103, 164, 166, QadPart};
 
-// Fast-data packet bytes of the Qen78 operating values.
-struct PacketByte {
-    int number;
-    int at;
-};
-constexpr PacketByte qen78PacketBytes[] = {{903, 19}, {908, 14}, {920, 15}, {922, 17},
-                                           {923, 18}, {936, 13}, {940, 16}, {944, 22}};
-
 CStringB bytes(std::initializer_list<std::uint8_t> list)
 {
     CStringB text;
@@ -40,15 +32,6 @@ CStringB bytes(std::initializer_list<std::uint8_t> list)
 CStringB word32(std::uint32_t w)
 {
     return Int32ToBytes(static_cast<int>(w));
-}
-
-// A single packet byte as a one-character text: a zero byte leaves the value empty. None when
-// the packet is too short.
-std::optional<CStringB> packetChar(const CStringB &packet, int at)
-{
-    if (at < 0 || at >= packet.size())
-        return std::nullopt;
-    return packet[at] == 0 ? CStringB() : CStringB(1, packet[at]);
 }
 
 // One byte of every history entry, in the entries' order.
@@ -153,8 +136,8 @@ bool CParameters::BuildParamMap(const CBlockData &image)
             else
                 value = packet.mid(11, 2);
             break;
-        case 961: value = packetChar(packet, qen78 ? 21 : 15); break;
-        case 962: value = packetChar(packet, qen78 ? 2 : b.b11.cFastDataPos + 2); break;
+        case 961: value = param_tables::PacketChar(packet, qen78 ? 21 : 15); break;
+        case 962: value = param_tables::PacketChar(packet, qen78 ? 2 : b.b11.cFastDataPos + 2); break;
         case 977: {
             const int at = b.b11.cFastDataPos + 2;
             if (at < packet.size())
@@ -188,9 +171,9 @@ bool CParameters::BuildParamMap(const CBlockData &image)
             resetAfter = true;
             break;
         default:
-            for (const PacketByte &p : qen78PacketBytes) {
+            for (const param_tables::PacketByte &p : param_tables::Qen78FastBytes()) {
                 if (p.number == number)
-                    value = packetChar(packet, p.at);
+                    value = param_tables::PacketChar(packet, p.at);
             }
             break;
         }

@@ -128,10 +128,21 @@ constexpr Row qenRows[] = {
     {"982", 25, 10, 5, 0, 0, 0, 5, 4, 0, 255, 1},
 };
 
+constexpr PacketByte qen78FastBytes[] = {{961, 21}, {962, 2},  {903, 19}, {908, 14}, {920, 15}, {922, 17},
+                                         {923, 18}, {936, 13}, {940, 16}, {944, 22}};
+
 } // namespace
 
 std::span<const Row> Qen78Rows() { return qen78Rows; }
 std::span<const Row> QenRows() { return qenRows; }
+std::span<const PacketByte> Qen78FastBytes() { return qen78FastBytes; }
+
+std::optional<CStringB> PacketChar(const CStringB &packet, int at)
+{
+    if (at < 0 || at >= packet.size())
+        return std::nullopt;
+    return packet[at] == 0 ? CStringB() : CStringB(1, packet[at]);
+}
 
 Table::Table(std::span<const Row> rows)
 {

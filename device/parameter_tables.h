@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -62,6 +63,17 @@ void SetNumber(CParamInfoValue &entry, int number);
 
 std::span<const Row> Qen78Rows();
 std::span<const Row> QenRows();
+
+// An operating value that stands as one byte in a packet.
+struct PacketByte {
+    int number;
+    int at;
+};
+// The one-byte operating values of the Qen78 fast-data packet.
+std::span<const PacketByte> Qen78FastBytes();
+// A packet byte as a one-character value: a zero byte gives the empty value. None when the
+// packet is too short.
+std::optional<CStringB> PacketChar(const CStringB &packet, int at);
 
 } // namespace param_tables
 
