@@ -40,6 +40,20 @@ bool write(const QString &path, std::initializer_list<std::pair<QByteArray, cons
     return ok;
 }
 
+// Reading never creates a file.
+bool openExisting(const QString &path, CTagFile &file)
+{
+    return QFileInfo(path).isFile() && file.Load(path);
+}
+
+Check signatureCheck(const CTagFile &file, const QByteArray &signedValues)
+{
+    CStringB signature;
+    if (!file.GetValue(tag::CRCSignature, signature) || !SignatureMatches(signature, signedValues))
+        return Check::BadSignature;
+    return Check::Valid;
+}
+
 } // namespace
 
 QByteArray MemoryBlock::Tag() const
@@ -82,9 +96,8 @@ bool WriteQen(const QString &path, const QenValues &v, QString *error)
 
 Check ReadQen78(const QString &path, Qen78Values &values)
 {
-    // Reading never creates a file.
     CTagFile file;
-    if (!QFileInfo(path).isFile() || !file.Load(path))
+    if (!openExisting(path, file))
         return Check::Unreadable;
     CStringB working;
     const auto next = [&](const char *tagText, CStringB &value) {
@@ -96,16 +109,13 @@ Check ReadQen78(const QString &path, Qen78Values &values)
         next(Qen78Blocks[i].Tag().constData(), values.Blocks[i]);
     next(tag::BurnerID, values.BurnerID);
     next(tag::AutomatName, values.AutomatName);
-    CStringB signature;
-    if (!file.GetValue(tag::CRCSignature, signature) || !SignatureMatches(signature, qen78SignedValues(values)))
-        return Check::BadSignature;
-    return Check::Valid;
+    return signatureCheck(file, qen78SignedValues(values));
 }
 
 Check ReadQen(const QString &path, QenValues &values)
 {
     CTagFile file;
-    if (!QFileInfo(path).isFile() || !file.Load(path))
+    if (!openExisting(path, file))
         return Check::Unreadable;
     const auto read = [&](const char *tagText, CStringB &value) {
         value.clear();
@@ -116,10 +126,7 @@ Check ReadQen(const QString &path, QenValues &values)
     read(tag::SWVersionROM, values.SWVersionROM);
     read(tag::BurnerID, values.BurnerID);
     read(tag::DataBlock07, values.DataBlock07);
-    CStringB signature;
-    if (!file.GetValue(tag::CRCSignature, signature) || !SignatureMatches(signature, qenSignedValues(values)))
-        return Check::BadSignature;
-    return Check::Valid;
+    return signatureCheck(file, qenSignedValues(values));
 }
 
 } // namespace qen_backup

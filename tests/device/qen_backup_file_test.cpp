@@ -143,6 +143,14 @@ TEST_F(QenBackupFileTest, Qen78MissingItemRepeatsThePreviousValue)
     EXPECT_EQ(qen_backup::ReadQen78(Path("n.bkp"), read), qen_backup::Check::Valid);
 }
 
+TEST_F(QenBackupFileTest, Qen78ReaderNeitherCreatesNorTakesWhatIsNoFile)
+{
+    qen_backup::Qen78Values read;
+    EXPECT_EQ(qen_backup::ReadQen78(Path("missing.bkp"), read), qen_backup::Check::Unreadable);
+    EXPECT_FALSE(QFile::exists(Path("missing.bkp")));
+    EXPECT_EQ(qen_backup::ReadQen78(m_dir.path(), read), qen_backup::Check::Unreadable);
+}
+
 TEST(QenBackupSignatureTest, StoredSignatureIsReadAsALeadingNumberInSixteenBits)
 {
     const QByteArray values = "abc";
