@@ -115,7 +115,7 @@ std::optional<CParamInfoValue> recordQen(const std::uint8_t *r, std::uint8_t pag
     i.cEdit = editCode(r[4]);
     i.nOffset = static_cast<std::uint16_t>(number);
     const std::uint8_t flag = r[10];
-    i.cType = flag == 1 || flag == 2 ? 18 : flag == 4 ? 19 : flag == 8 ? 20 : flag == 16 ? 21 : 22;
+    i.cType = CParameters::GetUnitOfFlag(flag);
     i.cResolution = i.cType == 22 ? 0 : 3;
     i.cUnit = i.cType == 22 ? 0 : 7;
     const int k = r[9];
