@@ -155,7 +155,6 @@ private:
         QString paraInfo;
         QString reportFile;
         QString statusFile;
-        int automatId = 0; // read, never used: the type code is written back
     };
     enum Family { Qen12KL, Qen7_8, Vut2X3X, Qen12KLQad, FamilyCount };
 

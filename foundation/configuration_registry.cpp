@@ -145,7 +145,6 @@ void CConfiguration::ReadPass(CLocalRegistry &registry)
         family.paraInfo = s.string(family.section, ParaInfoValue, family.paraInfo);
         family.reportFile = s.string(family.section, ReportFileValue, family.reportFile);
         family.statusFile = s.string(family.section, StatusFileValue, family.statusFile);
-        family.automatId = s.number(family.section, AutomatIdValue, 0);
     }
     m_sQadPassword23 = s.string(AutomatQen12KLQad, QadPassword23Value, m_sQadPassword23);
     m_sQadPassword4 = s.string(AutomatQen12KLQad, QadPassword4Value, m_sQadPassword4);
