@@ -69,7 +69,6 @@ bool CChildPropertySheet::IsTabEnabled(int tab) const
 
 void CChildPropertySheet::SetCurFocus(int tab)
 {
-    m_focus = tab;
     // Chosen by the program, not by a keyboard move: a disabled tab is refused outright.
     OnSelChanging(true);
     m_tabs->setCurrentIndex(tab);
@@ -84,8 +83,7 @@ bool CChildPropertySheet::SetTabText(int tab, const QString &text)
 
 void CChildPropertySheet::OnSelChanging(bool click)
 {
-    m_lastActive = m_tabs->currentIndex();
-    m_tabs->SetLastActive(m_lastActive);
+    m_tabs->SetLastActive(m_tabs->currentIndex());
     m_tabs->SetClickFlag(click);
 }
 

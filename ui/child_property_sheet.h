@@ -49,7 +49,5 @@ private:
 
     CTabCtrlDisable *m_tabs;
     QStackedWidget *m_pages;
-    int m_lastActive = 0;
-    int m_focus = 0;
     bool m_settling = false;
 };
