@@ -12,8 +12,5 @@ public:
     CStat(QWidget *parent, platform::WindowHandle parentWindow, int controlId);
     ~CStat() override;
 
-    int ControlId() const { return m_nControlId; }
-
-private:
-    const int m_nControlId;
+    int ControlId() const { return platform::childIdOf(handle()); }
 };

@@ -155,8 +155,10 @@ TEST_F(WaitForEndTest, LanguageChangeGoesToTheDirectChildWindowsAndLeavesTheCapt
     CWaitForEnd wait(nullptr, QString());
     const auto controls = wait.findChildren<CStat *>();
     ASSERT_EQ(controls.size(), 2);
-    for (const CStat *control : controls)
+    for (const CStat *control : controls) {
         EXPECT_EQ(platform::parentOf(control->handle()), wait.handle());
+        EXPECT_EQ(control->ControlId(), control->objectName().toInt());
+    }
     Recorder child(wait.handle());
     Recorder grandchild(child.handle());
 
