@@ -18,6 +18,11 @@ import tempfile
 
 import xlwt
 
+# The string table's own reading of its escapes, so both read strings.tsv alike.
+sys.dont_write_bytecode = True  # no cache beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'res'))
+from gen_string_table import unescape  # noqa: E402
+
 LANGUAGE_SHEET = 'Torva_LNG'
 PARAMETER_SHEET = 'Tabelle1'
 CHECK_KEYS = ('LANGUAGE_CRC', '0.9', '0,9')
@@ -75,18 +80,6 @@ def parameter_key(number):
 
 
 # --- sources ----------------------------------------------------------------------------------
-
-def unescape(text):
-    out, i = [], 0
-    while i < len(text):
-        if text[i] == '\\' and i + 1 < len(text):
-            out.append({'n': '\n', 't': '\t', '\\': '\\', 'r': '\r'}.get(text[i + 1], '\\' + text[i + 1]))
-            i += 2
-        else:
-            out.append(text[i])
-            i += 1
-    return ''.join(out)
-
 
 def read_tsv(path, columns):
     rows = []
