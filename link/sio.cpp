@@ -118,7 +118,6 @@ bool SIO::Close()
     {
         std::lock_guard lock(m_mutex);
         closing = std::move(m_port);
-        m_port.reset();
     }
     // Waits of the threads on the port end with Closed before it lets go of the device.
     if (closing)
