@@ -166,7 +166,6 @@ int SIO::Transmit(std::span<const std::uint8_t> frame)
         return TransmitBusy;
 
     m_tx.frame.assign(frame.begin(), frame.end());
-    m_port->purge(platform::Purge::Input);
     m_rx.transmissions = 0;
     // The bits of the exchange before belong to its own jobs.
     m_rx.errors = 0;
@@ -230,8 +229,6 @@ int SIO::Poll()
     case PollState::Resend:
         if (m_tx.busy)
             return PollNothing;
-        if (m_port)
-            m_port->purge(platform::Purge::Input);
         startTransmitter();
         m_pollState = PollState::Transmitting;
         return PollNothing;
@@ -325,6 +322,7 @@ void SIO::transmitLoop(platform::Thread &self)
         }
         PortStatus status = PortStatus::Closed;
         if (open) {
+            // Whatever came in before this transmission answers no part of it.
             open->purge(platform::Purge::Both);
             // The pause paces the adapter's traffic; only a stop cuts it short.
             if (self.stopEvent().wait(std::chrono::milliseconds(sleep)))
