@@ -72,7 +72,6 @@ public:
     // The response time-out per job: a frame of n jobs waits n times as long for its reply.
     // While an image moves, the image's own time-out takes its place.
     void SetBaseTimeout(int ms);
-    int GetBaseTimeout() const { return m_baseTimeout; }
 
     int QueuedJobs();
     const hul::LinkSettings &Settings() const { return m_options.settings; }

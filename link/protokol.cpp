@@ -52,14 +52,6 @@ void Protokol::GetReplyAddress(std::uint8_t &address, std::uint8_t &complement)
     });
 }
 
-std::vector<std::uint8_t> Protokol::LastReplyFrame()
-{
-    return WithReceiveBlock([&](hul::ReceiveRing &) {
-        const auto frame = m_receiver.lastFrame();
-        return std::vector<std::uint8_t>(frame.begin(), frame.end());
-    });
-}
-
 std::uint32_t Protokol::OnReceive(hul::ReceiveRing &ring)
 {
     return m_receiver.onReceive(ring);

@@ -30,9 +30,6 @@ public:
     int ParseReply(hul::ReplySubTelegram &out, std::uint32_t &error);
     void GetReplyAddress(std::uint8_t &address, std::uint8_t &complement);
 
-    // The last complete reply frame, for the log.
-    std::vector<std::uint8_t> LastReplyFrame();
-
 protected:
     std::uint32_t OnReceive(hul::ReceiveRing &ring) override;
 
