@@ -77,7 +77,6 @@ std::uint32_t ReceiveStateMachine::step(ReceiveRing &ring, int at, std::uint8_t 
         return CheckReplyControl(b, m_toggle);
     case 5:
         m_address = b;
-        m_addressComplement = static_cast<std::uint8_t>(~b);
         if (b != m_node && m_node <= LastAddressedNode)
             return e1::WrongAddress;
         m_replyPosition = -1;

@@ -44,7 +44,7 @@ public:
     int parseReply(const ReceiveRing &ring, ReplySubTelegram &out, std::uint32_t &error);
 
     std::uint8_t replyAddress() const { return m_address; }
-    std::uint8_t replyAddressComplement() const { return m_addressComplement; }
+    std::uint8_t replyAddressComplement() const { return static_cast<std::uint8_t>(~m_address); }
     bool expectedToggle() const { return m_toggle; }
     // Whether the last reply control byte carried the frame-count bit and its valid bit.
     bool sawFrameCount() const { return m_sawFrameCount; }
@@ -60,7 +60,6 @@ private:
     bool m_sawFrameCount = false;
     bool m_sawFrameCountValid = false;
     std::uint8_t m_address = 0;
-    std::uint8_t m_addressComplement = 0xFF;
 
     // Kept across reads while a frame comes in.
     std::uint8_t m_start = 0;
