@@ -99,6 +99,34 @@ TEST_F(Qen78Write, AParameterOfAnInformationPageHasThePageReadAgain)
     EXPECT_EQ(pages[1].wParam, 1u);
 }
 
+// The page cannot be read again (it would reach beyond the unit's memory): what the unit now
+// holds there is unknown, so the write is reported as failed and the page never hears that its
+// information is fresh.
+TEST_F(Qen78Write, AnInformationPageThatCannotBeReadAgainFailsTheWrite)
+{
+    ASSERT_TRUE(rig.LogIn(3));
+    rig.sim.withUnit([](sim::UnitModel &u) {
+        u.setValue(701, 1, {0x11});
+        u.eeprom.resize(0x10000);
+        constexpr std::uint16_t at = 0xFFE2;
+        u.eeprom[at] = 20;
+        u.eeprom[at + 1] = 5; // five records: 72 bytes
+        for (const std::uint16_t directory : {sim::qen78_directory::Page20, sim::qen78_directory::Page21}) {
+            u.eeprom[directory] = at & 0xFF;
+            u.eeprom[directory + 1u] = at >> 8;
+        }
+    });
+    rig.sim.clearTranscript();
+    Write(701, 1, Bytes({0x33}));
+    EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{65129}) << ErrorLines();
+    EXPECT_EQ(rig.CountOnWire("read-eeprom 65506"), 1u) << "only the head of the page is read";
+    const auto pages = rig.page.of(WM_PARAMINFOPAGE);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].wParam, 0u);
+    EXPECT_FALSE(rig.sim.unit().state.writeOpen);
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
 struct Refusal {
     const char *name;
     int nParNr;
