@@ -1,6 +1,7 @@
 #include "device/qen/keyed_write_seq.h"
 
 #include "device/param_info.h"
+#include "device/qen/info_page_read.h"
 #include "device/qen/automat_qen_base.h"
 #include "foundation/byte_strings.h"
 #include "foundation/window_messages.h"
@@ -301,6 +302,32 @@ CKeyedWriteSeq::Proof CKeyedWriteSeq::ProveWritten(const char *method, std::uint
         m_bExclusive = false;
     }
     return proof;
+}
+
+CKeyedWriteSeq::PageRead CKeyedWriteSeq::TakeInfoPage(std::uint32_t key, CInfoPageRead &read, const CStringB &prefix,
+                                                       int nParNr, int nIx)
+{
+    m_nAuftrag = key;
+    const char *method = "ReadParamInfoPage";
+    const bool pointer = read.AtPointer();
+    const int n = Fetch(RCV_EEPROM, key);
+    if (n < 0 || !read.Take(Received(n))) {
+        FailWrite(method, __LINE__, TextLinkError, nParNr, nIx);
+        return PageRead::Failed;
+    }
+    if (pointer)
+        Log("OnEEPROMAddr", __LINE__, hul::Format("OnEEPROMAddr Addr=0x%x", read.PageAddress()));
+    if (!read.Done())
+        return PageRead::More;
+    const CStringB &page = read.Page();
+    for (const CStringB &line : InfoPageRecordLines(page))
+        Log(method, __LINE__, prefix + line);
+    if (!Qen()->BlockData().AddParamInfo78(reinterpret_cast<const std::uint8_t *>(page.constData()),
+                                          static_cast<int>(page.size()), true)) {
+        FailWrite(method, __LINE__, TextLoadFailed, nParNr, nIx);
+        return PageRead::Failed;
+    }
+    return PageRead::Complete;
 }
 
 bool CKeyedWriteSeq::JobFailed(std::uint32_t key)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+class CInfoPageRead;
 class CParamInfo;
 
 // What the exchanges that write into a Qen unit share: the step trace with its stage letters,
@@ -100,6 +101,14 @@ protected:
         CStringB valueInv;
     };
     Proof ProveWritten(const char *method, std::uint32_t key, int nParNr, int nIx, const CStringB &written);
+
+    // Takes the answer to a read of an information page that the exchange has changed. Once
+    // the page is complete its records are logged (each after prefix) and it goes into the
+    // image model; a page that cannot be read or taken fails the exchange (with the element
+    // given), as the page the device now holds is unknown.
+    enum class PageRead { Failed, More, Complete };
+    PageRead TakeInfoPage(std::uint32_t key, CInfoPageRead &read, const CStringB &prefix, int nParNr = 0,
+                          int nIx = 0);
 
     // False, after failing with 65308, when the value does not fit the parameter's descriptor
     // (none: an unknown parameter) in length or range.

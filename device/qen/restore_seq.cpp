@@ -1,6 +1,5 @@
 #include "device/qen/restore_seq.h"
 
-#include "device/block_data.h"
 #include "device/param_info.h"
 #include "device/qen/automat_qen_base.h"
 #include "foundation/ansi_text.h"
@@ -381,27 +380,14 @@ void CRestoreSeq::OnChunkWritten(std::uint32_t key)
 
 void CRestoreSeq::OnInfoPage(std::uint32_t key)
 {
-    m_nAuftrag = key;
-    const char *method = "ReadParamInfoPage";
-    const bool pointer = m_InfoPage.AtPointer();
-    const int n = Fetch(RCV_EEPROM, key);
-    if (n < 0 || !m_InfoPage.Take(Received(n))) {
-        FailWrite(method, __LINE__, TextLinkError);
+    switch (TakeInfoPage(key, m_InfoPage, {})) {
+    case PageRead::Failed:
         return;
-    }
-    if (pointer)
-        Log("OnEEPROMAddr", __LINE__, hul::Format("OnEEPROMAddr Addr=0x%x", m_InfoPage.PageAddress()));
-    if (!m_InfoPage.Done()) {
+    case PageRead::More:
         ReadMemory(m_InfoPage.Address(), m_InfoPage.Length(), WM_CONFIGFLAGS);
         return;
-    }
-    for (const CStringB &line : InfoPageRecordLines(m_InfoPage.Page()))
-        Log(method, __LINE__, line);
-    const CStringB &page = m_InfoPage.Page();
-    if (!Qen()->BlockData().AddParamInfo78(reinterpret_cast<const std::uint8_t *>(page.constData()),
-                                          static_cast<int>(page.size()), true)) {
-        FailWrite(method, __LINE__, TextLoadFailed);
-        return;
+    case PageRead::Complete:
+        break;
     }
     platform::postMessage(m_hCaller, WM_PARAMINFOPAGE, 1, 0);
     SetStep(m_nInfoPage == InfoPage20 ? StepInfoPage21 : StepEnd);

@@ -1,6 +1,5 @@
 #include "device/qen/write_param_seq.h"
 
-#include "device/block_data.h"
 #include "device/qen/automat_qen_base.h"
 #include "foundation/window_messages.h"
 #include "link/error_handler.h"
@@ -277,28 +276,15 @@ void CWParamSeq::ReadInfoPage()
 
 void CWParamSeq::OnInfoPageData(std::uint32_t key)
 {
-    m_nAuftrag = key;
-    const char *method = "ReadParamInfoPage";
-    const int n = Fetch(RCV_EEPROM, key);
-    const bool pointer = m_InfoPage.AtPointer();
-    if (n < 0 || !m_InfoPage.Take(Received(n))) {
-        // The page the device now holds is unknown: the write is not proven.
-        FailWrite(method, __LINE__, TextLinkError, m_nParNr, m_nIx);
+    // A page not read back leaves the write unproven.
+    switch (TakeInfoPage(key, m_InfoPage, hul::Format("<PageNumber%d>\t", m_nInfoPageAddress), m_nParNr, m_nIx)) {
+    case PageRead::Failed:
         return;
-    }
-    if (pointer && !m_InfoPage.Done())
-        Log("OnEEPROMAddr", __LINE__, hul::Format("OnEEPROMAddr Addr=0x%x", m_InfoPage.PageAddress()));
-    if (!m_InfoPage.Done()) {
+    case PageRead::More:
         ReadInfoPage();
         return;
-    }
-    for (const CStringB &line : InfoPageRecordLines(m_InfoPage.Page()))
-        Log(method, __LINE__, hul::Format("<PageNumber%d>\t", m_nInfoPageAddress) + line);
-    const CStringB &page = m_InfoPage.Page();
-    if (!Qen()->BlockData().AddParamInfo78(reinterpret_cast<const std::uint8_t *>(page.constData()),
-                                          static_cast<int>(page.size()), true)) {
-        FailWrite(method, __LINE__, TextLoadFailed, m_nParNr, m_nIx);
-        return;
+    case PageRead::Complete:
+        break;
     }
     platform::postMessage(m_hCaller, WM_PARAMINFOPAGE, 1, 0);
     SetStep(11);
