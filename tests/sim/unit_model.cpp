@@ -153,7 +153,6 @@ SubReply UnitModel::answer(const SubRequest &r)
             return errorReply(r, errors.wrongPassword);
         state.level = level;
         state.sessionLost = false;
-        ++state.logins;
         return ok(r);
     }
 

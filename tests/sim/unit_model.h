@@ -105,7 +105,6 @@ struct UnitState {
     std::vector<ProgramModuleAction> actions;
     std::vector<PendingWrite> unconfirmed;
     std::uint8_t token = 0x41;
-    int logins = 0;
     int backupOffset = -1; // device-led image transfer: next block, -1 when idle
     int backupLast = 0;
     int restoreOffset = -1;
