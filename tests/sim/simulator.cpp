@@ -1,6 +1,6 @@
 #include "tests/sim/simulator.h"
 
-#include "tests/sim/checksum.h"
+#include "tests/sim/qad_frame.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,6 @@
 namespace sim {
 namespace {
 
-constexpr std::uint8_t QadStart = 0xCD;
 constexpr std::size_t QadQueue = 512; // bytes kept ready for an unpaced stream
 
 std::string makeFolder()
@@ -478,22 +477,16 @@ std::optional<Simulator::Clock::time_point> Simulator::feedQad(Clock::time_point
 Bytes Simulator::nextQadFrame()
 {
     const QadLine &line = m_unit.qad;
-    const int half = std::clamp(line.frameHalf, 3, 15);
-    Bytes frame(std::size_t(2 * half), 0);
-    frame[0] = QadStart;
-    frame[1] = static_cast<std::uint8_t>(0xF0 + half);
-    for (std::size_t i = 2; i + 3 < frame.size(); ++i)
-        frame[i] = i - 2 < line.filler.size() ? line.filler[i - 2] : 0;
-    for (std::size_t k = frame.size() - 3; k < frame.size() - 1; ++k) {
+    std::uint8_t pair[2];
+    for (std::uint8_t &b : pair) {
         // A changed image takes effect where the next one begins.
         if (m_qadPosition >= m_qadImage.size()) {
             m_qadImage = line.image;
             m_qadPosition = 0;
         }
-        frame[k] = m_qadImage.empty() ? 0 : m_qadImage[m_qadPosition++];
+        b = m_qadImage.empty() ? 0 : m_qadImage[m_qadPosition++];
     }
-    frame.back() = qadChecksum(std::span(frame).first(frame.size() - 1));
-    return frame;
+    return qadFrame(std::clamp(line.frameHalf, 3, 15), pair[0], pair[1], line.filler);
 }
 
 void Simulator::closePort(std::optional<Clock::time_point> reopenAt)

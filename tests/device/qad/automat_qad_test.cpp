@@ -43,7 +43,7 @@ Bytes packet()
     Bytes filler;
     for (int i = 0; i < 25; ++i)
         filler.push_back(static_cast<std::uint8_t>(0x30 + i));
-    return frame(15, 0x01, 0x02, filler);
+    return qadFrame(15, 0x01, 0x02, filler);
 }
 
 class AutomatQadTest : public ::testing::Test {

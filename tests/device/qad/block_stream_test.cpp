@@ -55,7 +55,7 @@ protected:
             leftOver.push_back(bytes.back());
         int sets = 0;
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            lastFrame = frame(15, bytes[i], bytes[i + 1], filler);
+            lastFrame = qadFrame(15, bytes[i], bytes[i + 1], filler);
             data.SetCurrentFrame(text(lastFrame));
             if (data.AddStreamBytes(bytes[i], bytes[i + 1])) {
                 ++sets;

@@ -2,6 +2,7 @@
 
 #include "tests/common/wait.h"
 #include "tests/device/qad/qad_fixture.h"
+#include "tests/sim/checksum.h"
 
 #include <gtest/gtest.h>
 
@@ -32,20 +33,20 @@ std::vector<StreamCase> streamCases()
 {
     const Bytes six = framesOf(pairs({0x21, 0x22, 0x23, 0x24, 0x25, 0x26}));
     const Bytes bad = [] {
-        Bytes f = frame(3, 0x31, 0x32);
+        Bytes f = qadFrame(3, 0x31, 0x32);
         f.back() ^= 0x01;
         return f;
     }();
     Bytes shortHeader = {0xCD, 0xF2};
-    const Bytes afterShort = frame(3, 0x41, 0x42);
+    const Bytes afterShort = qadFrame(3, 0x41, 0x42);
     shortHeader.insert(shortHeader.end(), afterShort.begin() + 1, afterShort.end()); // CD F2 F3 ...
-    Bytes noStart = frame(3, 0x51, 0x52, {0x11});
+    Bytes noStart = qadFrame(3, 0x51, 0x52, {0x11});
     noStart[0] = 0x77;
     noStart[1] = 0x66;
     noStart.back() = sim::qadChecksum(std::span(noStart).first(5));
     Bytes ten;
     for (int i = 0; i < 4; ++i) {
-        const Bytes f = frame(5, static_cast<std::uint8_t>(0x60 + 2 * i), static_cast<std::uint8_t>(0x61 + 2 * i));
+        const Bytes f = qadFrame(5, static_cast<std::uint8_t>(0x60 + 2 * i), static_cast<std::uint8_t>(0x61 + 2 * i));
         ten.insert(ten.end(), f.begin(), f.end());
     }
 
@@ -127,14 +128,14 @@ TEST_F(FrameReceiverTest, SilenceIsReportedEveryTickUntilTheLineCountsAsLost)
     EXPECT_FALSE(receiver.IsActive());
     EXPECT_EQ(receiver.GetSilentTicks(), 31);
 
-    feed(frame(3, 1, 2));
+    feed(qadFrame(3, 1, 2));
     EXPECT_EQ(ticks(3), (std::vector<platform::WParam>{QadFrameReceiver::CommData}))
         << "data seen once, then an inactive receiver keeps quiet";
     EXPECT_EQ(receiver.GetSilentTicks(), 0);
 
     receiver.SetActive(true);
     EXPECT_EQ(ticks(1), (std::vector<platform::WParam>{QadFrameReceiver::CommNoData}));
-    feed(frame(3, 3, 4));
+    feed(qadFrame(3, 3, 4));
     EXPECT_EQ(ticks(1), (std::vector<platform::WParam>{QadFrameReceiver::CommData}));
 }
 

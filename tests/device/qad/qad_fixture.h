@@ -6,7 +6,7 @@
 #include "device/string_b.h"
 #include "foundation/window_messages.h"
 #include "platform/message_window.h"
-#include "tests/sim/checksum.h"
+#include "tests/sim/qad_frame.h"
 
 #include <QCoreApplication>
 
@@ -18,27 +18,15 @@ namespace qad_testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// One frame of a Qad line carrying the pair a, b; the check byte from the simulator's own
-// implementation.
-inline Bytes frame(int half, std::uint8_t a, std::uint8_t b, const Bytes &filler = {})
-{
-    Bytes f(static_cast<std::size_t>(2 * half), 0);
-    f[0] = 0xCD;
-    f[1] = static_cast<std::uint8_t>(0xF0 + half);
-    for (std::size_t i = 2; i + 3 < f.size() && i - 2 < filler.size(); ++i)
-        f[i] = filler[i - 2];
-    f[f.size() - 3] = a;
-    f[f.size() - 2] = b;
-    f.back() = sim::qadChecksum(std::span(f).first(f.size() - 1));
-    return f;
-}
+// Frames built by the simulator's own implementation, not the program's.
+using sim::qadFrame;
 
 // The pairs of payload (an even number of bytes) as frames back to back.
 inline Bytes framesOf(const Bytes &payload, int half = 3)
 {
     Bytes out;
     for (std::size_t i = 0; i + 1 < payload.size(); i += 2) {
-        const Bytes f = frame(half, payload[i], payload[i + 1]);
+        const Bytes f = qadFrame(half, payload[i], payload[i + 1]);
         out.insert(out.end(), f.begin(), f.end());
     }
     return out;
