@@ -23,20 +23,6 @@ namespace {
 
 constexpr platform::MessageId ReplyMessage = 0x6D1;
 
-// The login record as the login dialog fills it.
-void enterLogin(tLogin &login, std::uint16_t level, const std::string &typed)
-{
-    const std::string cut = typed.substr(0, 8);
-    login.nUsr = level;
-    for (std::size_t i = 0; i < 8; ++i)
-        login.NewPwd[i] = static_cast<std::uint8_t>(i < cut.size() ? cut[i] : '_');
-    login.NewPwd[8] = 0;
-    for (std::size_t i = 0; i < login.NewPwd.size(); ++i)
-        login.NewPwdInv[i] = static_cast<std::uint8_t>(~login.NewPwd[i]);
-    login.nLen = static_cast<std::uint16_t>(cut.size());
-    login.nEbene = level * 256u + 2;
-}
-
 // A 30-byte frame whose bytes 2 to 26 count up from 0x30: the fast-data packet of the tests.
 Bytes packet()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/automat_records.h"
 #include "device/param_data.h"
 #include "device/param_records.h"
 #include "device/param_tree.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace qad_testing {
@@ -43,6 +45,20 @@ inline Bytes concat(std::initializer_list<Bytes> parts)
 inline CStringB text(const Bytes &bytes)
 {
     return CStringB(reinterpret_cast<const char *>(bytes.data()), static_cast<CStringB::size_type>(bytes.size()));
+}
+
+// The login record as the login dialog fills it.
+inline void enterLogin(tLogin &login, std::uint16_t level, std::string_view typed)
+{
+    const std::string_view cut = typed.substr(0, 8);
+    login.nUsr = level;
+    for (std::size_t i = 0; i < 8; ++i)
+        login.NewPwd[i] = static_cast<std::uint8_t>(i < cut.size() ? cut[i] : '_');
+    login.NewPwd[8] = 0;
+    for (std::size_t i = 0; i < login.NewPwd.size(); ++i)
+        login.NewPwdInv[i] = static_cast<std::uint8_t>(~login.NewPwd[i]);
+    login.nLen = static_cast<std::uint16_t>(cut.size());
+    login.nEbene = level * 256u + 2;
 }
 
 // Handles what was posted to windows of this thread so far.

@@ -29,17 +29,6 @@ namespace {
 constexpr platform::MessageId UnloadMessage = 0x6D6;
 constexpr platform::MessageId FastDataMessage = 0x6CE;
 
-void enterLogin(tLogin &login, std::uint16_t level, const QByteArray &typed)
-{
-    login.nUsr = level;
-    const QByteArray padded = typed.left(8).leftJustified(8, '_');
-    for (std::size_t i = 0; i < 8; ++i)
-        login.NewPwd[i] = static_cast<std::uint8_t>(padded[static_cast<int>(i)]);
-    login.NewPwd[8] = 0;
-    for (std::size_t i = 0; i < login.NewPwd.size(); ++i)
-        login.NewPwdInv[i] = static_cast<std::uint8_t>(~login.NewPwd[i]);
-}
-
 class QadLineTest : public ::testing::Test {
 protected:
     void SetUp() override
