@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <utility>
@@ -48,20 +49,19 @@ void readUsbParent(const QString &sysfsRoot, const QString &deviceFolder, Serial
     }
 }
 
-// The by-id name of a device node, when udev made one.
-QString stablePathOf(const QString &devRoot, const QString &devicePath)
+// Device node -> its by-id name, for every node udev made one for; the first link by name wins.
+QHash<QString, QString> byIdNames(const QString &devRoot)
 {
-    const QString node = QFileInfo(devicePath).canonicalFilePath();
-    if (node.isEmpty())
-        return devicePath;
+    QHash<QString, QString> names;
     const QDir byId(devRoot + QStringLiteral("/serial/by-id"));
     const QStringList links = byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &link : links) {
         const QString path = byId.filePath(link);
-        if (QFileInfo(path).canonicalFilePath() == node)
-            return path;
+        const QString node = QFileInfo(path).canonicalFilePath();
+        if (!node.isEmpty() && !names.contains(node))
+            names.insert(node, path);
     }
-    return devicePath;
+    return names;
 }
 
 // "ttyS10" sorts as ("ttyS", 10), so that it follows "ttyS2".
@@ -80,6 +80,7 @@ QList<SerialDevice> listSerialDevices(const SerialDeviceRoots &roots)
     QList<SerialDevice> devices;
     const QDir ttyClass(roots.sysfs + QStringLiteral("/class/tty"));
     const QStringList names = ttyClass.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    const QHash<QString, QString> stableNames = byIdNames(roots.dev);
     for (const QString &name : names) {
         const QString folder = ttyClass.filePath(name);
         const QFileInfo deviceLink(folder + QStringLiteral("/device"));
@@ -94,7 +95,7 @@ QList<SerialDevice> listSerialDevices(const SerialDeviceRoots &roots)
         if (!driver.isEmpty())
             device.driver = QFileInfo(driver).fileName();
         readUsbParent(roots.sysfs, deviceLink.canonicalFilePath(), device);
-        device.stablePath = stablePathOf(roots.dev, device.devicePath);
+        device.stablePath = stableNames.value(QFileInfo(device.devicePath).canonicalFilePath(), device.devicePath);
         devices.append(device);
     }
     std::sort(devices.begin(), devices.end(),

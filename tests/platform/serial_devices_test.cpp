@@ -79,6 +79,21 @@ TEST(SerialDevicesTest, StablePathIsTheByIdNameWhenUdevMadeOne)
     EXPECT_EQ(devices[0].stablePath, devices[0].devicePath);
 }
 
+TEST(SerialDevicesTest, EachDeviceTakesTheFirstOfItsByIdNames)
+{
+    FakeSerialTree tree;
+    tree.addUsbPort(QStringLiteral("ttyUSB0"), QStringLiteral("1209"), QStringLiteral("6c78"));
+    tree.addUsbPort(QStringLiteral("ttyUSB1"), QStringLiteral("1209"), QStringLiteral("6c78"));
+    tree.addById(QStringLiteral("ttyUSB0"), QStringLiteral("usb-Maker_Adapter_42-if00-port0"));
+    const QString first = tree.addById(QStringLiteral("ttyUSB0"), QStringLiteral("usb-Maker_Adapter_41-if00-port0"));
+    const QString other = tree.addById(QStringLiteral("ttyUSB1"), QStringLiteral("usb-Maker_Adapter_43-if00-port0"));
+
+    const auto devices = listSerialDevices({tree.sysfs(), tree.dev()});
+    ASSERT_EQ(devices.size(), 2);
+    EXPECT_EQ(devices[0].stablePath, first);
+    EXPECT_EQ(devices[1].stablePath, other);
+}
+
 TEST(SerialDevicesTest, MissingSysfsListsNothing)
 {
     EXPECT_TRUE(listSerialDevices({QStringLiteral("/nonexistent/sys"), QStringLiteral("/nonexistent/dev")}).isEmpty());
