@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QScreen>
 
 #include <exception>
@@ -68,8 +69,7 @@ void CWaitForEnd::OnInitDialog(const QString &splashLogoPath)
                     line[x] = 0;
             }
         }
-        m_bitmap = QPixmap::fromImage(transparent);
-        m_pSplash->setPixmap(m_bitmap);
+        m_pSplash->setPixmap(QPixmap::fromImage(transparent));
     }
     OnLanguage(0, 0);
     m_pCaption->setFocus();

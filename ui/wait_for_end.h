@@ -2,7 +2,6 @@
 
 #include "ui/child_dialog.h"
 
-#include <QPixmap>
 #include <QString>
 
 class CStat;
@@ -39,5 +38,4 @@ private:
     CStat *m_pText;
     QString m_sText;
     QLabel *m_pSplash;
-    QPixmap m_bitmap;
 };
