@@ -100,6 +100,19 @@ protected:
         EXPECT_FALSE(rig.frame.exclusive);
     }
 
+    // A restore of file into a unit whose memory cannot be read fails before anything is
+    // written.
+    void ExpectFailedWithoutMemory(Rig &rig, const CStringB &file)
+    {
+        rig.sim.addFault(sim::namedFault("refused")->on(sim::code::ReadEeprom).always());
+        const Outcome restore = Run(rig, false, file);
+        EXPECT_EQ(restore.error, 7u);
+        EXPECT_GE(rig.CountOnWire("read-eeprom"), 1u);
+        EXPECT_FALSE(Wrote(rig));
+        EXPECT_EQ(rig.CountOnWire("write 83"), 0u);
+        EXPECT_FALSE(rig.frame.exclusive);
+    }
+
     static bool Wrote(const Rig &rig)
     {
         for (const std::string &call : rig.Wire())
@@ -227,6 +240,13 @@ TEST_F(Qen78Restore, ABurnerIdThatCannotBeReadIsAFailedRestore)
     EXPECT_FALSE(Wrote(*b));
     EXPECT_EQ(b->CountOnWire("write 83"), 0u);
     EXPECT_FALSE(b->frame.exclusive);
+}
+
+// The lengths of the unit's blocks are unknown: nothing may be written.
+TEST_F(Qen78Restore, AMemoryDirectoryThatCannotBeReadIsAFailedRestore)
+{
+    auto b = Unit(OtherQen78Unit());
+    ExpectFailedWithoutMemory(*b, file);
 }
 
 TEST_F(Qen78Restore, AUnitWithoutABurnerIdOfItsOwnTakesAnyBackup)
@@ -383,6 +403,19 @@ TEST_F(QenBackup, ABurnerIdThatCannotBeReadIsAFailure)
     const Outcome restore = Run(*b, false, file);
     EXPECT_EQ(restore.error, 7u);
     EXPECT_FALSE(Wrote(*b));
+}
+
+// Where the unit keeps the burner ID and block 7, and how long they are, is unknown: nothing
+// may be written.
+TEST_F(QenBackup, AMemoryDirectoryThatCannotBeReadIsAFailedRestore)
+{
+    const CStringB file = File("qen.bkp");
+    {
+        auto a = Unit(sim::qenUnit());
+        ASSERT_TRUE(Run(*a, true, file).done);
+    }
+    auto b = Unit(OtherQenUnit());
+    ExpectFailedWithoutMemory(*b, file);
 }
 
 TEST_F(QenBackup, AFileOfAnotherDeviceOrAChangedFileIsRefusedAtOnce)
