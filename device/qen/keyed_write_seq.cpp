@@ -304,6 +304,15 @@ CKeyedWriteSeq::Proof CKeyedWriteSeq::ProveWritten(const char *method, std::uint
     return proof;
 }
 
+bool CKeyedWriteSeq::FetchHead(std::uint32_t key, const char *method)
+{
+    m_nAuftrag = key;
+    if (Fetch(RCV_EEPROM, key) >= 2)
+        return true;
+    FailWrite(method, __LINE__, TextLinkError);
+    return false;
+}
+
 CKeyedWriteSeq::PageRead CKeyedWriteSeq::TakeInfoPage(std::uint32_t key, CInfoPageRead &read, const CStringB &prefix,
                                                        int nParNr, int nIx)
 {

@@ -102,6 +102,9 @@ protected:
     };
     Proof ProveWritten(const char *method, std::uint32_t key, int nParNr, int nIx, const CStringB &written);
 
+    // Fetches the answer to a memory read of a pointer or a block head into the buffer: false,
+    // after failing with 65129, when fewer than its two bytes came.
+    bool FetchHead(std::uint32_t key, const char *method);
     // Takes the answer to a read of an information page that the exchange has changed. Once
     // the page is complete its records are logged (each after prefix) and it goes into the
     // image model; a page that cannot be read or taken fails the exchange (with the element

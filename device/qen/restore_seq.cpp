@@ -284,12 +284,8 @@ int CRestoreSeq::ReadMemory(std::uint16_t address, std::uint16_t length, platfor
 
 void CRestoreSeq::OnAddress(std::uint32_t key)
 {
-    m_nAuftrag = key;
-    const int n = Fetch(RCV_EEPROM, key);
-    if (n < 2) {
-        FailWrite("OnEEPROMAddr", __LINE__, TextLinkError);
+    if (!FetchHead(key, "OnEEPROMAddr"))
         return;
-    }
     const auto address = static_cast<std::uint16_t>(m_cData[0] | m_cData[1] << 8);
     Log("OnEEPROMAddr", __LINE__, hul::Format("OnEEPROMAddr Addr=0x%x", address));
     m_BlockAddress[static_cast<std::size_t>(m_nBlock)] = static_cast<std::uint16_t>(address + 2);
@@ -299,12 +295,8 @@ void CRestoreSeq::OnAddress(std::uint32_t key)
 
 void CRestoreSeq::OnBlockHead(std::uint32_t key)
 {
-    m_nAuftrag = key;
-    const int n = Fetch(RCV_EEPROM, key);
-    if (n < 2) {
-        FailWrite("OnEEPROMLen", __LINE__, TextLinkError);
+    if (!FetchHead(key, "OnEEPROMLen"))
         return;
-    }
     const auto k = static_cast<std::size_t>(m_nBlock);
     m_DeviceLength[k] = qen_backup::Qen78Blocks[k].Length(m_cData[1]);
     PostSeqLoop(0, 0);

@@ -2,7 +2,6 @@
 
 #include "device/qen/automat_qen_base.h"
 #include "foundation/window_messages.h"
-#include "link/job_kinds.h"
 #include "link/seq_log.h"
 
 namespace {
@@ -162,12 +161,8 @@ int CRestoreSeqQen::ReadMemory(std::uint16_t address, std::uint16_t length)
 
 void CRestoreSeqQen::OnMemory(std::uint32_t key)
 {
-    m_nAuftrag = key;
-    const int n = Fetch(RCV_EEPROM, key);
-    if (n < 2) {
-        FailWrite("OnEEPROMAddr", __LINE__, TextLinkError);
+    if (!FetchHead(key, "OnEEPROMAddr"))
         return;
-    }
     const auto word = static_cast<std::uint16_t>(m_cData[0] | m_cData[1] << 8);
     switch (m_Read) {
     case Read::BurnerIdPointer:
