@@ -82,13 +82,10 @@ public:
     static CStringB GetRangeList(const CBlockData &image, std::uint8_t value);
 
     void SetDeviceType(std::uint8_t family) { m_cFamily = family; }
-    std::uint8_t DeviceType() const { return m_cFamily; }
     void SetSubKind(std::uint8_t subKind) { m_cSubKind = subKind; }
     std::uint8_t SubKind() const { return m_cSubKind; }
     void SetLogin(const tLogin &login) { m_Login = login; }
-    std::uint16_t UserLevel() const { return m_Login.nUsr; }
     void SetOnline(bool online) { m_bOnline = online; }
-    bool IsOnline() const { return m_bOnline; }
 
     // Folder of the status description files, relative to the current directory.
     void SetStatusFolder(const QString &folder) { m_sStatusFolder = folder; }
