@@ -85,8 +85,6 @@ protected:
     std::uint32_t m_nAuftrag = 0;
     platform::WindowHandle m_hCaller = platform::WindowHandle::None;
     platform::MessageId m_nMsg = 0;
-    // The write-confirmation byte of the sequences that use one.
-    std::uint8_t m_cConfirm = 0;
     int m_nStep = 0;
     int m_nStepInv = ~0;
     bool m_bOnline = false;
