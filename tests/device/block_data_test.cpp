@@ -209,6 +209,26 @@ TEST_F(BlockDataTest, TimerTableSkipsTimerZeroAndEndsAtTheLastWholeSlot)
     EXPECT_EQ(b.Timers[12].Slots.size(), 1u);
 }
 
+TEST_F(BlockDataTest, ScalingAndRangesPassOverElementZeroAndAnUnfinishedEntry)
+{
+    // Block 6: element 0, element 5, then one byte of an entry. Block 11: the program byte's
+    // position, element 0, element 6, then two bytes of an entry.
+    Load(block_family::Qad, {{6, {0, 9, 9, 5, 3, 4, 6}}, {11, {4, 0, 1, 2, 6, 7, 8, 9, 9}}});
+    const CImageBlocks &b = m_data.Blocks();
+    EXPECT_EQ(b.b06.Scaling[0].cPresent, 0);
+    EXPECT_EQ(b.b06.Scaling[0].cOffset, 0xFF);
+    EXPECT_EQ(b.b06.Scaling[5].cOffset, 3);
+    EXPECT_EQ(b.b06.Scaling[5].cFactor, 4);
+    EXPECT_EQ(b.b06.Scaling[5].cPresent, 1);
+    EXPECT_EQ(b.b06.Scaling[6].cPresent, 0);
+    EXPECT_EQ(b.b11.cFastDataPos, 4);
+    EXPECT_EQ(b.b11.Ranges[0].cPresent, 0);
+    EXPECT_EQ(b.b11.Ranges[6].cLow, 7);
+    EXPECT_EQ(b.b11.Ranges[6].cHigh, 8);
+    EXPECT_EQ(b.b11.Ranges[6].cPresent, 1);
+    EXPECT_EQ(b.b11.Ranges[9].cPresent, 0);
+}
+
 TEST_F(BlockDataTest, FrameChecksumOfAbc)
 {
     const std::uint8_t abc[] = {'a', 'b', 'c'};
