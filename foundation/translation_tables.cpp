@@ -5,6 +5,7 @@
 #include "foundation/excel_spreadsheet.h"
 #include "foundation/local_path.h"
 #include "foundation/log.h"
+#include "foundation/text_helpers.h"
 #include "foundation/translation.h"
 #include "foundation/unit_text_ids.h"
 #include "res/string_table.h"
@@ -80,15 +81,8 @@ long long leadingInteger(const QString &text)
 
 bool isWholeNumber(const QString &text)
 {
-    if (text.isEmpty())
-        return false;
-    const qsizetype start = text.at(0) == u'-' ? 1 : 0;
-    if (start == text.size())
-        return false;
-    for (qsizetype i = start; i < text.size(); ++i)
-        if (text.at(i) < u'0' || text.at(i) > u'9')
-            return false;
-    return true;
+    const QString digits = text.startsWith(u'-') ? text.mid(1) : text;
+    return !digits.isEmpty() && IsAllDigits(digits);
 }
 
 void log(bool show, int level, const char *source, int line, const QString &text)
