@@ -76,9 +76,3 @@ int JobQueue::RemoveAll()
     m_jobs.clear();
     return count;
 }
-
-void JobQueue::ForEach(const std::function<void(AuftrObj &)> &f)
-{
-    for (const auto &job : m_jobs)
-        f(*job);
-}

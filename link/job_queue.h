@@ -5,7 +5,6 @@
 #include "platform/sync.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,7 +34,6 @@ public:
     // Deletes the first job with that number; false when there was none.
     bool Remove(std::uint32_t number);
     int RemoveAll();
-    void ForEach(const std::function<void(AuftrObj &)> &f);
 
     // For tests of the wrap-around.
     void SetNumberCounter(std::uint32_t value) { m_counter = value; }
