@@ -191,6 +191,42 @@ TEST_F(LinkEndToEndTest, LostFirstAttemptIsAnsweredByTheResend)
     EXPECT_FALSE(broker->HasLinkError());
 }
 
+TEST_F(LinkEndToEndTest, AParkedReadIsStartedByTheKeyedWriteAndReachesItsCallerUnderItsNumber)
+{
+    login();
+    const auto keyedRead = [&](int number) {
+        std::uint32_t key = 0;
+        EXPECT_EQ(broker->ReqData(RCV_PARA, &key, static_cast<int>(sim::toBcd(number)), 0, caller->handle(),
+                                  CallerDouble::Reply, 1, 0, 1, 0, 240, 1),
+                  0);
+        return key;
+    };
+    // As a sequence does: the keyed write follows inside the answer to the first read.
+    std::uint32_t writeKey = 0;
+    caller->inside = [&](std::uint32_t) {
+        if (writeKey != 0)
+            return;
+        const std::uint8_t value = 0x09, inv = static_cast<std::uint8_t>(~value);
+        EXPECT_EQ(broker->SendData(TRM_PARA, &value, &inv, 1, &writeKey, 1, static_cast<int>(sim::toBcd(281)), 0,
+                                   caller->handle(), CallerDouble::Reply, 1, 0, 1, 0),
+                  0);
+    };
+    const std::uint32_t first = keyedRead(113);
+    EXPECT_EQ(keyedRead(101), 1u) << "the second serialised read waits behind the first";
+
+    ASSERT_TRUE(processEventsUntil([&] { return caller->answers.size() == 3; }));
+    EXPECT_EQ(caller->aborts, 0);
+    EXPECT_EQ(caller->answers[0].key, first);
+    EXPECT_EQ(caller->answers[1].key, writeKey);
+    const auto &parked = caller->answers[2];
+    EXPECT_NE(parked.key, 1u);
+    EXPECT_NE(parked.key, first);
+    EXPECT_GT(parked.result, 0);
+    EXPECT_EQ(wire(), (std::vector<std::string>{"login L2 Ser42v", "read 113[0]", "write 281[0] 09", "read 101[0]"}));
+    EXPECT_TRUE(broker->PendingKeys().empty());
+    EXPECT_TRUE(broker->IsComOpen());
+}
+
 TEST_F(LinkEndToEndTest, SilentUnitEndsInTheNoAnswerErrorAndClosesThePort)
 {
     login();
