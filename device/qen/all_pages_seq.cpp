@@ -352,12 +352,20 @@ int CAllPgSeq::OnReqPage()
     return 0;
 }
 
-int CAllPgSeq::OnEEPROMAddr(std::uint32_t key)
+int CAllPgSeq::FetchMemory(std::uint32_t key, const char *method, int least)
 {
     m_nAuftrag = key;
     const int n = Fetch(RCV_EEPROM, key);
+    if (n < 0 || n < least)
+        return Abandon(method, __LINE__, TextLinkError, -3);
+    return n;
+}
+
+int CAllPgSeq::OnEEPROMAddr(std::uint32_t key)
+{
+    const int n = FetchMemory(key, "OnEEPROMAddr");
     if (n < 0)
-        return Abandon("OnEEPROMAddr", __LINE__, TextLinkError, -3);
+        return n;
     m_nBlockAddress = static_cast<std::uint16_t>(m_cData[0] | m_cData[1] << 8);
     Log("OnEEPROMAddr", __LINE__, hul::Format("OnEEPROMAddr Addr=0x%x", m_nBlockAddress));
     PostSeqLoop(0, m_nStep);
@@ -366,10 +374,9 @@ int CAllPgSeq::OnEEPROMAddr(std::uint32_t key)
 
 int CAllPgSeq::OnEEPROMLen(std::uint32_t key)
 {
-    m_nAuftrag = key;
-    const int n = Fetch(RCV_EEPROM, key);
+    const int n = FetchMemory(key, "OnEEPROMLen");
     if (n < 0)
-        return Abandon("OnEEPROMLen", __LINE__, TextLinkError, -3);
+        return n;
     SetBlockLength(m_nStep, m_cData.data());
     PostSeqLoop(0, m_nStep);
     return 0;
@@ -389,10 +396,9 @@ void CAllPgSeq::SetBlockLength(int s, const std::uint8_t *d)
 
 int CAllPgSeq::OnEEPROMDataSent(std::uint32_t key)
 {
-    m_nAuftrag = key;
-    const int n = Fetch(RCV_EEPROM, key);
+    const int n = FetchMemory(key, "OnEEPROMDataSent");
     if (n < 0)
-        return Abandon("OnEEPROMDataSent", __LINE__, TextLinkError, -3);
+        return n;
     m_sData += Received(n);
     m_nReceived = static_cast<std::uint16_t>(m_nReceived + n);
     PostSeqLoop(0, m_nStep);

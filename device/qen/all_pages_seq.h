@@ -62,6 +62,10 @@ protected:
     int OnReqData();
     int OnReqPage();
 
+    // Fetches the answer to a memory read: the number of its bytes, or -3 once the read has
+    // been given up because fewer than least bytes came (a failed fetch always).
+    int FetchMemory(std::uint32_t key, const char *method, int least = 0);
+
     // Requests; each sets what the reply handler needs.
     void PointerRead(std::uint16_t directory);
     void LengthRead(std::uint16_t address, std::uint16_t length);

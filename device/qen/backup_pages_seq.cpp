@@ -3,7 +3,6 @@
 #include "device/qen/automat_qen_base.h"
 #include "foundation/ansi_text.h"
 #include "foundation/window_messages.h"
-#include "link/job_kinds.h"
 #include "link/seq_log.h"
 
 #include <chrono>
@@ -113,10 +112,8 @@ int CBackupPgSeq::ReadParamInfoPage(int block, std::uint16_t directory, int subS
 
 int CBackupPgSeq::OnEEPROMLen(std::uint32_t key)
 {
-    m_nAuftrag = key;
-    const int n = Fetch(RCV_EEPROM, key);
-    if (n < 2)
-        return Abandon("OnEEPROMLen", __LINE__, TextLinkError, -3);
+    if (FetchMemory(key, "OnEEPROMLen", 2) < 0)
+        return -3;
     const int k = (m_nStep - FirstBlockStep) / StepsPerBlock;
     m_nBlockLength = static_cast<std::uint16_t>(qen_backup::Qen78Blocks[static_cast<std::size_t>(k)].Length(m_cData[1]));
     PostSeqLoop(0, m_nStep);
