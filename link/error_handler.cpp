@@ -482,7 +482,7 @@ int CErrorHandler::ExitRegisterError(int caller, const QString &text, int byte, 
 int CErrorHandler::DeriveErrorNumber()
 {
     m_LastError = m_pZilCom->GetError();
-    QString text = m_pZilCom->GetErrorText();
+    QString text = m_LastError.m_sText;
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     m_LastError.m_sText = text;
