@@ -472,7 +472,6 @@ int CErrorHandler::ExitRegisterError(int caller, const QString &text, int byte, 
     if (m_hMainFrame != WindowHandle::None)
         platform::sendMessage(m_hMainFrame, WM_HULERROR, 0, byte,
                               platform::Payload::owned(std::make_unique<QString>(text)));
-    m_CallStack.Remove(k);
     item.reset();
     if (m_pZilCom)
         m_pZilCom->DeleteJob(k);

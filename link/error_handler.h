@@ -130,6 +130,8 @@ private:
     void SendPasswordNow();
     void SetUpForNewLogin();
     int RemoveFromStack(std::uint32_t k);
+    // Ends the request k: its caller's item (taken off the stack already) and every waiting
+    // caller hear WM_SEQABORT, the frame the error.
     int ExitRegisterError(int caller, const QString &text, int byte, std::uint32_t k,
                           std::unique_ptr<CCallStackItem> item);
     int DeriveErrorNumber();
