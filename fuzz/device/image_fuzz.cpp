@@ -6,20 +6,14 @@
 // image length (low byte first, cut to what is there), then the image, then the rest, used
 // as fast-data packet, status packet, information pages and limit table.
 #include "device/block_data.h"
+#include "fuzz/device/require.h"
 
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 constexpr std::uint8_t families[] = {block_family::Qen78, block_family::Qen, block_family::Qad, 0};
 

@@ -4,20 +4,10 @@
 //
 // Input: the stream's payload bytes; pairs of them go in as the frames would bring them.
 #include "device/block_data.h"
+#include "fuzz/device/require.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -4,6 +4,7 @@
 #include "device/parameters.h"
 #include "device/qen_backup_file.h"
 #include "device/tag_file.h"
+#include "fuzz/device/require.h"
 
 #include <QFile>
 #include <QString>
@@ -11,17 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
