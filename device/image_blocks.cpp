@@ -1,6 +1,6 @@
 #include "device/image_blocks.h"
 
-#include <cstdio>
+#include "link/seq_log.h"
 
 CBlock06::CBlock06()
 {
@@ -36,13 +36,6 @@ private:
     const std::uint8_t *m_bytes;
     int m_length;
 };
-
-QByteArray format(const char *fmt, auto... args)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, fmt, args...);
-    return QByteArray(buffer);
-}
 
 std::uint8_t bit(int value) { return static_cast<std::uint8_t>(1u << (value & 7)); }
 
@@ -128,8 +121,8 @@ bool decode04(CBlock04 &b, const Text &t, const LogFn &log)
         b.cByte28 = t[28];
     }
     auto s = [](std::uint8_t v) { return int(static_cast<std::int8_t>(v)); };
-    log("Block04 : " + format(" ReleaseCount(%d)(%d)(%d)", s(t[1]), s(t[2]), s(t[3])));
-    log("Block04 : " + format(" ServiceCount(%d)(%d)(%d)", s(t[4]), s(t[5]), s(t[6])));
+    log("Block04 : " + hul::Format(" ReleaseCount(%d)(%d)(%d)", s(t[1]), s(t[2]), s(t[3])));
+    log("Block04 : " + hul::Format(" ServiceCount(%d)(%d)(%d)", s(t[4]), s(t[5]), s(t[6])));
     return true;
 }
 
@@ -183,8 +176,8 @@ bool decode08(CBlock08 &b, const Text &t, const LogFn &log)
             const CBlock08TimerSlot slot{static_cast<std::uint16_t>(t[pos] | t[pos + 1] << 8)};
             timer.Slots.push_back(slot);
             log("Block08 : "
-                + format(" Timer #%02d (slots=%d) (cnt=%x) (Off7=%x)", number, timer.cSlots, slot.Flag(),
-                         slot.Index()));
+                + hul::Format(" Timer #%02d (slots=%d) (cnt=%x) (Off7=%x)", number, timer.cSlots, slot.Flag(),
+                              slot.Index()));
             pos += 2;
         }
     }
@@ -268,7 +261,7 @@ bool decode24(CBlock24 &b, const Text &t, const LogFn &log)
         b.PhaseMMI = t[18];
     }
     log("Block24 : "
-        + format(" BI(%d) PV(%d) Phase(%d)", b.State.BlinkingInformation, b.PerformanceValue, b.PhaseMMI));
+        + hul::Format(" BI(%d) PV(%d) Phase(%d)", b.State.BlinkingInformation, b.PerformanceValue, b.PhaseMMI));
     return true;
 }
 
