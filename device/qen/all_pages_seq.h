@@ -31,8 +31,6 @@ public:
     // The unload mode into a file the sequence keeps until it ends.
     int StartUnload(std::unique_ptr<CTagFile> file, platform::WindowHandle caller);
 
-    int Mode() const { return m_nMode; }
-
 protected:
     // Texts of the progress: reading page 1-11, the min/max table, block %d, the fast-data block.
     static constexpr int TextPages = 525;

@@ -42,5 +42,4 @@ protected:
     int m_nIxInv = ~0;
     CStringB m_sValue;
     CStringB m_sValueInv;
-    bool m_bFailedReadBack = false;
 };
