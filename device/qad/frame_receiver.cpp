@@ -26,15 +26,13 @@ void QadFrameReceiver::PostToNotify(platform::MessageId id, platform::WParam wPa
 void QadFrameReceiver::SetSynchronised(bool on)
 {
     m_bSynchronised = on;
-    if (on)
-        m_Synchronised.set();
-    else
-        m_Synchronised.reset();
+    if (!on)
+        m_FrameChecked.reset();
 }
 
-bool QadFrameReceiver::WaitSynchronised(std::chrono::milliseconds timeout)
+bool QadFrameReceiver::WaitForCheckedFrame(std::chrono::milliseconds timeout)
 {
-    return m_Synchronised.wait(timeout) || m_bSynchronised;
+    return m_FrameChecked.wait(timeout);
 }
 
 void QadFrameReceiver::ResetLine()
@@ -86,6 +84,7 @@ void QadFrameReceiver::OnFrame()
         return;
     }
     m_bDataSeen = true;
+    m_FrameChecked.set();
     const CStringB frame(reinterpret_cast<const char *>(m_Frame.data()), m_nLength);
     m_Data.SetCurrentFrame(frame);
     const bool complete = m_Data.AddStreamBytes(m_Frame[static_cast<std::size_t>(m_nLength - 3)],

@@ -53,8 +53,9 @@ public:
     void OnLinkTimer();
 
     bool IsSynchronised() const { return m_bSynchronised; }
-    // Waits until the receiver is locked on the frames or the time-out passed.
-    bool WaitSynchronised(std::chrono::milliseconds timeout);
+    // Waits until a frame has passed its check since the receiver locked on, or the time-out
+    // passed: a header alone, which noise can make, does not count.
+    bool WaitForCheckedFrame(std::chrono::milliseconds timeout);
     // Unlocks the receiver and clears the line-error flag (a new start of the line).
     void ResetLine();
     void SetLineError() { m_bLineError = true; }
@@ -90,7 +91,7 @@ private:
     std::atomic<bool> m_bFirstData{false};
     std::atomic<bool> m_bActive{true};
     std::atomic<int> m_nTicks{0};
-    platform::Event m_Synchronised{platform::Event::Reset::Manual};
+    platform::Event m_FrameChecked{platform::Event::Reset::Manual};
 
     mutable std::mutex m_FastDataMutex;
     platform::WindowHandle m_hFastData = platform::WindowHandle::None;

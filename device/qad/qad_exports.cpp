@@ -17,15 +17,16 @@ void MakeLink(bool offline)
     ++g_nLinkNumber;
 }
 
-// Waits for the frames while the reader still runs; a reader that could not open its port
-// ends the wait at once.
+// Waits for the frames while the reader still runs: a frame that passes its check ends the
+// wait at once, else the answer is whether the receiver is locked on at the end. A reader that
+// could not open its port ends the wait at once.
 bool WaitForFrames(CSerialIO &link, std::chrono::milliseconds timeout)
 {
     constexpr std::chrono::milliseconds slice{20};
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (link.Receiver().WaitSynchronised(std::clamp(left, std::chrono::milliseconds(0), slice)))
+        if (link.Receiver().WaitForCheckedFrame(std::clamp(left, std::chrono::milliseconds(0), slice)))
             return true;
         if (left <= slice || link.ExitCode() != CSerialIO::ExitRunning)
             return link.Receiver().IsSynchronised();

@@ -107,16 +107,21 @@ TEST_F(FrameReceiverTest, FindsChecksAndFeedsFramesFromAnyStream)
 
 TEST_F(FrameReceiverTest, LocksOnTheFirstHeaderAndUnlocksOnABadCheckByte)
 {
-    EXPECT_FALSE(receiver.WaitSynchronised(0ms));
+    EXPECT_FALSE(receiver.IsSynchronised());
     feed({0x10, 0xCD, 0xF2});
     EXPECT_FALSE(receiver.IsSynchronised()) << "two halves make no frame";
     feed({0xCD, 0xF3});
-    EXPECT_TRUE(receiver.WaitSynchronised(0ms));
+    EXPECT_TRUE(receiver.IsSynchronised());
+    EXPECT_FALSE(receiver.WaitForCheckedFrame(0ms)) << "a header alone is no frame found";
 
     feed({0x01, 0x02, 0x03, 0x00});
     EXPECT_FALSE(receiver.IsSynchronised());
+    EXPECT_FALSE(receiver.WaitForCheckedFrame(0ms));
     EXPECT_TRUE(receiver.Data().RawData().isEmpty());
     EXPECT_EQ(notify.count(WM_SYNCHQEN), 0u);
+
+    feed(qadFrame(3, 0x31, 0x32));
+    EXPECT_TRUE(receiver.WaitForCheckedFrame(0ms));
 }
 
 TEST_F(FrameReceiverTest, SilenceIsReportedEveryTickUntilTheLineCountsAsLost)

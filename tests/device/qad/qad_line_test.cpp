@@ -16,6 +16,8 @@
 #include "tests/sim/unit_fixtures.h"
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,34 @@ TEST_F(QadLineTest, QueryFindsAStreamingUnitAndNothingOnASilentPortAndLeavesNoLi
     qad::SetLinkOptions(options);
     EXPECT_FALSE(_QueryQadDevice(quiet, frame.handle()));
     EXPECT_FALSE(_QueryQadDevice(quiet + 1, frame.handle())) << "a port bound to nothing";
+    EXPECT_EQ(qad::LiveLink(), nullptr);
+}
+
+// Noise that looks like a frame header for a moment is no unit: the query answers what the
+// receiver is locked on at the end of its wait, and only a frame that passes its check ends the
+// wait early.
+TEST_F(QadLineTest, QueryTakesNoHeaderInNoiseForAUnit)
+{
+    testing_support::PtyPair line;
+    const int port = platform::ComPortMap(ComPortFolder()).bind(QString::fromStdString(line.slavePath()),
+                                                                 QString::fromStdString(line.slavePath()));
+    ASSERT_GT(port, 0);
+    qad::LinkOptions options;
+    options.queryWait = 600ms;
+    qad::SetLinkOptions(options);
+    std::atomic<bool> querying{true};
+    std::thread noise([&] {
+        // A header and a bad check byte, then zeros, which make no header, for the rest.
+        const std::vector<std::uint8_t> burst{0xCD, 0xF3, 0x01, 0x02, 0x03, 0x00, 0x00, 0x00};
+        for (int i = 0; i < 30 && querying; ++i) {
+            line.write(burst);
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    const bool found = _QueryQadDevice(port, frame.handle());
+    querying = false;
+    noise.join();
+    EXPECT_FALSE(found);
     EXPECT_EQ(qad::LiveLink(), nullptr);
 }
 
