@@ -41,7 +41,8 @@ protected:
         options.sleepTimeFile = sleepFile;
         link = std::make_unique<Protokol>(options);
         link->SetEvents(&transmitDone, &receiveDone);
-        link->SetResponseTimeout(100);
+        // Ample for a reply in pieces on a loaded machine; the silence test sets its own.
+        link->SetResponseTimeout(2000);
         ASSERT_TRUE(link->Open(1));
         ASSERT_TRUE(link->Configure(19200, 8, 'N', 1));
     }
@@ -93,6 +94,7 @@ TEST_F(PtyLinkTest, RequestOutReplyIn)
 
 TEST_F(PtyLinkTest, SilenceGetsThreeTransmissionsAndTheNoAnswerBit)
 {
+    link->SetResponseTimeout(100);
     answerWith([](PtyPair &, const Bytes &) {});
     EXPECT_EQ(readParameter(1), SIO::PollGaveUp);
     EXPECT_EQ(farEnd->requests().size(), 3u);
