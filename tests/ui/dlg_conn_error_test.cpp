@@ -1,33 +1,14 @@
 #include "foundation/translation.h"
-#include "foundation/translation_tables.h"
 #include "foundation/window_messages.h"
 #include "ui/dlg_conn_error.h"
+
+#include "tests/ui/ui_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-class LanguageHost : public ITranslationHost {
-public:
-    tTableSources TableSources() const override
-    {
-        tTableSources sources;
-        sources.languageFile = QStringLiteral(TORVA_TEST_WORKBOOKS "/language_good.xls");
-        sources.languageSheet = QStringLiteral("Torva_LNG");
-        sources.language = language;
-        return sources;
-    }
-    void SetTableCrcOk(int, bool) override {}
-    void SetHelpFile(const QString &) override {}
-    void CloseProgram() override {}
-    int language = 0;
-};
-
-} // namespace
 
 TEST(DlgConnErrorTest, ShowsTheNoticeWhiteOnRedAndTheCaptionInTheCurrentLanguage)
 {
@@ -38,18 +19,13 @@ TEST(DlgConnErrorTest, ShowsTheNoticeWhiteOnRedAndTheCaptionInTheCurrentLanguage
     EXPECT_EQ(dialog.Notice()->palette().color(QPalette::Base), QColor(255, 0, 0));
     EXPECT_EQ(dialog.Notice()->palette().color(QPalette::Text), QColor(Qt::white));
 
-    LanguageHost host;
-    host.language = 1;
-    SetTranslationHost(&host);
-    LoadTranslationTable(kLanguageTable);
+    ui_testing::TestLanguage language(1);
     platform::sendMessage(dialog.handle(), WM_LANGUAGE, 0, 0);
     EXPECT_EQ(dialog.Notice()->text(), QStringLiteral("Verbindungsfehler"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Verbindung wird wiederhergestellt ..."));
-    host.language = 0;
-    LoadTranslationTable(kLanguageTable);
+    language.Load(0);
     platform::sendMessage(dialog.handle(), WM_LANGUAGE, 0, 0);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("reconnecting ..."));
-    SetTranslationHost(nullptr);
 }
 
 TEST(DlgConnErrorTest, AnyKeyOrCloseHidesItWithoutDestroyingIt)

@@ -71,9 +71,10 @@ TEST_F(WaitForEndTest, AMissingSplashLogoLeavesThePictureEmptyAndIsLoggedOnce)
     const QString missing = m_dir.path() + QStringLiteral("/none.bmp");
     CWaitForEnd wait(nullptr, missing);
     EXPECT_TRUE(wait.findChild<QLabel *>(QStringLiteral("1356"))->pixmap().isNull());
-    const QByteArray line = logged();
+    // The first line; the labels' language lines follow it.
+    const QByteArray line = logged().split('\n').value(0);
     EXPECT_TRUE(line.startsWith("20240305 07:08:09 I  CWaitForEnd::OnInitDialog(")) << line.constData();
-    EXPECT_TRUE(line.endsWith("):'" + missing.toUtf8() + "' Splash logo bitmap not found.\n")) << line.constData();
+    EXPECT_TRUE(line.endsWith("):'" + missing.toUtf8() + "' Splash logo bitmap not found.")) << line.constData();
     wait.ShowWait(QStringLiteral("x"), true);
     wait.ShowWait(QString(), false);
     EXPECT_EQ(logged().count("Splash logo"), 1);
@@ -92,7 +93,7 @@ TEST_F(WaitForEndTest, TheSplashLogoIsDrawnWithItsCornerColourTransparent)
     ASSERT_EQ(shown.size(), QSize(8, 4));
     EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
     EXPECT_EQ(shown.pixel(3, 2), qRgb(0, 0, 255));
-    EXPECT_TRUE(logged().isEmpty());
+    EXPECT_FALSE(logged().contains("Splash logo"));
 }
 
 TEST_F(WaitForEndTest, ShowWaitShowsTheTextAndPaintsAtOnce)
