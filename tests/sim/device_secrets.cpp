@@ -12,6 +12,9 @@ const DeviceSecrets &fixtureSecrets()
         .passwords = {{2, "Ser42v"}, {3, "Oem17x"}, {4, "Vlt99k"}},
         .passwordHashStart = 0x5A3C,
         .confirmOffset = 0x27,
+        .vutPasswords = {{2, "S42v"}, {3, "Oe17x"}, {4, "Vlt99k"}},
+        .vutUnlockConfirmed = {0x3A, 0x5C, 0x9E},
+        .vutUnlockDirect = {0x4D, 0x62, 0xB1},
     };
     return secrets;
 }

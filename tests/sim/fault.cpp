@@ -66,7 +66,7 @@ bool Fault::matches(const SubRequest &job) const
 {
     if (code && job.code != *code)
         return false;
-    if (parameter && (!isParameterJob(job.code) || fromBcd(job.word) != *parameter))
+    if (parameter && (!isParameterJob(job.code) || job.parameterNumber() != *parameter))
         return false;
     if (page && (!isPageJob(job.code) || job.word != *page))
         return false;

@@ -296,7 +296,8 @@ void Simulator::answer(Exchange &ex, Clock::time_point now)
         return;
     }
     std::string why;
-    auto jobs = decodeRequests(ex.frame->payload, &why);
+    auto jobs = decodeRequests(ex.frame->payload, &why,
+                               m_unit.family == Family::Vut ? Numbering::Binary : Numbering::Bcd);
     if (!jobs) {
         ex.note = "unreadable: " + why;
         return;

@@ -172,7 +172,7 @@ std::vector<FrameScanner::Item> FrameScanner::feed(std::span<const std::uint8_t>
 }
 
 std::optional<std::vector<SubRequest>> decodeRequests(std::span<const std::uint8_t> payload,
-                                                      std::string *why)
+                                                      std::string *why, Numbering numbering)
 {
     std::vector<SubRequest> requests;
     std::size_t at = 0;
@@ -184,6 +184,7 @@ std::optional<std::vector<SubRequest>> decodeRequests(std::span<const std::uint8
             return std::nullopt;
         }
         SubRequest r;
+        r.numbering = numbering;
         r.code = payload[at];
         r.tag = payload[at + 2];
         const std::size_t length = payload[at + 1];
@@ -194,6 +195,16 @@ std::optional<std::vector<SubRequest>> decodeRequests(std::span<const std::uint8
         at += 2 + length;
     }
     return requests;
+}
+
+int SubRequest::parameterNumber() const
+{
+    return numbering == Numbering::Binary ? word : fromBcd(word);
+}
+
+int SubRequest::parameterIndex() const
+{
+    return numbering == Numbering::Binary ? index : fromBcd(index);
 }
 
 Bytes encodeRequest(const SubRequest &request)
@@ -232,11 +243,11 @@ std::string describe(const SubRequest &r)
                       unsigned(r.field1), unsigned(r.field2), unsigned(r.offset))
                + hex(r.data);
     case code::ReadParam:
-        return format("read %d[%d]", fromBcd(r.word), fromBcd(r.index));
+        return format("read %d[%d]", r.parameterNumber(), r.parameterIndex());
     case code::WriteParam:
     case code::WriteParamRam:
         return format(r.code == code::WriteParam ? "write %d[%d] " : "write-ram %d[%d] ",
-                      fromBcd(r.word), fromBcd(r.index))
+                      r.parameterNumber(), r.parameterIndex())
                + hex(r.data);
     case code::ReadEeprom:
         return format("read-eeprom %u %u", unsigned(r.word), unsigned(r.count));

@@ -74,6 +74,10 @@ private:
     Bytes m_buffer;
 };
 
+// How a unit codes parameter numbers and indexes: the Qen families in packed BCD, the Vut
+// family in binary.
+enum class Numbering { Bcd, Binary };
+
 // One job of a request frame. Which fields mean something depends on the code; body holds
 // the bytes after the tag exactly as sent.
 struct SubRequest {
@@ -81,8 +85,8 @@ struct SubRequest {
     std::uint8_t tag = 0;
     Bytes body;
 
-    std::uint16_t word = 0;  // parameter number (as sent, BCD), page, EEPROM address, block offset
-    std::uint8_t index = 0;  // parameter index (as sent, BCD)
+    std::uint16_t word = 0;  // parameter number (as sent), page, EEPROM address, block offset
+    std::uint8_t index = 0;  // parameter index (as sent)
     std::uint8_t field1 = 0; // page-node: first node field (the page); password: level high byte
     std::uint8_t field2 = 0; // page-node: second node field; password: level low byte
     std::uint16_t offset = 0;
@@ -91,13 +95,19 @@ struct SubRequest {
     Bytes data;              // value, page, EEPROM or image bytes; the password
 
     std::string malformed; // why the unit refuses its shape, empty when it is well formed
+    Numbering numbering = Numbering::Bcd;
+
+    // The parameter number and index in decimal; -1 for a BCD nibble above 9.
+    int parameterNumber() const;
+    int parameterIndex() const;
 };
 
 // Splits the frame's payload into jobs. Nothing when a length byte runs past the payload
 // (the frame as a whole is then unreadable); a job of a known code with the wrong size is
 // returned with its reason in malformed.
 std::optional<std::vector<SubRequest>> decodeRequests(std::span<const std::uint8_t> payload,
-                                                      std::string *why = nullptr);
+                                                      std::string *why = nullptr,
+                                                      Numbering numbering = Numbering::Bcd);
 Bytes encodeRequest(const SubRequest &request); // from code, tag and body
 std::string describe(const SubRequest &request);
 

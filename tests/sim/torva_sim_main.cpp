@@ -41,10 +41,10 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Opens a pseudo-terminal and acts on it as the interface adapter with one burner-control "
-        "unit of the chosen family (Qen78, Qen), or as a Qad unit sending its data stream. "
+        "unit of the chosen family (Qen78, Qen, Vut), or as a Qad unit sending its data stream. "
         "Prints the port path the program is to open, then runs until interrupted (Ctrl+C).");
     parser.addHelpOption();
-    const QCommandLineOption family("family", "The unit: qen78, qen or qad.", "family");
+    const QCommandLineOption family("family", "The unit: qen78, qen, vut or qad.", "family");
     const QCommandLineOption link("link",
                                   "Path of the symbolic link to the port (default: a new folder "
                                   "under the temporary directory).",
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     const std::string familyName = parser.value(family).toStdString();
     auto unit = sim::unitForFamily(familyName);
     if (!unit) {
-        std::fprintf(stderr, "torva-sim: --family must be qen78, qen or qad\n");
+        std::fprintf(stderr, "torva-sim: --family must be qen78, qen, vut or qad\n");
         return 2;
     }
 

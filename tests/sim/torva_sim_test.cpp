@@ -34,19 +34,21 @@ int interrupt(QProcess &process)
 
 } // namespace
 
-TEST(TorvaSimTest, ServesAQen78UnitUntilInterrupted)
+TEST(TorvaSimTest, ServesAUnitOfEachBusFamilyUntilInterrupted)
 {
-    QProcess process;
-    const std::string path = startSimulator(process, {"--family", "qen78"});
-    ASSERT_FALSE(path.empty()) << process.readAllStandardError().toStdString();
-    RawPort port;
-    ASSERT_TRUE(port.open(path));
-    ASSERT_TRUE(port.write(wire::request(3, {wire::ping()})));
-    const auto frame = port.readFrame();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(decodeReplies(frame->payload)->front().body, (Bytes{4, 2}));
-    port.close();
-    EXPECT_EQ(interrupt(process), 0);
+    for (const auto &[family, probe] : {std::pair{"qen78", Bytes{4, 2}}, std::pair{"vut", Bytes{0, 2}}}) {
+        QProcess process;
+        const std::string path = startSimulator(process, {"--family", family});
+        ASSERT_FALSE(path.empty()) << process.readAllStandardError().toStdString();
+        RawPort port;
+        ASSERT_TRUE(port.open(path));
+        ASSERT_TRUE(port.write(wire::request(3, {wire::ping()})));
+        const auto frame = port.readFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(decodeReplies(frame->payload)->front().body, probe) << family;
+        port.close();
+        EXPECT_EQ(interrupt(process), 0);
+    }
 }
 
 TEST(TorvaSimTest, StreamsQadFrames)

@@ -25,8 +25,9 @@ std::vector<ImageBlock> qenImageBlocks(std::string_view name = "Qen 3 SIM");
 UnitModel qen78Unit();
 UnitModel qenUnit();
 UnitModel qadUnit(std::string_view name = "Qad SIM");
+UnitModel vutUnit(std::string_view name = "Vut 27 SIM");
 
-// "qen78", "qen" or "qad".
+// "qen78", "qen", "qad" or "vut".
 std::optional<UnitModel> unitForFamily(std::string_view family);
 
 } // namespace sim

@@ -1,5 +1,7 @@
 #include "tests/sim/unit_model.h"
 
+#include "tests/sim/memory_layout.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -99,7 +101,11 @@ Bytes UnitModel::value(int number, int index) const
 
 void UnitModel::setPassword(int level, const std::string &password)
 {
-    passwords[level] = padded(Bytes(password.begin(), password.end()));
+    const Bytes bytes(password.begin(), password.end());
+    if (hashedPasswords)
+        passwordHashes[level] = passwordHash(bytes);
+    else
+        passwords[level] = padded(bytes);
 }
 
 std::uint8_t UnitModel::liveByte(LiveByte source) const
@@ -125,11 +131,141 @@ Bytes UnitModel::pageAsRead(int page) const
     const auto it = pages.find(page);
     if (it == pages.end())
         return {};
-    Bytes bytes = it->second;
+    Bytes bytes = family == Family::Vut ? vutPage(page) : it->second;
     for (const PageBinding &b : bindings)
         if (b.page == page && b.offset < bytes.size())
             bytes[b.offset] = liveByte(b.source);
     return bytes;
+}
+
+bool UnitModel::passwordMatches(int level, const Bytes &password) const
+{
+    if (hashedPasswords) {
+        const auto stored = passwordHashes.find(level);
+        return stored == passwordHashes.end() || passwordHash(password) == stored->second;
+    }
+    const auto stored = passwords.find(level);
+    return stored == passwords.end() || padded(password) == stored->second;
+}
+
+SubReply UnitModel::readParameter(const SubRequest &r, Parameter &p, int index)
+{
+    Bytes body = numberHighFirst(r);
+    body.push_back(r.index);
+    if (p.role == Role::RestoreStatus || p.role == Role::Confirmation) {
+        body.push_back(p.role == Role::Confirmation ? state.token : liveByte(LiveByte::RestoreStatus));
+        return ok(r, body);
+    }
+    if (p.role == Role::Load)
+        stepLoad(p);
+    Bytes value;
+    if (p.role == Role::LevelPassword && hashedPasswords && passwordHashes.count(p.level))
+        value = lowFirst(passwordHashes.at(p.level), 2);
+    else if (p.role == Role::LevelPassword && passwords.count(p.level))
+        value = passwords.at(p.level);
+    else if (VutJob *job = jobOf(p, index); job && job->at)
+        value = Bytes{readJob(*job)};
+    else if (p.elements.count(index) || (p.role == Role::Mirror && parameters.count(p.source)))
+        value = valueAsRead(p, index);
+    else
+        return errorReply(r, errors.unknown);
+    body.insert(body.end(), value.begin(), value.end());
+    return ok(r, body);
+}
+
+SubReply UnitModel::writeParameter(const SubRequest &r, Parameter &p, int number, int index)
+{
+    auto guarded = [&](Guard guard) { return guard != Guard::KeyWindow || state.writeOpen; };
+    switch (p.role) {
+    case Role::Key:
+        if (shiftIn(state.keyBytes, r.data) == openKey) {
+            state.writeOpen = true;
+            state.restore = UnitState::Restore::Ready;
+        } else if (state.keyBytes == closeKey) {
+            state.writeOpen = false;
+            if (state.restore == UnitState::Restore::Ready)
+                state.restore = UnitState::Restore::Done;
+        }
+        return ok(r, numberHighFirst(r));
+    case Role::UnlockCode:
+        if (index == 0 && shiftIn(state.unlockBytes, r.data) == unlockCode)
+            state.locked = false;
+        else if (index == 1 && shiftIn(state.lockBytes, r.data) == lockCode)
+            state.locked = true;
+        return ok(r, numberHighFirst(r));
+    case Role::RestoreStatus:
+    case Role::Mirror:
+    case Role::Load:
+        return errorReply(r, errors.accessDenied);
+    case Role::Confirmation:
+        return confirm(r);
+    default:
+        break;
+    }
+    if (!guarded(p.guard))
+        return errorReply(r, errors.writeLocked);
+    if (p.role == Role::LevelPassword) {
+        // A Vut unit takes the hash of the new password, a Qen unit its characters.
+        if (hashedPasswords ? r.data.size() != 2 : (r.data.empty() || r.data.size() > PasswordLength))
+            return errorReply(r, errors.badValue);
+    } else {
+        const auto element = p.elements.find(index);
+        if (element == p.elements.end())
+            return errorReply(r, errors.unknown);
+        if (element->second.size() != r.data.size())
+            return errorReply(r, errors.badValue);
+    }
+    PendingWrite write{number, index, r.data};
+    if (p.guard == Guard::Confirmation)
+        state.unconfirmed.push_back(std::move(write));
+    else
+        carryOut(write);
+    return ok(r, numberHighFirst(r));
+}
+
+SubReply UnitModel::confirm(const SubRequest &r)
+{
+    const bool right = r.data.size() == 1 && r.data[0] == static_cast<std::uint8_t>(state.token + confirmOffset);
+    std::vector<PendingWrite> writes;
+    writes.swap(state.unconfirmed);
+    if (!right) {
+        vut.codes.clear();
+        return errorReply(r, errors.badValue);
+    }
+    for (PendingWrite &w : writes)
+        carryOut(w);
+    runFunctions();
+    ++state.token;
+    return ok(r, numberHighFirst(r));
+}
+
+void UnitModel::carryOut(PendingWrite &w)
+{
+    Parameter &p = parameters[w.number];
+    switch (p.role) {
+    case Role::LevelPassword:
+        if (hashedPasswords)
+            passwordHashes[p.level] = static_cast<std::uint16_t>(w.value[0] | w.value[1] << 8);
+        else
+            passwords[p.level] = padded(w.value);
+        return;
+    case Role::FunctionCode:
+    case Role::DeviceJob: {
+        Bytes &codes = vut.codes[{w.number, w.index}];
+        codes.insert(codes.end(), w.value.begin(), w.value.end());
+        return;
+    }
+    case Role::Calculation:
+        if (w.index == 0)
+            vut.calculation.start();
+        break;
+    case Role::ProgramModule:
+        state.actions.push_back({w.index, w.value});
+        break;
+    default:
+        break;
+    }
+    p.elements[w.index] = std::move(w.value);
 }
 
 SubReply UnitModel::answer(const SubRequest &r)
@@ -147,9 +283,7 @@ SubReply UnitModel::answer(const SubRequest &r)
 
     case code::Password: {
         const int level = r.field1;
-        const auto stored = passwords.find(level);
-        if (level < 1 || level > maxLevel
-            || (stored != passwords.end() && padded(r.data) != stored->second))
+        if (level < 1 || level > maxLevel || !passwordMatches(level, r.data))
             return errorReply(r, errors.wrongPassword);
         state.level = level;
         state.sessionLost = false;
@@ -163,8 +297,8 @@ SubReply UnitModel::answer(const SubRequest &r)
     case code::ReadParam:
     case code::WriteParam:
     case code::WriteParamRam: {
-        const int number = fromBcd(r.word);
-        const int index = fromBcd(r.index);
+        const int number = r.parameterNumber();
+        const int index = r.parameterIndex();
         const auto it = parameters.find(number);
         if (number < 0 || index < 0 || it == parameters.end())
             return errorReply(r, errors.unknown);
@@ -172,83 +306,7 @@ SubReply UnitModel::answer(const SubRequest &r)
         const bool read = r.code == code::ReadParam;
         if (state.level < (read ? p.readLevel : p.writeLevel))
             return errorReply(r, errors.accessDenied);
-
-        if (read) {
-            Bytes body = numberHighFirst(r);
-            body.push_back(r.index);
-            if (p.role == Role::RestoreStatus || p.role == Role::Confirmation) {
-                body.push_back(p.role == Role::Confirmation ? state.token
-                                                            : liveByte(LiveByte::RestoreStatus));
-                return ok(r, body);
-            }
-            Bytes value;
-            if (p.role == Role::LevelPassword && passwords.count(p.level))
-                value = passwords.at(p.level);
-            else if (p.elements.count(index))
-                value = p.elements.at(index);
-            else
-                return errorReply(r, errors.unknown);
-            body.insert(body.end(), value.begin(), value.end());
-            return ok(r, body);
-        }
-
-        switch (p.role) {
-        case Role::Key:
-            if (shiftIn(state.keyBytes, r.data) == openKey) {
-                state.writeOpen = true;
-                state.restore = UnitState::Restore::Ready;
-            } else if (state.keyBytes == closeKey) {
-                state.writeOpen = false;
-                if (state.restore == UnitState::Restore::Ready)
-                    state.restore = UnitState::Restore::Done;
-            }
-            return ok(r, numberHighFirst(r));
-        case Role::UnlockCode:
-            if (index == 0 && shiftIn(state.unlockBytes, r.data) == unlockCode)
-                state.locked = false;
-            else if (index == 1 && shiftIn(state.lockBytes, r.data) == lockCode)
-                state.locked = true;
-            return ok(r, numberHighFirst(r));
-        case Role::RestoreStatus:
-            return errorReply(r, errors.accessDenied);
-        case Role::Confirmation: {
-            const bool right = r.data.size() == 1
-                               && r.data[0] == static_cast<std::uint8_t>(state.token + confirmOffset);
-            std::vector<PendingWrite> writes;
-            writes.swap(state.unconfirmed);
-            if (!right)
-                return errorReply(r, errors.badValue);
-            for (PendingWrite &w : writes)
-                parameters[w.number].elements[w.index] = std::move(w.value);
-            ++state.token;
-            return ok(r, numberHighFirst(r));
-        }
-        case Role::LevelPassword:
-            if (!guarded(p.guard))
-                return errorReply(r, errors.writeLocked);
-            if (r.data.empty() || r.data.size() > PasswordLength)
-                return errorReply(r, errors.badValue);
-            passwords[p.level] = padded(r.data);
-            return ok(r, numberHighFirst(r));
-        case Role::ProgramModule:
-        case Role::Plain:
-            break;
-        }
-        if (!guarded(p.guard))
-            return errorReply(r, errors.writeLocked);
-        const auto element = p.elements.find(index);
-        if (element == p.elements.end())
-            return errorReply(r, errors.unknown);
-        if (element->second.size() != r.data.size())
-            return errorReply(r, errors.badValue);
-        if (p.guard == Guard::Confirmation) {
-            state.unconfirmed.push_back({number, index, r.data});
-            return ok(r, numberHighFirst(r));
-        }
-        element->second = r.data;
-        if (p.role == Role::ProgramModule)
-            state.actions.push_back({index, r.data});
-        return ok(r, numberHighFirst(r));
+        return read ? readParameter(r, p, index) : writeParameter(r, p, number, index);
     }
 
     case code::ReadPage:

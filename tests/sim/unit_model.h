@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/sim/telegram.h"
+#include "tests/sim/vut_model.h"
 
 #include <cstdint>
 #include <map>
@@ -11,7 +12,8 @@ namespace sim {
 
 // A burner-control unit as data: what it answers is decided by the tables below, so a
 // driver test that needs another parameter, page or memory layout changes data, not code.
-// Parameter numbers and indexes are decimal here; on the wire they travel as packed BCD.
+// Parameter numbers and indexes are decimal here; on the wire they travel as packed BCD to a
+// Qen unit and in binary to a Vut unit.
 
 enum class Family : std::uint8_t { Vut = 0, Qen = 1, Qen78 = 4, Qad = 99 };
 
@@ -42,9 +44,16 @@ enum class Role {
     Key,           // takes the opening and closing keys, one byte per write
     UnlockCode,    // index 0 takes the unlock code, index 1 the lock code
     RestoreStatus, // reads the restore state; not writable
-    LevelPassword, // the password of one access level, eight bytes padded with '_'
+    LevelPassword, // the password of one access level, eight bytes padded with '_' (a Vut
+                   // unit: the 16-bit hash of its seven characters)
     ProgramModule, // a write starts a program-module action (recorded)
     Confirmation,  // reads the token; takes token + offset to commit the waiting writes
+    FunctionCode,  // collects one-byte codes that a confirmation turns into a device function
+    DeviceJob,     // the same, and its elements read the state of the job the codes started
+    Calculation,   // index 1 the point, index 0 the direction; index 0 reads the progress
+    Phase,         // reads 0 in its low byte while the parameters are locked
+    Load,          // runs towards the target load, a step per read
+    Mirror,        // reads what parameter `source` holds at index 0
 };
 
 struct Parameter {
@@ -54,7 +63,8 @@ struct Parameter {
     int writeLevel = 0;
     Guard guard = Guard::KeyWindow;
     Role role = Role::Plain;
-    int level = 0; // Role::LevelPassword
+    int level = 0;  // Role::LevelPassword
+    int source = 0; // Role::Mirror
 };
 
 // A page byte that shows the unit's live state instead of stored data.
@@ -132,11 +142,17 @@ struct UnitModel {
     Bytes unlockCode;
     Bytes lockCode;
     std::map<int, Bytes> passwords; // by level, eight bytes padded with '_'
+    // A Vut unit keeps only the hash of each password: of its first seven characters, padded
+    // with '_', from this start value.
+    bool hashedPasswords = false;
+    std::uint16_t passwordHashStart = 0;
+    std::map<int, std::uint16_t> passwordHashes;
     std::uint8_t confirmOffset = 0;
     StateBytes stateBytes;
     UnitErrors errors;
 
     QadLine qad;
+    VutModel vut;
     UnitState state;
 
     // The reply of the unit to one job. Jobs of a malformed shape are refused (0x50).
@@ -149,6 +165,23 @@ struct UnitModel {
     void setPassword(int level, const std::string &password);
     std::uint8_t liveByte(LiveByte source) const;
     Bytes pageAsRead(int page) const; // with the live bytes patched in
+    // What a read of the element gives, without changing anything.
+    Bytes valueAsRead(const Parameter &p, int index) const;
+    std::uint16_t passwordHash(const Bytes &password) const;
+    // A level without a password takes any.
+    bool passwordMatches(int level, const Bytes &password) const;
+
+private:
+    SubReply readParameter(const SubRequest &r, Parameter &p, int index);
+    SubReply writeParameter(const SubRequest &r, Parameter &p, int number, int index);
+    SubReply confirm(const SubRequest &r);
+    void carryOut(PendingWrite &write);
+    void runFunctions();
+    VutJob *jobOf(const Parameter &p, int index);
+    std::uint8_t readJob(VutJob &job);
+    // The pages a Vut unit shows of itself.
+    Bytes vutPage(int page) const;
+    void stepLoad(Parameter &load);
 };
 
 // The shape of a refusal with error words, and of the refusal without them.

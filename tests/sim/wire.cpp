@@ -12,10 +12,15 @@ Bytes job(std::uint8_t code, std::uint8_t tag, const Bytes &fields)
     return bytes;
 }
 
-Bytes number(int n)
+unsigned coded(int n, Numbering numbering)
 {
-    const unsigned bcd = toBcd(n);
-    return {b(bcd), b(bcd >> 8)};
+    return numbering == Numbering::Bcd ? toBcd(n) : unsigned(n);
+}
+
+Bytes number(int n, Numbering numbering)
+{
+    const unsigned word = coded(n, numbering);
+    return {b(word), b(word >> 8)};
 }
 
 bool writes(std::uint8_t code)
@@ -50,17 +55,17 @@ Bytes login(int level, const std::string &password, std::uint8_t tag)
     return job(code::Password, tag, fields);
 }
 
-Bytes readParam(int n, int index, std::uint8_t tag)
+Bytes readParam(int n, int index, std::uint8_t tag, Numbering numbering)
 {
-    Bytes fields = number(n);
-    fields.push_back(b(toBcd(index)));
+    Bytes fields = number(n, numbering);
+    fields.push_back(b(coded(index, numbering)));
     return job(code::ReadParam, tag, fields);
 }
 
-Bytes writeParam(int n, int index, const Bytes &value, std::uint8_t tag)
+Bytes writeParam(int n, int index, const Bytes &value, std::uint8_t tag, Numbering numbering)
 {
-    Bytes fields = number(n);
-    fields.push_back(b(toBcd(index)));
+    Bytes fields = number(n, numbering);
+    fields.push_back(b(coded(index, numbering)));
     fields.insert(fields.end(), value.begin(), value.end());
     return job(code::WriteParam, tag, fields);
 }
