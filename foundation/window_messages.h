@@ -14,6 +14,11 @@ inline constexpr MessageId WM_CLOSE = platform::msg::Close;
 inline constexpr MessageId WM_COMMAND = 0x0111;
 inline constexpr MessageId WM_TIMER = platform::msg::Timer;
 inline constexpr MessageId WM_USER = platform::msg::UserBase;
+// The main frame's status-bar message pane: WM_SETMESSAGESTRING shows a passing text, or the
+// string-table text of wParam when there is none; WM_POPMESSAGESTRING ends the passing text with
+// the text to show again. The text is a borrowed const QString payload (sent).
+inline constexpr MessageId WM_SETMESSAGESTRING = 0x0362;
+inline constexpr MessageId WM_POPMESSAGESTRING = 0x0375;
 
 inline constexpr MessageId WM_STARTTRIGG = 0x623;
 inline constexpr MessageId WM_STOPTRIGG = 0x624;

@@ -3,6 +3,7 @@
 #include "foundation/translation.h"
 #include "foundation/window_messages.h"
 #include "tests/common/qt_printers.h"
+#include "tests/ui/ui_fixture.h"
 #include "ui/main_window.h"
 
 #include <QTest>
@@ -13,30 +14,7 @@
 #include <vector>
 
 namespace {
-
-// A window that notes every message it is given.
-class Recorder : public platform::MessageWindow {
-public:
-    explicit Recorder(platform::WindowHandle parent = platform::WindowHandle::None)
-        : platform::MessageWindow(parent)
-    {
-    }
-
-    struct Seen {
-        platform::MessageId id;
-        platform::WParam wParam;
-        platform::LParam lParam;
-    };
-    std::vector<Seen> seen;
-
-protected:
-    platform::LResult windowProc(platform::Message &message) override
-    {
-        seen.push_back({message.id, message.wParam, message.lParam});
-        return 0;
-    }
-};
-
+using Recorder = ui_testing::MessageRecorder;
 } // namespace
 
 TEST(ChildDialogTest, CaptionIsTranslatedFromTheTextKeptAtTheFirstLanguageChange)

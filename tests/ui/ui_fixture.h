@@ -1,16 +1,25 @@
 #pragma once
 
-// What the UI tests share: the program's log in a temporary folder, read back as lines, and the
-// language table of the test workbook in a chosen language.
+// What the UI tests share: the program's log in a temporary folder, read back as lines, the
+// language table of the test workbook in a chosen language, and doubles of the main frame.
 
+#include "device/automat.h"
+#include "foundation/configuration.h"
 #include "foundation/log.h"
 #include "foundation/translation_tables.h"
+#include "platform/message_window.h"
+#include "ui/frame_objects.h"
+#include "ui/main_frame_services.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QList>
 #include <QTemporaryDir>
+
+#include <cstdint>
+#include <map>
+#include <vector>
 
 namespace ui_testing {
 
@@ -94,6 +103,86 @@ public:
 private:
     QTemporaryDir m_dir;
     CLog m_log;
+};
+
+// A window that notes every message it is given, with the text a message lends it.
+class MessageRecorder : public platform::MessageWindow {
+public:
+    explicit MessageRecorder(platform::WindowHandle parent = platform::WindowHandle::None)
+        : platform::MessageWindow(parent)
+    {
+    }
+
+    struct Seen {
+        platform::MessageId id;
+        platform::WParam wParam;
+        platform::LParam lParam;
+        QString text;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override
+    {
+        const QString *text = message.payload.get<const QString>();
+        seen.push_back({message.id, message.wParam, message.lParam, text ? *text : QString()});
+        return 0;
+    }
+};
+
+// A device object that knows its name and number and scales values of types 18 to 22 by ten.
+class NamedAutomat : public CAutomat {
+public:
+    QByteArray name = "X";
+    QByteArray number = "0x0101";
+
+    int GetAutomatName(CStringB *out) override { return put(out, name); }
+    int GetAutomatNumber(CStringB *out) override { return put(out, number); }
+    int GetBurnerID(CStringB *out) override { return put(out, "1234"); }
+    std::int32_t GetCalcValue(std::int32_t value, std::uint8_t) override { return value * 10; }
+
+private:
+    static int put(CStringB *out, const QByteArray &text)
+    {
+        if (!out)
+            return -1;
+        *out = text;
+        return 0;
+    }
+};
+
+// Stands in for the main frame behind the UI kit while it lives: its configuration, its
+// device object (none until a test sets one), the login dialog and the Vut status values.
+class FrameDouble : public IMainFrameServices {
+public:
+    FrameDouble()
+    {
+        SetFrameConfiguration(&configuration);
+        SetMainFrameServices(this);
+    }
+    ~FrameDouble() override
+    {
+        SetMainFrameServices(nullptr);
+        SetFrameAutomat(nullptr);
+        SetFrameConfiguration(nullptr);
+    }
+    FrameDouble(const FrameDouble &) = delete;
+    FrameDouble &operator=(const FrameDouble &) = delete;
+
+    std::uint16_t GetVutStatusValue(int index) override
+    {
+        const auto it = vutStatus.find(index);
+        return it == vutStatus.end() ? 0xFFFF : it->second;
+    }
+    bool IsLoginOnline() override { return online; }
+    void SetOfflineFile(const QString &path) override { offlineFile = path; }
+    platform::WindowHandle LoginDialog() override { return loginDialog; }
+
+    CConfiguration configuration;
+    std::map<int, std::uint16_t> vutStatus;
+    bool online = false;
+    QString offlineFile;
+    platform::WindowHandle loginDialog = platform::WindowHandle::None;
 };
 
 } // namespace ui_testing
