@@ -291,6 +291,7 @@ bool CErrorHandler::ComInit(WindowHandle mainFrame, int port)
         return false;
     }
     ComClose();
+    m_bTrendList = false;
     if (m_pZilCom->Open(port)) {
         m_nComPort = port;
         Log(Format("ZilCom initialized. COM Port=%d is open.", port));
@@ -303,6 +304,7 @@ bool CErrorHandler::ComInit(WindowHandle mainFrame, int port)
 void CErrorHandler::ComClose()
 {
     Guard lock(hul::LinkLock());
+    m_bTrendList = false;
     if (m_pZilCom && m_pZilCom->IsOpen()) {
         m_pZilCom->Close();
         // Their jobs are gone with the link.
@@ -463,6 +465,7 @@ int CErrorHandler::ExitRegisterError(int caller, const QString &text, int byte, 
                                      std::unique_ptr<CCallStackItem> item)
 {
     StopTimer(TimerPeriodicPwd);
+    m_bTrendList = false;
     for (const WindowHandle window : m_CallStack.Callers())
         if (platform::isWindow(window))
             platform::postMessage(window, WM_SEQABORT, 0, 0);

@@ -100,6 +100,11 @@ public:
     // The exclusive-mode flag the main frame keeps here.
     void SetExclusive(bool on) { m_bExclusive = on; }
     bool IsExclusive() const { return m_bExclusive; }
+    // Set while a Vut unit's trend list is being written: its periodic reads wait meanwhile.
+    // A port that opens or closes and a request ended by a link error clear it, so a list
+    // write that never finished cannot hold the periodic reads for good.
+    void SetTrendList(bool on) { m_bTrendList = on; }
+    bool IsTrendList() const { return m_bTrendList; }
 
     // State for the frame and for tests.
     bool IsConnected() const { return m_bConnected; }
@@ -177,6 +182,7 @@ private:
     bool m_bReconnect = false;
     bool m_bLinkError = false;
     bool m_bExclusive = false;
+    bool m_bTrendList = false;
     // The second password try is pending or on its way; counts as its timer running.
     bool m_bSecondPwdTry = false;
     std::uint16_t m_nTryPwdCounter = 0;

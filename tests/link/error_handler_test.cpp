@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace link_testing;
 using testing_support::processEventsUntil;
@@ -262,6 +265,28 @@ TEST_F(BrokerTest, ComInitTellsWaitingCallersThatTheirRequestsAreGone)
     ASSERT_TRUE(processEventsUntil([&] { return caller->aborts == 1; }));
     EXPECT_EQ(state->closes, 1);
     EXPECT_EQ(state->port, 7);
+}
+
+// A trend list whose write never finished must not hold the periodic reads for good: every way
+// the link goes away or comes back clears the flag.
+TEST_F(BrokerTest, TrendListFlagIsClearedWhenThePortOpensClosesOrALinkErrorEndsARequest)
+{
+    const std::vector<std::pair<const char *, std::function<void()>>> ends = {
+        {"port reopened", [&] { ASSERT_TRUE(broker->ComInit(platform::WindowHandle::None, 7)); }},
+        {"port closed", [&] { broker->ComClose(); }},
+        {"link error", [&] {
+             state->finish(readParameter(*caller), {}, 0x200000);
+             ASSERT_TRUE(processEventsUntil([&] { return caller->aborts > 0; }));
+         }},
+    };
+    for (const auto &[name, end] : ends) {
+        SCOPED_TRACE(name);
+        makeBroker(fastSettings());
+        broker->SetTrendList(true);
+        ASSERT_TRUE(broker->IsTrendList());
+        end();
+        EXPECT_FALSE(broker->IsTrendList());
+    }
 }
 
 TEST_F(BrokerTest, ComInitWithoutAnyFrameFails)
