@@ -15,7 +15,7 @@
 #include <vector>
 
 class CErrorHandler;
-class CCouplData;
+class CAutomatStatus;
 
 // The abstract base of every device object. The main frame, the login dialog and the pages reach
 // a device only through these virtual operations; a family overrides what it supports and every
@@ -171,8 +171,8 @@ public:
     CStringB m_sFastData;
     CStringB m_sBurnerID;
     CStringB m_sAutomatNumber;
-    // The Vut family's curve data; owned by the family that sets it.
-    CCouplData *m_pCouplData = nullptr;
+    // The status store of a Vut device, owned by it; null in the other families.
+    CAutomatStatus *m_pCouplData = nullptr;
 
 protected:
     // Sends to the main frame; answers `failed` when there is no frame to ask.

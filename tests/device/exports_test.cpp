@@ -72,6 +72,15 @@ TEST(DeviceExportsTest, DeviceClassesAndTheTypesTheUpperLayersBuildAreExportedBy
         "vtable for CAutomatQen",
         "CAutomatQenBase::OnValueReady",
         "CAutomatQenBase::OnValueTT",
+        "CAutomatVut::CAutomatVut",
+        "CAutomatVut::~CAutomatVut",
+        "vtable for CAutomatVut",
+        "typeinfo for CAutomatVut",
+        "CAutomatVut::OnValueReady",
+        "CAutomatVut::GetParamsFromArray",
+        "CAutomatStatus::CAutomatStatus",
+        "CAutomatStatus::GetValue",
+        "CAutomatStatus::SetValue",
     };
     for (const QString &name : expected)
         EXPECT_TRUE(Exports(symbols, name)) << name.toStdString();

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "device/automat_hul.h"
+#include "device/device_export.h"
+#include "device/param_info.h"
+#include "device/param_records.h"
+#include "device/vut/automat_status.h"
+#include "device/vut/coupling_point.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CSequence;
+
+// The device object of the Vut family. It keeps the unit's raw pages, the parameter
+// descriptors built from them, the status store with the coupling-curve state, the points of
+// the current curve and the lists of periodically read parameters; every exchange with the
+// unit runs in a Vut sequence that the object creates, starts and takes the result back from.
+// Offline it answers from the loaded unload file. UI thread only.
+class DEVICE_EXPORT CAutomatVut : public CAutomatHul {
+public:
+    // The family code of a Vut device object (the device-state register's family byte is 0).
+    static constexpr std::uint8_t FamilyCode = 3;
+    // The code of an error-history entry that holds no error.
+    static constexpr std::uint16_t NoErrorCode = 51400;
+    // Every page tab but the program module's.
+    static constexpr std::uint8_t TabMask = 63;
+    // Pages the object decodes itself.
+    enum : int {
+        PageDirectory = 1,
+        PageDescriptors = 5,
+        PageInformation = 6,
+        PageGroups = 7,
+        PARANRDEFPAGE = 8,
+        PageTrend = 10,
+        PageErrorHistory = 13,
+    };
+    // Entries of the reference-number table (page 8) that the object and its sequences use.
+    enum : int {
+        RefConfirmation = 1,
+        RefErrorHistory = 11,
+        RefLock = 21,
+        RefTrendNumbers = 22,
+        RefTrendIndexes = 23,
+        RefPhase = 25,
+        RefCurrentFuel = 26,
+        RefLoadPosition = 29,
+        RefDeleteCurve = 30,
+        RefCurveStatus = 31,
+        RefOpModeFuel0 = 32,
+        RefOpModeFuel1 = 33,
+        RefActiveOutputs = 34,
+        RefCurveFuel0 = 35, // fuel, air and VSD of fuel 0: 35, 36, 37
+        RefCurveFuel1 = 38, // fuel, air and VSD of fuel 1: 38, 39, 40
+        RefCurveWords = 41,
+        RefCurveWord6 = 42,
+        RefHardwareInfo = 50,
+    };
+
+    CAutomatVut();
+    ~CAutomatVut() override;
+
+    // Descriptors, tree, reference numbers and page lists.
+    void DefineStatus() override;
+    bool Reserved2(std::int32_t a) override;
+    bool GetParamTree(Window window) override;
+    bool GetParamInfo(int nParNr, CParamInfo *info, int nIx) override;
+    bool GetParamTypeResUnit(short nParNr, std::uint8_t &type, std::uint8_t &resolution, std::uint8_t &unit) override;
+    std::uint16_t GetParaNrRef(int reference) override;
+    int GetParamPageInfoList(std::vector<std::uint16_t> &list) override;
+    bool GetHWInfoParams(std::vector<std::uint16_t> &list) override;
+    std::uint16_t GetNoErrorCode() override { return NoErrorCode; }
+    std::uint8_t GetTabMask() override { return TabMask; }
+    bool SupportsMultiplyParametersUpdate() override { return false; }
+    bool IsChangeAllowed(int) override { return false; }
+    bool IsDriveAllowed(int) override { return false; }
+
+    // Builds the descriptor map from pages 5 and 7; false when the pages cannot be read.
+    bool GenerateParamInfo();
+    // Builds the tree of the descriptors the user may see into list (emptied first).
+    bool GenerateParamTree(const std::map<int, CParamInfo> &infos, std::vector<CParamTree> &list);
+
+    // Identity and phase.
+    int GetAutomatName(CStringB *name) override;
+    int GetAutomatNumber(CStringB *number) override;
+    int GetBurnerID(CStringB *burnerId) override;
+    int IsBurnerIdValid(std::uint32_t burnerId, const CStringB &text) override;
+    void SaveCurrentPhase(std::uint16_t phase) override;
+
+    // Error history and phase names.
+    CStringB GetPhaseName(int phase) override;
+    static std::uint8_t GetFixWidth(int nParNr);
+    // Decodes the ring of page 13 from the newest entry back to the oldest one that holds an
+    // error; false when a descriptor is missing (what was decoded so far stays).
+    bool GetErrorInfoAndMinIndex(int newest, const CStringB &page, tErrorHistory &history);
+    bool GetErrorInfos(std::uint16_t oldest, std::uint16_t newest, std::uint16_t size, const CStringB &page,
+                       tErrorHistory &history);
+    // One value of a type from source at position (advanced past it); false for a type that has
+    // no fixed size or a value that runs past the end of source.
+    static bool DecodeRAWValue(const CStringB &source, std::uint16_t &position, std::uint8_t length, CStringB &out,
+                               std::uint8_t type);
+
+    // The coupling-point model of the current fuel's curve.
+    void GetCouplPointName(int point, CStringB &name) override;
+    void GetCouplPointNameForFuel(int point, int fuel, CStringB &name) override;
+    std::uint16_t GetCouplPointAir(int point, std::uint16_t &inverse) override;
+    std::uint16_t GetCouplPointFuel(int point, std::uint16_t &inverse) override;
+    std::uint16_t GetCouplPointVSD(int point, std::uint16_t &inverse) override;
+    int GetCouplCntPoints() override;
+    int GetCouplCntPointsForFuel(int fuel) override;
+    int GetCouplPointXSc(int point) override;
+    bool GetCouplReadOnly(int point) override;
+    bool GetCouplNoDrive(int point) override;
+    CStringB GetCurvStatusText(int status) override;
+    int InitCouplingPoints() override;
+    void SetCouplParamInfo() override;
+    int GetLastCouplingPoint() override;
+    int ReadCouplPoint(short point, std::int32_t &fuel, std::int32_t &air, std::int32_t &vsd) override;
+    int GetCouplColumn(int nParNr) override;
+    void EnableAllCouplPoints() override;
+    int GetLoadFromPoint(float point) override;
+    float GetPointFromLoad(int load) override;
+    bool IsCouplCurvStatStep() override;
+    bool IsCouplCurvStatGP(std::uint16_t phase) override;
+    bool IsStatStepGleitend() override { return false; }
+    float GetCurrentPoint() override;
+    bool Is2Fuels();
+    void DeleteCouplPoins();
+    void AddP(std::unique_ptr<tCouplingPoint> point);
+    const std::vector<std::unique_ptr<tCouplingPoint>> &CouplPoints() const { return m_CouplPoints; }
+
+    // Results of the sequences. A sequence passes itself; unless it is to be kept, the object
+    // ends it once the result is on its way.
+    //
+    // A value read (or read back): value and valueInv as the unit sent them, the echoed index
+    // first. 0 delivered; -1 empty, -2 index differs, -3 complement broken: the caller then
+    // gets its message with wParam 0 and lParam the index.
+    int OnValueReady(CSequence *seq, MessageId msg, std::uint32_t key, const CStringB &value,
+                     const CStringB &valueInv, Window caller, int nParNr, int nIx);
+    // Posts (wParam, lParam) to the caller: progress (keep true) or a plain result.
+    int OnSeqDone1(CSequence *seq, Window caller, MessageId msg, platform::WParam wParam, platform::LParam lParam,
+                   bool keep);
+    // A page that has been read: posted to the caller as an owned CStringB, lParam 0.
+    int OnPageDone(CSequence *seq, Window caller, MessageId msg, CStringB page);
+    // An error history decoded from page 13: posted as an owned tErrorHistory, lParam 4.
+    int OnErrorHistoryDone(CSequence *seq, Window caller, MessageId msg, std::unique_ptr<tErrorHistory> history);
+    // Status words of a curve status read (kinds 0 static, 1 periodic, 2 focus, 3 using mode,
+    // 4 periodic data) into the status store, then the caller's message. 0; -1 no words; -2
+    // fewer words than the kind needs (the words before stay stored, the error is reported).
+    int GetParamsFromArray(CSequence *seq, Window caller, MessageId msg, std::uint8_t kind,
+                           const std::vector<std::uint16_t> &values, const std::vector<std::uint16_t> &valuesInv,
+                           bool keep);
+
+    // The long-lived sequences tell the object that they end.
+    void InitPerDataSeqPtr();
+    void InitTrendDataSeqPtr();
+    void InitBkpRstSeqPtr();
+    void InitUnLockSeqPtr() override;
+    void InitDriveSeqPtr() override;
+
+    CAutomatStatus &Status() { return *m_pStatus; }
+    // The raw pages, indexed by page number; element 0 stays empty.
+    std::vector<CStringB> m_tPageData;
+    // Element n is the length in bytes of page n (page 1 is the directory itself).
+    std::vector<std::uint16_t> m_PageDir;
+    const std::map<int, CParamInfo> &ParamInfos() const { return m_ParamInfos; }
+
+protected:
+    void LogLine(const char *method, int line, const CStringB &text);
+    // The value of an item of the loaded unload file; empty when it has none.
+    CStringB UnloadItem(const CStringB &tag) const;
+    // Whether an exchange that changes the unit runs; the status store holds back the report
+    // that closes the program meanwhile.
+    bool IsWritingExchangeRunning();
+
+    std::unique_ptr<CAutomatStatus> m_pStatus;
+    CSequence *m_pPerDataSeq = nullptr;
+    CSequence *m_pUnLockSeq = nullptr;
+    CSequence *m_pBkpRstSeq = nullptr;
+    CSequence *m_pDriveSeq = nullptr;
+    CSequence *m_pTrendDataSeq = nullptr;
+    std::vector<std::unique_ptr<tCouplingPoint>> m_CouplPoints;
+    std::map<int, CParamInfo> m_ParamInfos;
+    std::vector<std::uint32_t> m_TrendList;
+    // The current fuel of the last static status read or periodic data, with its complement:
+    // a change is told to the main frame.
+    std::uint16_t m_nFuel = 0xFFFF;
+    std::uint16_t m_nFuelInv = 0;
+
+private:
+    const tCouplingPoint *Point(int point) const;
+    int CurveShape(int fuel);
+    bool StoreWords(const char *kind, const std::vector<std::pair<int, int>> &map, std::size_t required,
+                    const std::vector<std::uint16_t> &values, const std::vector<std::uint16_t> &valuesInv);
+};
