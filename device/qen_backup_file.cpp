@@ -1,8 +1,8 @@
 #include "device/qen_backup_file.h"
 
-#include "device/decimal_text.h"
 #include "device/tag_file.h"
 #include "foundation/check_value.h"
+#include "foundation/text_helpers.h"
 
 #include <QFileInfo>
 

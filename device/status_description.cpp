@@ -1,7 +1,7 @@
 #include "device/block_data.h"
-#include "device/decimal_text.h"
 #include "device/parameters.h"
 #include "device/tag_file.h"
+#include "foundation/text_helpers.h"
 
 #include <QFileInfo>
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 // Escapes of free text in stored files. There is no terminating semicolon: stored files
 // depend on this form.
 void XmlEscape(QString &output, const QString &input);
@@ -19,6 +21,10 @@ QString IntToStr(int value);
 bool IsBitSet(int mask, int bit);
 // True for an empty text.
 bool IsAllDigits(const QString &text);
+// A leading decimal number as the C library's conversion reads it: blanks skipped, an
+// optional sign, digits up to the first other character (none read as 0), saturating at the
+// 32-bit range.
+std::int32_t LeadingDecimal(const QByteArray &text);
 // True when the text begins with one floating-point number, as "%f" reads it (leading blanks
 // skipped, trailing characters allowed). Independent of the locale.
 bool IsFloatText(const QString &text);

@@ -159,6 +159,15 @@ QString ParameterDescriptionKey(int number)
     return QString::number(number) + QStringLiteral(".0");
 }
 
+QString ParameterDescription(int number)
+{
+    const TranslationTable &table = tables().parameters;
+    const QString key = ParameterDescriptionKey(number);
+    const auto it = std::lower_bound(table.begin(), table.end(), key,
+                                     [](const tTranslationRow &row, const QString &k) { return row.key < k; });
+    return it != table.end() && it->key == key ? it->text : QString();
+}
+
 bool LoadExcelData(int which)
 {
     static const char source[] = "CChildPropertySheet::LoadExcelData";

@@ -78,6 +78,8 @@ const std::vector<tIdVectorEntry> &IdVector();
 
 // The key of a parameter's description: its number written with one decimal ("123.0").
 QString ParameterDescriptionKey(int number);
+// The parameter's description (lines separated by "\n"); empty without one.
+QString ParameterDescription(int number);
 
 // Lookups of the language table. FindLanguageRow compares the key and the text without their
 // trailing white space and answers the first such row; FindExactLanguageRow compares whole

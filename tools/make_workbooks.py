@@ -218,6 +218,20 @@ FIXTURE_PARAMETER_ROWS = [
     ['', '', '', 'No number', 'Keine Nummer'],
 ]
 
+# Descriptions as the pages read them: a title line, then enumeration entries or index lines.
+FIXTURE_TEXT_ROWS = [
+    ['', '', 123, 'Fan speed\n1=Low\n2=High', 'L\u00fcfterdrehzahl\n1=Niedrig\n2=Hoch'],
+    ['', '', 124, 'Mode\n01=Zero one\n1a=One a\n 2 =Two\n3=Three\n3=Three again\n-1=Minus one\n7= Seven ',
+     'Modus\n3=Drei'],
+    ['', '', 130, 'Burner valves\nindex 0=Main valve\nIndex 1=-1=Ignition valve|0=closed|1=open\n'
+     'index2=Pilot|0=off|1=on\nvalve=no index line\n5=Five',
+     'Brennerventile'],
+    ['', '', 140, 'Using mode\n0=Off\n1=One\n\n2=Two=second\n-2=Minus two\n32=Last bit\n33=Stop\n4=Never',
+     'Betriebsart'],
+    ['', '', 141, 'Fuel\n1=Gas\n2=Oil\n3=Dual', 'Brennstoff\n1=Gas\n2=\u00d6l\n3=Zweistoff'],
+    ['', '', 150, 'Burner state', 'Brennerzustand'],
+]
+
 
 def write_damaged(path):
     """A workbook whose first shared string claims rich-text runs and phonetic data that are not
@@ -250,6 +264,7 @@ def write_fixtures(out):
     language_workbook(os.path.join(out, 'language_trailing_blanks.xls'), blanks, two)
     parameter_workbook(os.path.join(out, 'parameters_point.xls'), FIXTURE_PARAMETER_ROWS, two, '0.9')
     parameter_workbook(os.path.join(out, 'parameters_comma.xls'), FIXTURE_PARAMETER_ROWS, two, '0,9')
+    parameter_workbook(os.path.join(out, 'parameters_texts.xls'), FIXTURE_TEXT_ROWS, two, '0.9')
     book = xlwt.Workbook(encoding='utf-8')
     book.add_sheet('Another sheet').write(0, 0, 'nothing here')
     book.save(os.path.join(out, 'wrong_sheet.xls'))

@@ -7,12 +7,10 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/tree_item_data.h"
 
-#include <QStandardItemModel>
 #include <QTableView>
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <vector>
 
 namespace {
@@ -22,35 +20,16 @@ using ui_testing::TestLog;
 
 using Recorder = ui_testing::MessageRecorder;
 
-// A page with a main list whose rows carry parameter records.
-class ListPage : public CPropPage {
+// A page whose list rows carry records of parameters.
+class ListPage : public ui_testing::RecordListPage {
 public:
-    ListPage()
-        : CPropPage(100)
-    {
-        list.setModel(&model);
-    }
-
     void addRow(int number, int index)
     {
-        records.push_back(tTreeItemData{});
-        records.back().nParNr = number;
-        records.back().nParIdx = index;
-        model.appendRow({new QStandardItem(QStringLiteral("%1").arg(number)), new QStandardItem, new QStandardItem,
-                         new QStandardItem});
+        tTreeItemData record;
+        record.nParNr = number;
+        record.nParIdx = index;
+        RecordListPage::addRow(record, {QString::number(number), QString(), QString(), QString()});
     }
-
-    tTreeItemData *GetParamInfo(int row, QAbstractItemView *view) override
-    {
-        if (view != &list || row < 0 || row >= static_cast<int>(records.size()))
-            return nullptr;
-        return &records[static_cast<std::size_t>(row)];
-    }
-    QAbstractItemView *GetMainList() override { return &list; }
-
-    QStandardItemModel model;
-    QTableView list;
-    std::deque<tTreeItemData> records;
 };
 
 } // namespace

@@ -10,14 +10,22 @@
 #include "platform/message_window.h"
 #include "ui/frame_objects.h"
 #include "ui/main_frame_services.h"
+#include "ui/prop_page.h"
+#include "ui/tree_item_data.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QList>
+#include <QLocale>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -151,6 +159,81 @@ private:
     }
 };
 
+// Loads the parameter-description table of the test workbook of parameter texts (English), and
+// records unit texts in the id vector as a loaded language table would.
+class ParameterTexts : public ITranslationHost {
+public:
+    ParameterTexts()
+    {
+        SetTranslationHost(this);
+        LoadTranslationTable(kParameterTable);
+        AppendToIdVector(177, QStringLiteral("D_UNIT_PERCENT"), QStringLiteral("%"));
+        AppendToIdVector(178, QStringLiteral("D_UNIT_TEMP"), QStringLiteral("\u00b0C"));
+        AppendToIdVector(180, QStringLiteral("D_UNIT_PRESSURE"), QStringLiteral("mbar"));
+        AppendToIdVector(182, QStringLiteral("D_UNIT_SECOND"), QStringLiteral("s"));
+        AppendToIdVector(183, QStringLiteral("D_UNIT_MINUTE"), QStringLiteral("min"));
+    }
+    ~ParameterTexts() override { SetTranslationHost(nullptr); }
+    ParameterTexts(const ParameterTexts &) = delete;
+    ParameterTexts &operator=(const ParameterTexts &) = delete;
+
+    tTableSources TableSources() const override
+    {
+        tTableSources sources;
+        sources.parameterFile = QStringLiteral(TORVA_TEST_WORKBOOKS "/parameters_texts.xls");
+        return sources;
+    }
+    void SetTableCrcOk(int, bool ok) override { crcOk = ok; }
+    void SetHelpFile(const QString &) override {}
+    void CloseProgram() override {}
+
+    bool crcOk = false;
+};
+
+// A page whose main list holds rows with parameter records (and rows without); a record's value
+// is its value in column 1.
+class RecordListPage : public CPropPage {
+public:
+    RecordListPage()
+        : CPropPage(100)
+    {
+        list.setModel(&model);
+    }
+
+    void addRow(const tTreeItemData &record, const QStringList &cells)
+    {
+        records[model.rowCount()] = record;
+        addPlainRow(cells);
+    }
+    void addPlainRow(const QStringList &cells)
+    {
+        QList<QStandardItem *> items;
+        for (const QString &cell : cells)
+            items.append(new QStandardItem(cell));
+        model.appendRow(items);
+    }
+    QString text(int row, int column) const
+    {
+        const QStandardItem *item = model.item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    tTreeItemData *GetParamInfo(int row, QAbstractItemView *view) override
+    {
+        const auto it = records.find(row);
+        return view == &list && it != records.end() ? &it->second : nullptr;
+    }
+    QAbstractItemView *GetMainList() override { return &list; }
+    int GetColumnValue(int column, tTreeItemData *record) override
+    {
+        return column == 1 && record ? record->nValue : NoValue;
+    }
+
+    QStandardItemModel model;
+    QTableView list;
+    std::map<int, tTreeItemData> records;
+};
+
 // Stands in for the main frame behind the UI kit while it lives: its configuration, its
 // device object (none until a test sets one), the login dialog and the Vut status values.
 class FrameDouble : public IMainFrameServices {
@@ -183,6 +266,58 @@ public:
     bool online = false;
     QString offlineFile;
     platform::WindowHandle loginDialog = platform::WindowHandle::None;
+};
+
+// The German locale for the C library (built beside the tests, LOCPATH) and for Qt while it
+// lives; ok() tells whether the C library took it.
+class GermanLocale {
+public:
+    GermanLocale()
+        : m_previous(std::setlocale(LC_ALL, nullptr))
+    {
+        ::setenv("LOCPATH", TORVA_TEST_LOCALES, 1);
+        m_ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+    ~GermanLocale()
+    {
+        std::setlocale(LC_ALL, m_previous.constData());
+        QLocale::setDefault(QLocale::c());
+    }
+    GermanLocale(const GermanLocale &) = delete;
+    GermanLocale &operator=(const GermanLocale &) = delete;
+
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_previous;
+    bool m_ok = false;
+};
+
+// The local time zone while it lives.
+class TimeZone {
+public:
+    explicit TimeZone(const char *zone)
+        : m_previous(qgetenv("TZ"))
+        , m_hadPrevious(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_hadPrevious)
+            qputenv("TZ", m_previous);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+    TimeZone(const TimeZone &) = delete;
+    TimeZone &operator=(const TimeZone &) = delete;
+
+private:
+    QByteArray m_previous;
+    bool m_hadPrevious;
 };
 
 } // namespace ui_testing
