@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "device/device_state.h"
 #include "foundation/window_messages.h"
 
 #include "platform/message_window.h"
@@ -27,6 +28,13 @@ QWidget *MainWindowWidget()
 platform::WindowHandle MainWindowHandle()
 {
     return g_handle;
+}
+
+bool IsVutDevice()
+{
+    constexpr platform::LResult vutFamily = 0;
+    return platform::isWindow(g_handle)
+        && platform::sendMessage(g_handle, WM_DEVICESTATE, 0, device_state::GetFamily) == vutFamily;
 }
 
 bool AskMainWindowForHelp(QKeyEvent *event)

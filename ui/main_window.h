@@ -14,6 +14,9 @@ void SetMainWindow(QWidget *widget, platform::WindowHandle handle);
 QWidget *MainWindowWidget();
 platform::WindowHandle MainWindowHandle();
 
+// The main window's device-state register names the Vut family (false without a main window).
+bool IsVutDevice();
+
 // F1 without modifiers asks the main window for help (accepting the key); false for any
 // other key, which the caller handles as before.
 bool AskMainWindowForHelp(QKeyEvent *event);

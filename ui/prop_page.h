@@ -3,6 +3,7 @@
 #include "platform/message_window.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -160,6 +162,11 @@ public:
     // Kind 0 profile, 1 record; empty when there is no name.
     QString GetRecordFilePath(int which, int page);
     static bool FileExists(const QString &path);
+    // The unload file beside a record: the record's extension becomes "unl" (a name without one
+    // gets ".unl"), so it never is the record itself.
+    static QString GetUnloadFilePath(const QString &recordPath);
+    // The clock of record names; the system's local time unless a test sets one (none: again).
+    static void SetRecordClock(std::function<QDateTime()> clock);
     // Local time "YYYY-MM-DD hh:mm:ss.mmm".
     static QString FormatTimestamp(double time);
     // Seconds since 1970 of a local time stamp of 19 or 23 characters; 0 for any other.

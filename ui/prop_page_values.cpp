@@ -1,10 +1,8 @@
 #include "device/automat.h"
-#include "device/device_state.h"
 #include "device/param_data.h"
 #include "device/param_info.h"
 #include "foundation/ansi_text.h"
 #include "foundation/translation.h"
-#include "foundation/window_messages.h"
 #include "ui/frame_objects.h"
 #include "ui/item_view_cells.h"
 #include "ui/main_window.h"
@@ -17,20 +15,12 @@ namespace {
 
 constexpr int kUnitSecond = 7;
 constexpr int kUnitMinute = 8;
-constexpr int kVutFamily = 0;
 constexpr int kLastLoadStage = 10008;
 
 // Printed as the C library prints, whatever the user's locale.
 QByteArray print(const char *format, auto... values)
 {
     return QString::asprintf(format, values...).toLatin1();
-}
-
-bool isVutDevice()
-{
-    const platform::WindowHandle frame = MainWindowHandle();
-    return platform::isWindow(frame)
-        && platform::sendMessage(frame, WM_DEVICESTATE, 0, device_state::GetFamily) == kVutFamily;
 }
 
 struct tLimitedValue {
@@ -51,7 +41,7 @@ void formatLimitedValue(int value, const QByteArray &raw, const tLimitedValue &v
     if (!out)
         return;
     if (value < v.minimum || value > v.maximum) {
-        const bool keep = v.type == 7 || (v.type == 8 && value <= kLastLoadStage && isVutDevice());
+        const bool keep = v.type == 7 || (v.type == 8 && value <= kLastLoadStage && IsVutDevice());
         if (!keep)
             value = CPropPage::NoValue;
     }
