@@ -4,7 +4,9 @@
 #include "foundation/window_messages.h"
 #include "tests/common/qt_printers.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/butt.h"
 #include "ui/main_window.h"
+#include "ui/stat.h"
 
 #include <QTest>
 #include <QWidget>
@@ -73,4 +75,42 @@ TEST(ChildDialogTest, DialogsBelongToTheMainWindowAndF1AsksItForHelp)
         EXPECT_EQ(mainWindow.seen[0].wParam, ID_HELP);
     }
     SetMainWindow(nullptr, platform::WindowHandle::None);
+}
+
+TEST(ChildDialogTest, ALanguageChangeAndBackRestoresEveryOriginalText)
+{
+    ui_testing::TestLog log;
+    ui_testing::TestLanguage language(0);
+    CChildDialog dialog(100);
+    dialog.setWindowTitle(QStringLiteral("Connection Error"));
+    auto *label = new CStat(&dialog, dialog.handle(), 1001, QStringLiteral("reconnecting ..."));
+    auto *button = new CButt(&dialog, dialog.handle(), 1002, QStringLiteral("Ready"));
+    auto *untranslated = new CStat(&dialog, dialog.handle(), 1003, QStringLiteral("Only English"));
+    const auto texts = [&] {
+        return QStringList{dialog.windowTitle(), label->text(), button->text(), untranslated->text()};
+    };
+    const QStringList english = {QStringLiteral("Connection Error"), QStringLiteral("reconnecting ..."),
+                                 QStringLiteral("Ready"), QStringLiteral("Only English")};
+    const QStringList german = {QStringLiteral("Verbindungsfehler"),
+                                QStringLiteral("Verbindung wird wiederhergestellt ..."), QStringLiteral("Bereit"),
+                                QStringLiteral("Only English")};
+    // As the main frame changes the language: every window restores its texts while the old
+    // table is loaded, then translates them with the new one.
+    const auto change = [&](int to) {
+        platform::sendMessage(dialog.handle(), WM_LANGUAGE, 0, 1);
+        language.Load(to);
+        platform::sendMessage(dialog.handle(), WM_LANGUAGE, 0, 0);
+    };
+
+    dialog.OnLanguage(0, 0);
+    EXPECT_EQ(texts(), english) << "opened in English";
+    change(1);
+    EXPECT_EQ(texts(), german);
+    change(0);
+    EXPECT_EQ(texts(), english) << "back to the original texts";
+    change(1);
+    change(1);
+    EXPECT_EQ(texts(), german) << "the same language twice";
+    change(0);
+    EXPECT_EQ(texts(), english);
 }
