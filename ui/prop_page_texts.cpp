@@ -1,8 +1,10 @@
+#include "device/automat.h"
+#include "device/vut/automat_status.h"
 #include "foundation/ansi_text.h"
 #include "foundation/text_helpers.h"
 #include "foundation/translation_tables.h"
 #include "foundation/unit_text_ids.h"
-#include "ui/main_frame_services.h"
+#include "ui/frame_objects.h"
 #include "ui/prop_page.h"
 
 #include <QComboBox>
@@ -160,11 +162,12 @@ QString CPropPage::GetStageText(unsigned value)
 
 QString CPropPage::GetStageLevelText(const QString &text)
 {
-    IMainFrameServices *frame = MainFrameServices();
+    CAutomat *automat = FrameAutomat();
+    CAutomatStatus *status = automat ? automat->m_pCouplData : nullptr;
     int stages = 0;
-    if (frame) {
-        // Status value 0 is the current fuel; 13 and 14 the stage counts of fuels 0 and 1.
-        stages = frame->GetVutStatusValue(frame->GetVutStatusValue(0) == 1 ? 14 : 13);
+    if (status) {
+        const bool fuel1 = status->GetValue(CAutomatStatus::CurrentFuel) == 1;
+        stages = status->GetValue(fuel1 ? CAutomatStatus::CurveTypeFuel1 : CAutomatStatus::CurveTypeFuel0);
     }
     return GetStageLevelText(text, stages);
 }

@@ -9,7 +9,6 @@
 
 namespace {
 
-using ui_testing::FrameDouble;
 using ui_testing::ParameterTexts;
 
 QStringList itemTexts(const QComboBox &combo)
@@ -168,9 +167,14 @@ TEST(ParamTextTest, LoadStagesMapToTheirPlotLevelsByTheCurrentFuelsStageCount)
             << c.text;
     }
 
-    FrameDouble frame;
-    frame.vutStatus = {{0, 0}, {13, 3}, {14, 2}};
-    EXPECT_EQ(CPropPage::GetStageLevelText(QStringLiteral("P1")), QStringLiteral("30")) << "fuel 0: value 13";
-    frame.vutStatus[0] = 1;
-    EXPECT_EQ(CPropPage::GetStageLevelText(QStringLiteral("P1")), QStringLiteral("50")) << "fuel 1: value 14";
+    ui_testing::NamedAutomat automat;
+    SetFrameAutomat(&automat);
+    EXPECT_EQ(CPropPage::GetStageLevelText(QStringLiteral("P1")), QStringLiteral("50")) << "no Vut device";
+    automat.SetVutStatus(0, 3, 2);
+    EXPECT_EQ(CPropPage::GetStageLevelText(QStringLiteral("P1")), QStringLiteral("30")) << "fuel 0";
+    automat.SetVutStatus(1, 3, 2);
+    EXPECT_EQ(CPropPage::GetStageLevelText(QStringLiteral("P1")), QStringLiteral("50")) << "fuel 1";
+    automat.SetVutStatus(1, 2, 3);
+    EXPECT_EQ(CPropPage::GetStageLevelText(QStringLiteral("P3")), QStringLiteral("100"));
+    SetFrameAutomat(nullptr);
 }

@@ -255,7 +255,7 @@ TEST_F(RecordFileTest, BodyWritesAppendAndNeverWriteTheEarlierSamplesAnew)
 TEST_F(RecordFileTest, AVutLoadStageIsRecordedAsItsPlotLevel)
 {
     register_.family = 0;
-    frame.vutStatus = {{0, 0}, {13, 3}};
+    automat.SetVutStatus(0, 3, 0);
     RecordPage page;
     page.addRow(record(946, 0, 8, 0, 2), {QString(), QStringLiteral("946:Load"), QString(), QString(), QString()});
     page.recordField = QStringLiteral("vut");

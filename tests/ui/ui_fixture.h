@@ -4,6 +4,7 @@
 // language table of the test workbook in a chosen language, and doubles of the main frame.
 
 #include "device/automat.h"
+#include "device/vut/automat_status.h"
 #include "foundation/configuration.h"
 #include "foundation/log.h"
 #include "foundation/translation_tables.h"
@@ -138,9 +139,20 @@ protected:
     }
 };
 
-// A device object that knows its name and number and scales values of types 18 to 22 by ten.
+// A device object that knows its name and number and scales values of types 18 to 22 by ten;
+// with a status store of its own it passes for a Vut device object.
 class NamedAutomat : public CAutomat {
 public:
+    // The Vut status words: current fuel and the stage counts of both fuels.
+    void SetVutStatus(std::uint16_t fuel, std::uint16_t stagesFuel0, std::uint16_t stagesFuel1)
+    {
+        m_pCouplData = &status;
+        status.SetValue(CAutomatStatus::CurrentFuel, fuel, static_cast<std::uint16_t>(~fuel));
+        status.SetValue(CAutomatStatus::CurveTypeFuel0, stagesFuel0, static_cast<std::uint16_t>(~stagesFuel0));
+        status.SetValue(CAutomatStatus::CurveTypeFuel1, stagesFuel1, static_cast<std::uint16_t>(~stagesFuel1));
+    }
+
+    CAutomatStatus status;
     QByteArray name = "X";
     QByteArray number = "0x0101";
 
@@ -235,7 +247,7 @@ public:
 };
 
 // Stands in for the main frame behind the UI kit while it lives: its configuration, its
-// device object (none until a test sets one), the login dialog and the Vut status values.
+// device object (none until a test sets one) and the login dialog.
 class FrameDouble : public IMainFrameServices {
 public:
     FrameDouble()
@@ -252,17 +264,11 @@ public:
     FrameDouble(const FrameDouble &) = delete;
     FrameDouble &operator=(const FrameDouble &) = delete;
 
-    std::uint16_t GetVutStatusValue(int index) override
-    {
-        const auto it = vutStatus.find(index);
-        return it == vutStatus.end() ? 0xFFFF : it->second;
-    }
     bool IsLoginOnline() override { return online; }
     void SetOfflineFile(const QString &path) override { offlineFile = path; }
     platform::WindowHandle LoginDialog() override { return loginDialog; }
 
     CConfiguration configuration;
-    std::map<int, std::uint16_t> vutStatus;
     bool online = false;
     QString offlineFile;
     platform::WindowHandle loginDialog = platform::WindowHandle::None;
