@@ -36,6 +36,7 @@ void CAutomatHul::AddSequence(CSequence *seq)
 void CAutomatHul::RemoveSequence(CSequence *seq)
 {
     m_Sequences.erase(std::remove(m_Sequences.begin(), m_Sequences.end(), seq), m_Sequences.end());
+    SequenceEnded(seq);
     if (std::find(m_ExclusiveHolders.begin(), m_ExclusiveHolders.end(), seq) != m_ExclusiveHolders.end())
         ReleaseExclusive(seq);
 }
@@ -76,6 +77,7 @@ void CAutomatHul::InitUnLockSeqPtr() {}
 void CAutomatHul::Reserved4() {}
 void CAutomatHul::InitDriveSeqPtr() {}
 void CAutomatHul::PostInitSeq() {}
+void CAutomatHul::SequenceEnded(CSequence *) {}
 
 bool CAutomatHul::IsDeviceConnected()
 {

@@ -27,6 +27,8 @@ public:
     virtual void Reserved4();
     virtual void InitDriveSeqPtr();
     virtual void PostInitSeq();
+    // A sequence of this device has ended: the device forgets it wherever it keeps it.
+    virtual void SequenceEnded(CSequence *seq);
 
     // The status byte of the frame's device-state register has bit 0 or bit 1 set.
     bool IsDeviceConnected();

@@ -184,13 +184,6 @@ void CSequence::EndWithError(const char *function, int line, int code, std::uint
 {
     if (m_pAutomat)
         m_pAutomat->OnError(function, line, this, code, e1, e2, e3, static_cast<int>(m_nAuftrag), nParNr, nIx);
+    m_bExclusive = false;
     DestroyWindow();
-}
-
-bool CSequence::CheckStep(const char *function, int line)
-{
-    if (IsStepIntact())
-        return true;
-    EndWithError(function, line, 268, 0, 0, 0, 0, 0);
-    return false;
 }

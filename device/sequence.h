@@ -1,7 +1,10 @@
 #pragma once
 
 #include "device/string_b.h"
+#include "foundation/calling_stack.h"
 #include "platform/message_window.h"
+
+#include <QByteArray>
 
 #include <array>
 #include <chrono>
@@ -20,9 +23,23 @@ class CTagFile;
 // A sequence ends by destroying its window (DestroyWindow, or the device's end operations);
 // the object then deletes itself as soon as no handler of it is running any more. The device
 // never deletes a sequence; when the device itself goes, the sequences it started end with it.
+//
+// What the sequences of every family share is here: the fetch of a finished job, log lines and
+// error reports named by class and method, the step number and the step trace with their
+// checks, exclusive mode held for the exchange, and the discipline of the polls.
 class CSequence : public platform::MessageWindow {
 public:
     static constexpr int BufferSize = 236;
+
+    // Text ids of the reports.
+    static constexpr int TextLoadFailed = 209;
+    static constexpr int TextInverse = 268;
+    static constexpr int TextReqData = 65126;
+    static constexpr int TextTaskLost = 65127;
+    static constexpr int TextLinkError = 65129;
+    static constexpr int TextSendData = 65130;
+    static constexpr int TextFunctionCall = 65203;
+    static constexpr int TextOutOfRange = 65308;
     using Buffer = std::array<std::uint8_t, BufferSize>;
     enum class TimerSlot { First, Second };
 
@@ -75,8 +92,60 @@ protected:
     // Reports the error through the device (WM_ERROR to its parent) and ends the sequence.
     void EndWithError(const char *function, int line, int code, std::uint32_t e1, int e2, int e3, int nParNr,
                       int nIx);
-    // False, after ending the sequence with error 268, when the step and its complement differ.
-    bool CheckStep(const char *function, int line);
+
+    // Clears the buffers (data 0x00, complements 0xFF) and fetches the job's bytes: their
+    // number, 0 while the program closes, negative when the job failed.
+    int Fetch(int kind, std::uint32_t key);
+    // The fetched bytes as a string (n of them, none for a failed fetch).
+    CStringB Received(int n) const;
+    CStringB ReceivedInv(int n) const;
+    // True when the job of that key ended in error.
+    bool JobFailed(std::uint32_t key);
+
+    // Log lines and reports name their source as class and method ("CLoginSeq::OnPwd").
+    virtual const char *ClassName() const;
+    CStringB Source(const char *method) const;
+    void Log(const char *method, int line, const CStringB &text);
+    // Reports through the device's error end (WM_ERROR to its parent) without ending.
+    void Report(const char *method, int line, int code, int nParNr = 0, int nIx = 0);
+    // Reports and ends the sequence.
+    void Fail(const char *method, int line, int code, int nParNr = 0, int nIx = 0);
+
+    // The step trace: each stage of an exchange leaves its letter (kept with its complement)
+    // and first verifies that the trace holds exactly the letters of the stages before it, so
+    // that a stage run out of order ends the exchange. The letters of the stages in order; the
+    // trace expected before a stage is its first letters.
+    void SetLetters(const QByteArray &letters) { m_Letters = letters; }
+    const QByteArray &Letters() const { return m_Letters; }
+    // False, after failing with 65203, unless the trace holds exactly the first count letters.
+    bool Verify(int count, const char *method, int line);
+    // False, after failing with 268, when the step and its complement disagree.
+    bool StepIntact(const char *method, int line);
+    // Appends the letter of that position (1 is the first).
+    void Append(int position);
+    // The trace becomes the first count letters (none: empty).
+    void AssignTrace(int count);
+    const QByteArray &Trace() const { return m_Trace.Text(); }
+    // How the exchange ends when a check fails (code 268 or 65203): it fails.
+    virtual void FailCheck(const char *method, int line, int code);
+
+    // Exclusive mode held for this exchange (the device keeps it on while any holder does).
+    void TakeExclusive();
+    void ReleaseExclusive();
+    bool HoldsExclusive() const { return m_bExclusive; }
+
+    // The polls. A poll rests on the retry timer while the device is not ready or the link
+    // has moved to another port, and looks again at this period.
+    static constexpr std::uintptr_t RetryTimer = 2;
+    static constexpr int RetryPeriodMs = 2000;
+    // True when the poll must not go on (the device stops, the program closes): the timer of
+    // this tick is then killed.
+    bool PollStops(const char *method, std::uintptr_t id);
+    // True when the device is ready and (offline, or) the link is on the port the poll
+    // started on; the link's port now.
+    bool OnItsPort(int startedOn, int &port);
+    // Logs why, reports it while a port is open, and rests the poll.
+    void RestPoll(const char *method, int line, int startedOn, int port, int retryMs = RetryPeriodMs);
 
     Buffer m_cData{};
     Buffer m_cDataInv{};
@@ -100,6 +169,9 @@ private:
     std::uintptr_t &Slot(TimerSlot slot) { return slot == TimerSlot::First ? m_nTimer1 : m_nTimer2; }
 
     CStringB m_sWindowName;
+    CCallingStack m_Trace;
+    QByteArray m_Letters;
+    bool m_bExclusive = false;
     // The device that tracks this sequence; cleared when the device goes first.
     CAutomatHul *m_pOwner = nullptr;
     int m_nDepth = 0;

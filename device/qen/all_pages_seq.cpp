@@ -57,7 +57,7 @@ platform::LResult CAllPgSeq::OnMessage(platform::Message &message)
             DestroyWindow();
             return -3;
         }
-        if (!CheckStep(Source("OnSeqLoop").constData(), __LINE__))
+        if (!StepIntact("OnSeqLoop", __LINE__))
             return -1;
         return OnSeqLoop(static_cast<int>(message.lParam));
     case WM_REQDATA:

@@ -127,7 +127,7 @@ public:
     CPeriodPagesSeq *PeriodPagesSeq() const { return m_pPeriodPagesSeq; }
 
     // A sequence that goes tells the device, which forgets it.
-    void SequenceEnded(CSequence *seq);
+    void SequenceEnded(CSequence *seq) override;
 
 protected:
     // Where the two Qen families differ.

@@ -18,7 +18,7 @@ constexpr int FinishedStep = -1;
 } // namespace
 
 CBackupSeq::CBackupSeq(CAutomatQenBase *automat)
-    : CTracedSeq(automat, "BackupSeq", 40)
+    : CQenSequence(automat, "BackupSeq", 40)
 {
     SetLetters("abc");
 }

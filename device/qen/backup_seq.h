@@ -1,13 +1,13 @@
 #pragma once
 
-#include "device/qen/traced_seq.h"
+#include "device/qen/qen_sequence.h"
 
 // The backup of a Qen78 unit into a ".bkp" file: checks the file name against its complement,
 // reads the unit's burner ID and refuses a unit without a valid one, then lets the memory
 // part (CBackupPgSeq) read the unit and write the file. The caller gets its message (0, 0)
 // once the file is saved, WM_ERROR (0, 0) for a unit without a valid burner ID and
 // WM_ERROR (5, 0) or (5, 1) for a failure; a file that could not be written is a failure.
-class CBackupSeq : public CTracedSeq {
+class CBackupSeq : public CQenSequence {
 public:
     explicit CBackupSeq(CAutomatQenBase *automat);
 

@@ -297,10 +297,8 @@ CKeyedWriteSeq::Proof CKeyedWriteSeq::ProveWritten(const char *method, std::uint
                          : hul::Format("******** ERROR: No read back of %d[%d]", m_nLoopNr, m_nLoopIx));
     proof.value = back.fetched() ? back.value : Qen()->InvalidValue(nParNr, nIx);
     proof.valueInv = back.fetched() ? back.valueInv : InvertBytes(proof.value);
-    if (!proof.held) {
+    if (!proof.held)
         Report(method, __LINE__, back.fetched() ? TextSendData : TextReqData, nParNr, nIx);
-        m_bExclusive = false;
-    }
     return proof;
 }
 
@@ -337,25 +335,6 @@ CKeyedWriteSeq::PageRead CKeyedWriteSeq::TakeInfoPage(std::uint32_t key, CInfoPa
         return PageRead::Failed;
     }
     return PageRead::Complete;
-}
-
-bool CKeyedWriteSeq::JobFailed(std::uint32_t key)
-{
-    return m_pErrorHandler && key != 0 && m_pErrorHandler->TestFehler(nullptr, RCV_INFO, key, ~key, 1);
-}
-
-void CKeyedWriteSeq::TakeExclusive()
-{
-    if (m_pAutomat)
-        m_pAutomat->HoldExclusive(this);
-    m_bExclusive = true;
-}
-
-void CKeyedWriteSeq::ReleaseExclusive()
-{
-    if (m_bExclusive && m_pAutomat)
-        m_pAutomat->ReleaseExclusive(this);
-    m_bExclusive = false;
 }
 
 void CKeyedWriteSeq::Begin(platform::WindowHandle caller, platform::MessageId msg)
@@ -402,7 +381,6 @@ void CKeyedWriteSeq::FailWrite(const char *method, int line, int code, int nParN
     OnFailure();
     // The error end ends exclusive mode as well.
     Report(method, line, code, nParNr, nIx);
-    m_bExclusive = false;
     if (m_bAccessOpen && Qen()) {
         StartClosing();
         return;

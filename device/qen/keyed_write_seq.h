@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/qen/traced_seq.h"
+#include "device/qen/qen_sequence.h"
 
 #include <QByteArray>
 
@@ -21,9 +21,9 @@ class CParamInfo;
 // whole again for about half a minute; one that never gets through is reported. Exclusive
 // mode, where the exchange holds it, ends with the exchange whatever the outcome. Keys, codes
 // and passwords never reach the log.
-class CKeyedWriteSeq : public CTracedSeq {
+class CKeyedWriteSeq : public CQenSequence {
 public:
-    using CTracedSeq::CTracedSeq;
+    using CQenSequence::CQenSequence;
     // Ended from outside: write access is closed first where it is open.
     void Cancel() override;
 
@@ -31,7 +31,6 @@ protected:
     // The parameter that takes the keys, and the one that takes the lock codes.
     static constexpr int KeyParameter = 83;
     static constexpr int LockParameter = 51;
-    static constexpr int TextOutOfRange = 65308;
 
     // Every message passes here first; the runs of the steps and the answers to the exchange's
     // jobs go on to the handlers below, each by its message.
@@ -119,8 +118,6 @@ protected:
     // 0 when the request is queued; otherwise the exchange has failed with code, or has ended
     // because the program closes.
     int Queued(const char *method, int line, int result, int code);
-    // True when the job of that key ended in error.
-    bool JobFailed(std::uint32_t key);
 
     // Runs first when the exchange fails: where the caller hears of every failure, it gets
     // WM_ERROR (failure notice, 0).
@@ -136,8 +133,6 @@ protected:
     void Finish();
     // The end after the last step: the caller gets its message (0, 0).
     void Succeed();
-    void TakeExclusive();
-    void ReleaseExclusive();
 
     // A wait of the exchange: WM_SEQLOOP (0, resume) after the delay.
     void Wait(std::chrono::milliseconds delay, platform::LParam resume) { DelaySeqLoop(delay, 0, resume); }
@@ -151,7 +146,6 @@ protected:
     int m_nKeyStepInv = ~1;
     // The first opening-key (or code) byte went out and the closing key is not complete.
     bool m_bAccessOpen = false;
-    bool m_bExclusive = false;
     // The code the caller gets with WM_ERROR when the exchange fails on the way; 0: none.
     platform::WParam m_nFailureNotice = 0;
 

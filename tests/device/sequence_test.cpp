@@ -88,7 +88,7 @@ protected:
 private:
     void OnSeqLoop(int step)
     {
-        if (!CheckStep("ReadSequence::OnSeqLoop", __LINE__))
+        if (!StepIntact("OnSeqLoop", __LINE__))
             return;
         m_trace.steps.push_back(step);
         switch (step) {
