@@ -115,9 +115,10 @@ public:
     int GetPasswordHashStart() const { return m_nPasswordHashStart; }
     void SetPasswordHashStart(int value) { m_nPasswordHashStart = value & 0xFFFF; }
 
-    // The write-access keys and lock codes of the Qen units, handed to the device objects.
-    // Secrets like the passwords: never logged or shown. A stored text that is not three
-    // bytes in hexadecimal reads as the default.
+    // The write-access keys and lock codes of the Qen units and the release codes and
+    // confirmation offset of the Vut units, handed to the device objects. Secrets like the
+    // passwords: never logged or shown. A stored text that is not three bytes in hexadecimal
+    // reads as the default.
     const tDeviceKeys &GetDeviceKeys() const { return m_DeviceKeys; }
     void SetDeviceKeys(const tDeviceKeys &keys) { m_DeviceKeys = keys; }
 

@@ -6,6 +6,7 @@
 #include "res/string_table.h"
 
 #include <climits>
+#include <iterator>
 
 namespace {
 
@@ -75,13 +76,19 @@ const QString OpenKeyValue = QStringLiteral("WriteOpenKey");
 const QString CloseKeyValue = QStringLiteral("WriteCloseKey");
 const QString UnlockCodeValue = QStringLiteral("UnlockCode");
 const QString LockCodeValue = QStringLiteral("LockCode");
+const QString ReleaseConfirmedValue = QStringLiteral("ReleaseCodeConfirmed");
+const QString ReleaseDirectValue = QStringLiteral("ReleaseCodeDirect");
+const QString ConfirmOffsetValue = QStringLiteral("ConfirmOffset");
 
 QByteArray *keyOf(tDeviceKeys &keys, int which)
 {
-    QByteArray *const all[] = {&keys.openKey, &keys.closeKey, &keys.unlockCode, &keys.lockCode};
+    QByteArray *const all[] = {&keys.openKey,    &keys.closeKey,         &keys.unlockCode,
+                               &keys.lockCode,   &keys.releaseConfirmed, &keys.releaseDirect};
     return all[which];
 }
-const QString *const KeyValues[] = {&OpenKeyValue, &CloseKeyValue, &UnlockCodeValue, &LockCodeValue};
+const QString *const KeyValues[] = {&OpenKeyValue,   &CloseKeyValue,         &UnlockCodeValue,
+                                    &LockCodeValue,  &ReleaseConfirmedValue, &ReleaseDirectValue};
+constexpr int KeyCount = int(std::size(KeyValues));
 
 QString indexed(unsigned name, std::size_t index)
 {
@@ -149,10 +156,12 @@ void CConfiguration::ReadPass(CLocalRegistry &registry)
     m_sQadPassword23 = s.string(AutomatQen12KLQad, QadPassword23Value, m_sQadPassword23);
     m_sQadPassword4 = s.string(AutomatQen12KLQad, QadPassword4Value, m_sQadPassword4);
     m_nPasswordHashStart = s.number(CommonSection, PasswordHashStartValue, m_nPasswordHashStart) & 0xFFFF;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < KeyCount; ++i) {
         QByteArray *key = keyOf(m_DeviceKeys, i);
         tDeviceKeys::Parse(s.string(CommonSection, *KeyValues[i], tDeviceKeys::ToText(*key)), *key);
     }
+    m_DeviceKeys.confirmOffset =
+        static_cast<std::uint8_t>(s.number(CommonSection, ConfirmOffsetValue, m_DeviceKeys.confirmOffset) & 0xFF);
 
     m_sEMail = s.string(TriggerSection, EMailValue, QString());
     m_sEMailServer = s.string(TriggerSection, EMailServerValue, QString());
@@ -238,8 +247,9 @@ bool CConfiguration::WritePass(CLocalRegistry &registry)
     s.write(AutomatQen12KLQad, QadPassword23Value, m_sQadPassword23);
     s.write(AutomatQen12KLQad, QadPassword4Value, m_sQadPassword4);
     s.write(CommonSection, PasswordHashStartValue, m_nPasswordHashStart);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < KeyCount; ++i)
         s.write(CommonSection, *KeyValues[i], tDeviceKeys::ToText(*keyOf(m_DeviceKeys, i)));
+    s.write(CommonSection, ConfirmOffsetValue, m_DeviceKeys.confirmOffset);
 
     s.write(TriggerSection, EMailValue, m_sEMail);
     s.write(TriggerSection, EMailServerValue, m_sEMailServer);

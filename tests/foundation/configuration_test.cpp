@@ -218,7 +218,12 @@ TEST_F(ConfigurationTest, DeviceKeysAreThreeHexBytesWithTheDeliveredDefaults)
         EXPECT_EQ(stored("Common", "WriteCloseKey"), SettingsStore::Value(QStringLiteral("C36996")));
         EXPECT_EQ(stored("Common", "UnlockCode"), SettingsStore::Value(QStringLiteral("174B82")));
         EXPECT_EQ(stored("Common", "LockCode"), SettingsStore::Value(QStringLiteral("2871D4")));
+        EXPECT_EQ(stored("Common", "ReleaseCodeConfirmed"), SettingsStore::Value(QStringLiteral("3A5C9E")));
+        EXPECT_EQ(stored("Common", "ReleaseCodeDirect"), SettingsStore::Value(QStringLiteral("4D62B1")));
+        EXPECT_EQ(stored("Common", "ConfirmOffset"), SettingsStore::Value(0x27));
     }
+    storeValue("Common", "ReleaseCodeDirect", QStringLiteral("0a0b0c"));
+    storeValue("Common", "ConfirmOffset", 0x1F3);
     storeValue("Common", "WriteOpenKey", QStringLiteral("01 02 0a"));
     storeValue("Common", "WriteCloseKey", QStringLiteral("0102"));
     storeValue("Common", "UnlockCode", QStringLiteral("0102XY"));
@@ -230,6 +235,9 @@ TEST_F(ConfigurationTest, DeviceKeysAreThreeHexBytesWithTheDeliveredDefaults)
     EXPECT_EQ(c.GetDeviceKeys().closeKey, defaults.closeKey);
     EXPECT_EQ(c.GetDeviceKeys().unlockCode, defaults.unlockCode);
     EXPECT_EQ(c.GetDeviceKeys().lockCode, defaults.lockCode);
+    EXPECT_EQ(c.GetDeviceKeys().releaseDirect, QByteArray("\x0A\x0B\x0C", 3));
+    EXPECT_EQ(c.GetDeviceKeys().releaseConfirmed, defaults.releaseConfirmed);
+    EXPECT_EQ(c.GetDeviceKeys().confirmOffset, 0xF3) << "one byte";
 }
 
 TEST_F(ConfigurationTest, SomeValuesFallBackToWhatTheObjectHolds)
