@@ -153,6 +153,15 @@ public:
                            const std::vector<std::uint16_t> &values, const std::vector<std::uint16_t> &valuesInv,
                            bool keep);
 
+    // Unload: the pages have been read (success false: a page could not be read). Writes the
+    // unload file and tells the unload caller (its message with (0, 1), or WM_ERROR (5, 1)).
+    void OnUnloadPagesDone(bool success);
+    // The last page an unload reads: one per directory word but the directory; -1 without a
+    // directory of at least two entries.
+    int LastUnloadPage() const;
+    static CStringB ParameterTag(int nParNr, int nIx);
+    static CStringB PageTag(int page);
+
     // The long-lived sequences tell the object that they end.
     void InitPerDataSeqPtr();
     void InitTrendDataSeqPtr();
@@ -188,8 +197,12 @@ protected:
     // a change is told to the main frame.
     std::uint16_t m_nFuel = 0xFFFF;
     std::uint16_t m_nFuelInv = 0;
+    // An unload is reading or writing; a second one waits for it.
+    bool m_bUnloading = false;
 
 private:
+    void FailUnload(const CStringB &why);
+    bool WriteUnloadValues(CTagFile &file, int lastPage);
     const tCouplingPoint *Point(int point) const;
     int CurveShape(int fuel);
     bool StoreWords(const char *kind, const std::vector<std::pair<int, int>> &map, std::size_t required,

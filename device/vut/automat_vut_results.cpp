@@ -15,11 +15,6 @@ namespace {
 using S = CAutomatStatus;
 constexpr int TextInverse = 268;
 
-CStringB ParameterTag(int nParNr, int nIx)
-{
-    return hul::Format("<ParameterNumber%dIndex%d>", nParNr, nIx);
-}
-
 } // namespace
 
 int CAutomatVut::OnValueReady(CSequence *seq, MessageId msg, std::uint32_t, const CStringB &value,
