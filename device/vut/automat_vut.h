@@ -162,6 +162,13 @@ public:
     static CStringB ParameterTag(int nParNr, int nIx);
     static CStringB PageTag(int page);
 
+    // Trend data: the merged keys of both clients (the trend client's first), and the unit's
+    // trend page turned into one WM_PARAMDATA packet per active client (lParam 1 when the page
+    // could not be read: the packet's values are empty).
+    void RebuildTrendList();
+    const std::vector<std::uint32_t> &TrendList() const { return m_TrendList; }
+    void DecodeParamData(const CStringB &page);
+
     // The long-lived sequences tell the object that they end.
     void InitPerDataSeqPtr();
     void InitTrendDataSeqPtr();
