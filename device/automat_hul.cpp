@@ -98,7 +98,7 @@ bool CAutomatHul::IsOutOfRange(int nParNr, int nIx, const CStringB &value, std::
         SendToFrame(WM_DEVICESTATE, 0, device_state::GetFamily, device_state::NoAnswer);
     v = DecodeValue(value, info.cType);
     // The Vut family's type-8 values reach above the stored maximum.
-    if (family == 0 && info.cType == 8)
+    if (family == device_state::FamilyVut && info.cType == 8)
         max = 10008;
     if (min <= v && v <= max)
         return false;

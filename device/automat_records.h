@@ -33,7 +33,7 @@ struct tLogin {
 
 // Identity of the connected device.
 struct tAutomatIdent {
-    // 0 Vut, 1 Qen, 4 Qen78, 99 Qad.
+    // 3 Vut, 1 Qen, 4 Qen78, 99 Qad: device_state::AutomatCode of the register's family byte.
     std::uint8_t cAutomatType = 0;
     // 4 when the device image names a Qen7 or Qen8 unit, else 0.
     std::uint8_t cSubType = 0;

@@ -2,6 +2,7 @@
 
 #include "device/automat_hul.h"
 #include "device/device_export.h"
+#include "device/device_state.h"
 #include "device/param_info.h"
 #include "device/param_records.h"
 #include "device/vut/automat_status.h"
@@ -22,7 +23,7 @@ class CSequence;
 class DEVICE_EXPORT CAutomatVut : public CAutomatHul {
 public:
     // The family code of a Vut device object (the device-state register's family byte is 0).
-    static constexpr std::uint8_t FamilyCode = 3;
+    static constexpr std::uint8_t FamilyCode = device_state::AutomatCode(device_state::FamilyVut);
     // The code of an error-history entry that holds no error.
     static constexpr std::uint16_t NoErrorCode = 51400;
     // Every page tab but the program module's.

@@ -1,4 +1,5 @@
 #include "device/automat.h"
+#include "device/device_state.h"
 
 #include "tests/common/frame_double.h"
 #include "tests/common/qt_printers.h"
@@ -134,6 +135,15 @@ TEST_F(AutomatTest, ParameterKeysUseBase255)
     m_device.SplitParamKey(255, nr, ix);
     EXPECT_EQ(nr, 1);
     EXPECT_EQ(ix, 0);
+}
+
+// The register keeps the probe's family byte; a device object carries its own code, which
+// differs for the Vut family only.
+TEST(FamilyCodeTest, ADeviceObjectsCodeFollowsTheRegistersFamilyByte)
+{
+    const std::pair<std::uint8_t, std::uint8_t> codes[] = {{0, 3}, {1, 1}, {4, 4}, {99, 99}};
+    for (const auto &[family, code] : codes)
+        EXPECT_EQ(device_state::AutomatCode(family), code) << int(family);
 }
 
 struct Codec {
