@@ -311,3 +311,4 @@ ReportTemplateResult LoadReportTemplate(const QString &path)
     }
     return ReadReportTemplate(file.readAll(), path);
 }
+

@@ -1,5 +1,6 @@
 #include "reports/report_template.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -222,6 +223,19 @@ TEST(ReportTemplate, MissingFileIsRefusedWithItsPath)
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->line, 0);
     EXPECT_TRUE(error->Message().contains(path));
+}
+
+TEST(ReportTemplate, ShippedTemplatesAreRead)
+{
+    const QDir data(QStringLiteral(TORVA_SOURCE_DIR "/DATA"));
+    const QStringList files = data.entryList({QStringLiteral("report_*.xml")});
+    EXPECT_EQ(files.size(), 4);
+    for (const QString &file : files) {
+        const ReportTemplateResult result = LoadReportTemplate(data.filePath(file));
+        const auto *read = std::get_if<CReportTemplate>(&result);
+        ASSERT_NE(read, nullptr) << std::get<ReportTemplateError>(result).Message().toStdString();
+        EXPECT_FALSE(read->pages.empty()) << file.toStdString();
+    }
 }
 
 TEST(ReportTemplate, ReadsTheLeadingNumberOfAText)
