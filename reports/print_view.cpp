@@ -6,15 +6,14 @@
 #include "foundation/message_box_style.h"
 #include "foundation/string_ids.h"
 #include "foundation/translation.h"
+#include "reports/page_output.h"
+#include "reports/print_preview.h"
 #include "reports/report_renderer.h"
 #include "reports/report_source.h"
 
 #include <QDir>
-#include <QPageLayout>
-#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include <cmath>
@@ -22,9 +21,6 @@
 namespace {
 
 const QString Source = QStringLiteral("PrintView");
-
-// "Torva Print Preview".
-constexpr unsigned PreviewTitleId = 215;
 
 CPrintView::PrintDialogHook &PrintDialogHookSlot()
 {
@@ -98,32 +94,25 @@ bool CPrintView::FilePrint(QWidget *parent)
 
 bool CPrintView::FilePrintPreview(QWidget *parent)
 {
-    // A template that cannot be used is refused before the preview opens empty.
-    if (m_nKind == KindReport) {
-        m_failure.reset();
-        if (!PrepareJob()) {
-            ShowFailure();
-            return false;
-        }
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(TranslateText(PreviewTitleId));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [this](QPrinter *target) {
-        const auto [from, to] = PrinterRange(*target);
-        Print(*target, from, to);
-    });
+    CPrintPreview preview(*this, parent);
+    if (!preview.Render())
+        return false;
     if (const PreviewHook &hook = PreviewHookSlot()) {
-        hook(dialog);
+        hook(preview);
     } else {
-        dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-        dialog.exec();
+        preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+        preview.exec();
     }
     return true;
 }
 
 bool CPrintView::Print(QPagedPaintDevice &device, int fromPage, int toPage)
+{
+    CDeviceOutput output(device);
+    return PrintPages(output, fromPage, toPage);
+}
+
+bool CPrintView::PrintPages(IPageOutput &output, int fromPage, int toPage)
 {
     // The value fetches of a report let events through; a second job must not start inside.
     if (m_bPrinting)
@@ -139,8 +128,7 @@ bool CPrintView::Print(QPagedPaintDevice &device, int fromPage, int toPage)
         ShowFailure();
         return false;
     }
-    device.setPageOrientation(IsLandscapeKind() ? QPageLayout::Landscape : QPageLayout::Portrait);
-    if (!OnBeginPrinting(PageRect(device))) {
+    if (!OnBeginPrinting(PageRect(output.Paper(IsLandscapeKind())))) {
         OnEndPrinting();
         ShowFailure();
         return false;
@@ -149,18 +137,17 @@ bool CPrintView::Print(QPagedPaintDevice &device, int fromPage, int toPage)
     const int first = fromPage > 0 ? fromPage : 1;
     const int last = toPage > 0 ? std::min(toPage, lastPage) : lastPage;
 
-    QPainter painter;
     for (int page = first; page <= last && !m_failure; ++page) {
-        device.setPageOrientation(GetPageOrientation(page) == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
-        if (page == first ? !painter.begin(&device) : !device.newPage()) {
+        const bool landscape = GetPageOrientation(page) == 2;
+        QPainter *painter = output.NextPage(landscape);
+        if (!painter) {
             Fail(TranslateString(QStringLiteral("The printer does not take the printout.")));
             break;
         }
-        CPrintDC dc(painter);
-        OnPrint(dc, PrintInfo{page, lastPage, PageRect(device)});
+        CPrintDC dc(*painter);
+        OnPrint(dc, PrintInfo{page, lastPage, PageRect(output.Paper(landscape))});
     }
-    if (painter.isActive())
-        painter.end();
+    output.Finish();
     OnEndPrinting();
     if (m_failure) {
         ShowFailure();
@@ -360,9 +347,8 @@ bool CPrintView::IsLandscapeKind() const
            m_nKind == KindProgramModule;
 }
 
-PrintRect CPrintView::PageRect(const QPagedPaintDevice &device) const
+PrintRect CPrintView::PageRect(QSizeF paper)
 {
-    const QRectF paper = device.pageLayout().fullRect(QPageLayout::Millimeter);
     return PrintRect{0, 0, static_cast<int>(std::lround(paper.width() * 10)),
                      -static_cast<int>(std::lround(paper.height() * 10))};
 }

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 
 #include <cstdint>
@@ -15,11 +16,12 @@
 #include <vector>
 
 class CPrintView;
+class CPrintPreview;
+class IPageOutput;
 class IPrintList;
 class IReportSource;
 class QPagedPaintDevice;
 class QPainter;
-class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 
@@ -69,12 +71,14 @@ public:
     // Shows the print dialog and prints the pages chosen there; false when the user cancelled
     // or the printout failed (the failure has been shown).
     bool FilePrint(QWidget *parent = nullptr);
-    // Shows the print preview, from which the user may print.
+    // Shows the print preview, from which the user may print; false when the printout failed
+    // (the reason has been shown).
     bool FilePrintPreview(QWidget *parent = nullptr);
     // Prints pages from..to (0 for either: from the first, to the last) onto a printer or a
     // PDF writer, each page in its own orientation. False when nothing could be printed; the
     // reason has been shown.
     bool Print(QPagedPaintDevice &device, int fromPage = 0, int toPage = 0);
+    bool PrintPages(IPageOutput &output, int fromPage = 0, int toPage = 0);
 
     // 1 portrait, 2 landscape.
     int GetPageOrientation(int page) const;
@@ -126,7 +130,7 @@ public:
     // Tests answer the modal dialogs: the print dialog hook answers whether the user printed
     // (with the printer set up as it likes); the preview hook stands in for the preview's run.
     using PrintDialogHook = std::function<bool(QPrinter &printer)>;
-    using PreviewHook = std::function<void(QPrintPreviewDialog &dialog)>;
+    using PreviewHook = std::function<void(CPrintPreview &preview)>;
     static void SetPrintDialogHook(PrintDialogHook hook);
     static void SetPreviewHook(PreviewHook hook);
 
@@ -143,7 +147,7 @@ private:
     void DrawPageFrame(CPrintDC &dc, const PrintInfo &info);
     void RenderReport(CPrintDC &dc, const PrintInfo &info);
     bool IsLandscapeKind() const;
-    PrintRect PageRect(const QPagedPaintDevice &device) const;
+    static PrintRect PageRect(QSizeF paper);
     void ShowFailure();
     int PrintListRows(CPrintDC &dc, const PrintRect &rect, PrintFont headerFont, PrintFont bodyFont,
                       IPrintList &list, int startY, bool rightAlign, bool grid, int rowHeight, bool wrapped);

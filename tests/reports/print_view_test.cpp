@@ -1,11 +1,11 @@
 #include "foundation/log.h"
 #include "reports/page_sheets.h"
+#include "reports/print_preview.h"
 #include "tests/reports/print_fixture.h"
 
 #include <QDir>
 #include <QImage>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QPushButton>
 #include <QPrinter>
 #include <QProcess>
 
@@ -203,26 +203,75 @@ TEST_F(PrintView, PrintDialogChoosesThePagesToPrint)
     EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Page 2/3")}));
 }
 
-TEST_F(PrintView, PreviewShowsEveryPageInItsOrientation)
+TEST_F(PrintView, PrinterTurnsEachPageOfAReportAsItsTemplateSays)
+{
+    view.m_nKind = CPrintView::KindReport;
+    view.m_strTemplatePath = writeTemplate(R"(<report><page/><page page_orientation="landscape"/><page/></report>)");
+    const QString path = pdf.folder() + QStringLiteral("/turned.pdf");
+    CPrintView::SetPrintDialogHook([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    });
+    EXPECT_TRUE(view.FilePrint());
+    CPrintView::SetPrintDialogHook({});
+    const PdfPages pages = PdfPages::Read(path);
+    ASSERT_EQ(pages.count, 3);
+    EXPECT_FALSE(pages.landscape(0));
+    EXPECT_TRUE(pages.landscape(1));
+    EXPECT_FALSE(pages.landscape(2));
+}
+
+TEST_F(PrintView, PreviewShowsEveryPageOnItsOwnPaper)
 {
     source.add(1, 0, QStringLiteral("One"), QStringLiteral("1"));
     view.m_nKind = CPrintView::KindReport;
     view.m_strTemplatePath = writeTemplate(R"(<report>
   <page/><page page_orientation="landscape"/><page/>
 </report>)");
-    int pagesShown = 0;
+    std::vector<QSizeF> papers;
     QString title;
-    CPrintView::SetPreviewHook([&](QPrintPreviewDialog &dialog) {
-        title = dialog.windowTitle();
-        auto *preview = dialog.findChild<QPrintPreviewWidget *>();
-        ASSERT_NE(preview, nullptr);
-        preview->updatePreview();
-        pagesShown = preview->pageCount();
+    CPrintView::SetPreviewHook([&](CPrintPreview &preview) {
+        title = preview.windowTitle();
+        for (const auto &page : preview.Pages())
+            papers.push_back(page.paper);
+        // Zooming shows the same pages larger, without printing again.
+        const std::size_t fetched = source.fetched.size();
+        auto *zoomIn = preview.findChild<QPushButton *>(QString::number(CPrintPreview::IDC_ZOOM_IN));
+        ASSERT_NE(zoomIn, nullptr);
+        const double before = preview.Zoom();
+        zoomIn->click();
+        EXPECT_GT(preview.Zoom(), before);
+        EXPECT_EQ(source.fetched.size(), fetched);
     });
     EXPECT_TRUE(view.FilePrintPreview());
     CPrintView::SetPreviewHook({});
-    EXPECT_EQ(pagesShown, 3);
+    ASSERT_EQ(papers.size(), 3u);
+    EXPECT_LT(papers[0].width(), papers[0].height());
+    EXPECT_GT(papers[1].width(), papers[1].height());
+    EXPECT_EQ(papers[2], papers[0]);
     EXPECT_EQ(title, QStringLiteral("Torva Print Preview"));
+}
+
+TEST_F(PrintView, PrintingFromThePreviewPrintsTheViewAgain)
+{
+    list.fill(3);
+    view.m_pSheet = std::make_unique<CListSheet>(list, QStringLiteral("Parameters"));
+    const QString path = pdf.folder() + QStringLiteral("/from_preview.pdf");
+    CPrintView::SetPrintDialogHook([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    });
+    CPrintView::SetPreviewHook([&](CPrintPreview &preview) {
+        preview.findChild<QPushButton *>(QString::number(CPrintPreview::IDC_PRINT))->click();
+    });
+    EXPECT_TRUE(view.FilePrintPreview());
+    CPrintView::SetPreviewHook({});
+    CPrintView::SetPrintDialogHook({});
+    const PdfPages pages = PdfPages::Read(path);
+    ASSERT_EQ(pages.count, 1);
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Parameters"), QStringLiteral("r2c1")}));
 }
 
 } // namespace

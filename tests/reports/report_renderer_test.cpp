@@ -1,6 +1,6 @@
 #include "tests/reports/print_fixture.h"
 
-#include <QPrinter>
+#include "reports/print_preview.h"
 
 namespace {
 
@@ -238,7 +238,7 @@ TEST_F(ReportRenderer, DamagedTemplateIsRefusedBeforeAnythingIsPrinted)
 
     // The preview is not opened for it either.
     int previews = 0;
-    CPrintView::SetPreviewHook([&](QPrintPreviewDialog &) { ++previews; });
+    CPrintView::SetPreviewHook([&](CPrintPreview &) { ++previews; });
     EXPECT_FALSE(view.FilePrintPreview());
     CPrintView::SetPreviewHook({});
     EXPECT_EQ(previews, 0);
