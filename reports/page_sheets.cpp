@@ -1,6 +1,10 @@
 #include "reports/page_sheets.h"
 
+#include "foundation/translation.h"
 #include "reports/print_list.h"
+#include "ui/trend.h"
+
+#include <QPainter>
 
 #include <optional>
 
@@ -120,4 +124,69 @@ void CProgramModuleSheet::Print(CPrintView &view, CPrintDC &dc, const PrintInfo 
     view.PrintListTableWrapped(dc, rect, F30B, F28, m_actions, ListTop, false, false, 100);
     if (view.m_nPage == page)
         Complete(view);
+}
+
+CCouplingSheet::CCouplingSheet(CouplingSheetData data)
+    : m_data(std::move(data))
+{
+}
+
+void CCouplingSheet::Print(CPrintView &view, CPrintDC &dc, const PrintInfo &info)
+{
+    const PrintRect &rect = info.rect;
+    const int quarter = (rect.right - rect.left - 400) / 4;
+    int y = ListTop;
+    if (m_data.points) {
+        KeepPagination keep(view);
+        y = view.PrintListTable(dc, rect, F35B, F35, *m_data.points, ListTop, true, true, RowHeight);
+    }
+
+    std::vector<std::pair<const char *, QString>> lines{{"Air:", m_data.air}, {"Fuel:", m_data.fuel}};
+    if (!m_data.vsd.isEmpty())
+        lines.emplace_back("VSD:", m_data.vsd);
+    lines.insert(lines.end(), {{"Load:", m_data.load}, {"Mode:", m_data.mode}, {"Phase:", m_data.phase},
+                               {"State:", m_data.state}});
+    dc.SelectFont(F35);
+    PrintRect line{200, y - 120, 200 + quarter, y - 160};
+    for (const auto &[caption, value] : lines) {
+        dc.DrawText(line, TranslateString(QString::fromLatin1(caption)), CaptionFlags);
+        dc.DrawText({line.right, line.top, line.right + quarter, line.bottom}, value, CaptionFlags);
+        line.top -= 40;
+        line.bottom -= 40;
+    }
+
+    if (m_data.chart) {
+        // Down to 30 mm above the bottom edge.
+        const int lastBottom = line.bottom + 40;
+        m_data.chart->SetUpdateLock(true);
+        m_data.chart->PrintToDC(&dc.Painter(), 200, lastBottom - 120, rect.right - rect.left - 400,
+                                rect.bottom + 420 - lastBottom - rect.top, 0, 3);
+        m_data.chart->SetUpdateLock(false);
+    }
+}
+
+CTrendingSheet::CTrendingSheet(CTrend &chart)
+    : m_chart(chart)
+{
+}
+
+void CTrendingSheet::Print(CPrintView &, CPrintDC &dc, const PrintInfo &info)
+{
+    // Value axes 1 to 19 belong to the curves of the page's list.
+    constexpr int FirstAxis = 1;
+    constexpr int LastAxis = 19;
+    const PrintRect &rect = info.rect;
+    m_chart.SetUpdateLock(true);
+    std::vector<QString> titles;
+    for (int axis = FirstAxis; axis <= LastAxis; ++axis) {
+        titles.push_back(m_chart.GetAxisTitle(axis));
+        m_chart.SetAxisTitle(axis, QStringLiteral(" "));
+        m_chart.SetIndexProp21055(axis, -1);
+    }
+    m_chart.PrintToDC(&dc.Painter(), 200, -400, rect.right - rect.left - 400, rect.bottom + 700 - rect.top, 0, 3);
+    for (int axis = FirstAxis; axis <= LastAxis; ++axis) {
+        m_chart.SetAxisTitle(axis, titles[static_cast<std::size_t>(axis - FirstAxis)]);
+        m_chart.SetIndexProp21055(axis, 0);
+    }
+    m_chart.SetUpdateLock(false);
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class CTrend;
 class IPrintList;
 
 // The sheets of the pages whose content is lists. Each page hands its lists (and the current
@@ -55,4 +56,40 @@ private:
     IPrintList &m_actions;
     QString m_statusLabel;
     QString m_statusText;
+};
+
+// What the coupling page hands to its sheet: its point list, its curve chart and the texts of
+// its current values. The mode has no field on the page and stays empty.
+struct CouplingSheetData {
+    IPrintList *points = nullptr;
+    CTrend *chart = nullptr;
+    QString mode;
+    QString air;
+    QString fuel;
+    QString load;
+    QString phase;
+    QString vsd;
+    QString state;
+};
+
+// One page: the coupling points, the current values under them (the VSD only when the unit
+// has one) and the curve chart down to the bottom margin.
+class CCouplingSheet : public IPageSheet {
+public:
+    explicit CCouplingSheet(CouplingSheetData data);
+    void Print(CPrintView &view, CPrintDC &dc, const PrintInfo &info) override;
+
+private:
+    CouplingSheetData m_data;
+};
+
+// One page: the trend chart across the page, its value axes left out, as the curves' own
+// colours tell them apart; the chart on screen is left as it was.
+class CTrendingSheet : public IPageSheet {
+public:
+    explicit CTrendingSheet(CTrend &chart);
+    void Print(CPrintView &view, CPrintDC &dc, const PrintInfo &info) override;
+
+private:
+    CTrend &m_chart;
 };

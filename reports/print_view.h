@@ -163,3 +163,29 @@ private:
     std::optional<QString> m_failure;
     bool m_bPrinting = false;
 };
+
+// Keeps the view's page and continue row as they are while it lives, and starts a list from its
+// first row: a list printed on a one-page sheet or a report page never moves the document's
+// pagination.
+class KeepPagination {
+public:
+    explicit KeepPagination(CPrintView &view)
+        : m_view(view)
+        , m_page(view.m_nPage)
+        , m_row(view.m_nContinueRow)
+    {
+        view.m_nContinueRow = 0;
+    }
+    ~KeepPagination()
+    {
+        m_view.m_nPage = m_page;
+        m_view.m_nContinueRow = m_row;
+    }
+    KeepPagination(const KeepPagination &) = delete;
+    KeepPagination &operator=(const KeepPagination &) = delete;
+
+private:
+    CPrintView &m_view;
+    int m_page;
+    int m_row;
+};

@@ -29,31 +29,6 @@ QString NoValue()
     return QStringLiteral("---");
 }
 
-// Keeps the view's pagination as it was: a report page is one template page, whatever a list
-// printed on it did.
-class KeepPagination {
-public:
-    explicit KeepPagination(CPrintView &view)
-        : m_view(view)
-        , m_page(view.m_nPage)
-        , m_row(view.m_nContinueRow)
-    {
-        view.m_nContinueRow = 0;
-    }
-    ~KeepPagination()
-    {
-        m_view.m_nPage = m_page;
-        m_view.m_nContinueRow = m_row;
-    }
-    KeepPagination(const KeepPagination &) = delete;
-    KeepPagination &operator=(const KeepPagination &) = delete;
-
-private:
-    CPrintView &m_view;
-    int m_page;
-    int m_row;
-};
-
 } // namespace
 
 CReportPageRenderer::CReportPageRenderer(CPrintView &view, CPrintDC &dc, const PrintRect &rect, IReportSource *source,
