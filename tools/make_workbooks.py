@@ -118,8 +118,8 @@ def write_cell(sheet, row, column, value):
     sheet.write(row, column, value)
 
 
-def language_workbook(path, rows, languages, check=True, check_offsets=None):
-    """rows: [key, id, text per language]; languages: the language names."""
+def language_workbook(path, rows, languages, check=True, check_offsets=None, icons=None):
+    """rows: [key, id, text per language]; languages: the language names; icons: their icon files."""
     book = xlwt.Workbook(encoding='utf-8')
     sheet = book.add_sheet(LANGUAGE_SHEET)
     for column, title in enumerate(['Key', 'Id'] + list(languages)):
@@ -127,6 +127,8 @@ def language_workbook(path, rows, languages, check=True, check_offsets=None):
     sheet.write(1, 0, 'Torva language table')
     for column, name in enumerate(languages):
         sheet.write(1 + LANGUAGE_NAMES_RECORD, 2 + column, name)
+    for column, icon in enumerate(icons or []):
+        write_cell(sheet, 2 + LANGUAGE_NAMES_RECORD, 2 + column, icon)
     sheet_row = 1 + LANGUAGE_FIRST_RECORD
     for row in rows:
         for column, value in enumerate(row):
@@ -233,6 +235,20 @@ FIXTURE_TEXT_ROWS = [
 ]
 
 
+# The settings dialog's texts in four languages, listed unsorted; one language has a flag.
+FIXTURE_SETTINGS_LANGUAGES = ['English', 'Deutsch', 'Italiano', 'Fran\u00e7ais']
+FIXTURE_SETTINGS_ICONS = ['', 'flag_de.ico', '', '']
+FIXTURE_SETTINGS_ROWS = [
+    ['Settings', None, 'Settings', 'Einstellungen', 'Impostazioni', 'Param\u00e8tres'],
+    ['Languages', 65041, 'Languages', 'Sprachen', 'Lingue', 'Langues'],
+    ['Common', 65042, 'Common', 'Allgemein', 'Generale', 'G\u00e9n\u00e9ral'],
+    ['&OK', None, '&OK', '&OK', '&OK', '&OK'],
+    ['&Cancel', None, '&Cancel', '&Abbrechen', '&Annulla', '&Annuler'],
+    ['Choose the language:', None, 'Choose the language:', 'Sprache w\u00e4hlen:', 'Scegliere la lingua:',
+     'Choisir la langue :'],
+]
+
+
 def write_damaged(path):
     """A workbook whose first shared string claims rich-text runs and phonetic data that are not
     there; libfreexl 1.0.6 crashes on it."""
@@ -262,6 +278,8 @@ def write_fixtures(out):
               ['Torva', 57344, 'Torva', 'Torva mit Leerzeichen '],
               ['Empty translation', None, 'Empty translation', '']]
     language_workbook(os.path.join(out, 'language_trailing_blanks.xls'), blanks, two)
+    language_workbook(os.path.join(out, 'language_settings.xls'), FIXTURE_SETTINGS_ROWS, FIXTURE_SETTINGS_LANGUAGES,
+                      icons=FIXTURE_SETTINGS_ICONS)
     parameter_workbook(os.path.join(out, 'parameters_point.xls'), FIXTURE_PARAMETER_ROWS, two, '0.9')
     parameter_workbook(os.path.join(out, 'parameters_comma.xls'), FIXTURE_PARAMETER_ROWS, two, '0,9')
     parameter_workbook(os.path.join(out, 'parameters_texts.xls'), FIXTURE_TEXT_ROWS, two, '0.9')

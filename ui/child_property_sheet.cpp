@@ -71,7 +71,9 @@ void CChildPropertySheet::SetCurFocus(int tab)
 {
     // Chosen by the program, not by a keyboard move: a disabled tab is refused outright.
     OnSelChanging(true);
+    m_byProgram = true;
     m_tabs->setCurrentIndex(tab);
+    m_byProgram = false;
     m_tabs->SetClickFlag(false);
 }
 
@@ -92,7 +94,17 @@ void CChildPropertySheet::OnSelChange()
     if (m_settling)
         return;
     m_settling = true;
-    m_tabs->SettleActiveTab();
+    const int shown = m_pages->currentIndex();
+    const int chosen = m_tabs->currentIndex();
+    if (!m_byProgram && m_leaveCheck && shown >= 0 && chosen != shown && shown < m_tabs->count()
+        && !m_leaveCheck(shown)) {
+        // The page refused to be left: the user stays on it.
+        m_tabs->setCurrentIndex(shown);
+        m_tabs->SetLastActive(shown);
+        m_tabs->SetClickFlag(false);
+    } else {
+        m_tabs->SettleActiveTab();
+    }
     m_settling = false;
     if (m_tabs->currentIndex() >= 0)
         m_pages->setCurrentIndex(m_tabs->currentIndex());

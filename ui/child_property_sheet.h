@@ -7,6 +7,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 class QStackedWidget;
 
 // A tabbed sheet of pages embedded as a child window: the page host of the main view and the
@@ -34,6 +37,11 @@ public:
 
     CTabCtrlDisable &TabCtrl() { return *m_tabs; }
 
+    // Asked before the user leaves a page for another tab; false keeps the page. Changes the
+    // program makes (SetCurFocus, disabled tabs) are not asked.
+    using LeaveCheck = std::function<bool(int page)>;
+    void SetLeaveCheck(LeaveCheck check) { m_leaveCheck = std::move(check); }
+
     // The loading of the translation tables, which lives in the foundation.
     static bool LoadExcelData(int which) { return ::LoadExcelData(which); }
     static void ShowIdVector() { ::ShowIdVector(); }
@@ -50,4 +58,6 @@ private:
     CTabCtrlDisable *m_tabs;
     QStackedWidget *m_pages;
     bool m_settling = false;
+    bool m_byProgram = false;
+    LeaveCheck m_leaveCheck;
 };
