@@ -124,7 +124,7 @@ int CPropPage::WriteTrHeadToFile(int page, double start)
     QString folder;
     QString name;
     SplitAtLast(path, u'/', folder, name);
-    if (!folder.isEmpty() && !QDir(folder).exists() && !QDir().mkdir(folder)) {
+    if (name.isEmpty() || (!folder.isEmpty() && !QDir(folder).exists() && !QDir().mkdir(folder))) {
         reportFailure(true, source, __LINE__, path);
         return 0;
     }

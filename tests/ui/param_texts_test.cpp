@@ -131,7 +131,7 @@ TEST(ParamTextTest, UnitTextsAreTheRecordedTranslationsOfTheUnitKeys)
     EXPECT_EQ(CPropPage::GetUnitText(3), QStringLiteral("\u00b0C"));
     EXPECT_TRUE(CPropPage::GetUnitText(0).isEmpty());
     EXPECT_TRUE(CPropPage::GetUnitText(13).isEmpty()) << "a slot without a text";
-    EXPECT_TRUE(CPropPage::GetUnitText(19).isEmpty()) << "not recorded";
+    EXPECT_TRUE(CPropPage::GetUnitText(11).isEmpty()) << "not recorded";
     EXPECT_TRUE(CPropPage::GetUnitText(20).isEmpty());
 
     QString text = QStringLiteral("21.5 mbar and more");

@@ -6,6 +6,7 @@
 #include "tests/common/frame_double.h"
 #include "tests/common/qt_printers.h"
 #include "tests/common/recording_log_host.h"
+#include "tests/common/temporary_settings.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/frame_objects.h"
 #include "ui/main_window.h"
@@ -94,6 +95,7 @@ protected:
 
     std::uint32_t key(int number, int index) { return static_cast<std::uint32_t>(automat.GetParamKey(number, index)); }
 
+    testing_support::TemporarySettings settings;
     ui_testing::TimeZone zone;
     ui_testing::TestLog log;
     ui_testing::ParameterTexts texts;
@@ -332,6 +334,16 @@ TEST_F(RecordFileTest, NothingIsWrittenWhereTheFilesCannotBe)
     ASSERT_EQ(boxes.boxes.size(), 3u);
     EXPECT_EQ(boxes.boxes[2].text, QStringLiteral("Can not open file: tn/run.dtd"));
     EXPECT_FALSE(QFile::exists(QStringLiteral("tn/run.dtd")));
+
+    // A record without a name.
+    CLocalRegistry registry;
+    registry.SetCompanyAndApp(res::stringText(164));
+    ASSERT_TRUE(registry.WriteProfileString(QStringLiteral("Trend"), QStringLiteral("FileName"), QString()));
+    page.recordField.clear();
+    EXPECT_EQ(page.WriteTrHeadToFile(CPropPage::PageTrending, 0), 0);
+    ASSERT_EQ(boxes.boxes.size(), 4u);
+    EXPECT_EQ(boxes.boxes[3].text, QStringLiteral("Can not open file: "));
+    EXPECT_EQ(QDir(QStringLiteral(".")).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no unload file";
 
     // Without a main window nothing happens.
     page.recordField = QStringLiteral("other");

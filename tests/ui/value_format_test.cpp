@@ -184,7 +184,7 @@ TEST_F(FormatTest, ACellShowsAValueInsideItsLimitsWithItsUnit)
 
     // A text with a blank gets no unit; a unit without a text gives the text alone.
     EXPECT_EQ(cell(25, record(201, 9, 0, 3, 0, 1000)), QStringLiteral("5.0 s"));
-    EXPECT_EQ(cell(5, record(202, 0, 0, 19, 0, 9)), QStringLiteral("5 "));
+    EXPECT_EQ(cell(5, record(202, 0, 0, 11, 0, 9)), QStringLiteral("5 "));
     EXPECT_EQ(cell(5, record(202, 0, 0, 0, 0, 9)), QStringLiteral("5 "));
 
     // The enumeration text comes first, without a unit; a text parameter shows its raw text.
