@@ -32,7 +32,8 @@
 
 namespace ui_testing {
 
-// The language table comes from the test workbook: column 0 English, 1 German.
+// The language and parameter-description tables come from the test workbooks: column 0
+// English, 1 German.
 class LanguageHost : public ITranslationHost {
 public:
     tTableSources TableSources() const override
@@ -41,6 +42,7 @@ public:
         sources.languageFile = QStringLiteral(TORVA_TEST_WORKBOOKS "/language_good.xls");
         sources.languageSheet = QStringLiteral("Torva_LNG");
         sources.language = language;
+        sources.parameterFile = QStringLiteral(TORVA_TEST_WORKBOOKS "/parameters_point.xls");
         return sources;
     }
     void SetTableCrcOk(int, bool) override {}
