@@ -247,6 +247,13 @@ int CErrorHandler::DeleteJob(std::uint32_t key)
     return m_pZilCom ? m_pZilCom->DeleteJob(key) : 0;
 }
 
+void CErrorHandler::ReleaseSerialisedRead()
+{
+    Guard lock(hul::LinkLock());
+    if (m_pZilCom && m_pZilCom->IsOpen())
+        m_pZilCom->ReleaseSerialisedRead();
+}
+
 void CErrorHandler::SetRequestTimeout(int ms)
 {
     Log(Format("SetRequestTimeout: Timeout set to %d.", ms));

@@ -96,6 +96,9 @@ public:
     bool IsCriticalHulError(short n);
     int GetComNumber();
     int DeleteJob(std::uint32_t key);
+    // An exchange that opened a serialised read (a read with bKey 1) ends without the keyed
+    // write that closes it: the next serialised read may go.
+    void ReleaseSerialisedRead();
 
     // The exclusive-mode flag the main frame keeps here.
     void SetExclusive(bool on) { m_bExclusive = on; }

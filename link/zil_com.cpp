@@ -282,6 +282,12 @@ void ZilCom::StartNextParked()
     m_bSerialRead = false;
 }
 
+void ZilCom::ReleaseSerialisedRead()
+{
+    if (m_bSerialRead)
+        StartNextParked();
+}
+
 void ZilCom::DropParked()
 {
     std::list<ReqDataStruct> dropped;

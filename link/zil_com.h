@@ -48,6 +48,7 @@ public:
     CComError GetError() const override;
     QString GetErrorText() const override;
     void SetParkedReadListener(ParkedReadListener listener) override { m_Listener = std::move(listener); }
+    void ReleaseSerialisedRead() override;
 
     Auftrag &Link() { return m_Auftrag; }
     bool IsSerialReadInFlight() const { return m_bSerialRead; }

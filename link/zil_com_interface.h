@@ -52,4 +52,7 @@ public:
     virtual QString GetErrorText() const = 0;
 
     virtual void SetParkedReadListener(ParkedReadListener listener) = 0;
+    // The exchange that holds the serialised read in flight ends without its keyed write:
+    // the next parked read starts (nothing when none is in flight).
+    virtual void ReleaseSerialisedRead() = 0;
 };

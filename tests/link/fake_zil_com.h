@@ -48,6 +48,7 @@ public:
         std::uint32_t next = 2;
         CComError last;
         ParkedReadListener parked;
+        int releases = 0; // serialised reads given up
 
         const Job *find(std::uint32_t key) const
         {
@@ -166,6 +167,7 @@ public:
     CComError GetError() const override { return m_state->last; }
     QString GetErrorText() const override { return m_state->last.m_sText; }
     void SetParkedReadListener(ParkedReadListener listener) override { m_state->parked = std::move(listener); }
+    void ReleaseSerialisedRead() override { ++m_state->releases; }
 
 private:
     int submit(int typ, std::uint32_t *key, int para1, int para2, platform::WindowHandle wnd, platform::MessageId msg,

@@ -472,6 +472,26 @@ TEST_F(JobLayerTest, SerialisedReadsWaitForAnErrorOrAKeyedWrite)
     EXPECT_FALSE(m.zil->IsSerialReadInFlight());
 }
 
+TEST_F(JobLayerTest, AnExchangeThatGivesUpItsSerialisedReadLetsTheNextGo)
+{
+    ASSERT_EQ(login(), 0);
+    std::vector<std::uint32_t> started;
+    m.zil->SetParkedReadListener([&](std::uint32_t, std::uint32_t key) { started.push_back(key); });
+    m.zil->ReleaseSerialisedRead();
+    EXPECT_FALSE(m.zil->IsSerialReadInFlight()) << "nothing to give up";
+
+    const std::uint32_t first = read(113, 0, 1, 1);
+    EXPECT_EQ(read(101, 0, 1, 1), 1u);
+    ASSERT_TRUE(finished(first));
+    m.zil->ReleaseSerialisedRead();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_GT(started[0], 1u);
+    EXPECT_TRUE(m.zil->IsSerialReadInFlight()) << "the parked read holds it now";
+    ASSERT_TRUE(finished(started[0]));
+    m.zil->ReleaseSerialisedRead();
+    EXPECT_FALSE(m.zil->IsSerialReadInFlight());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Queue
 
