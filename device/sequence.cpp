@@ -26,6 +26,18 @@ CSequence::CSequence(CAutomatHul *automat, const CStringB &windowName, int contr
         m_pOwner->AddSequence(this);
 }
 
+CSequence::Scope::Scope(CSequence *seq)
+    : m_pSeq(seq)
+{
+    ++seq->m_nDepth;
+}
+
+CSequence::Scope::~Scope()
+{
+    if (--m_pSeq->m_nDepth == 0 && m_pSeq->m_bDestroyed)
+        delete m_pSeq;
+}
+
 CSequence::~CSequence()
 {
     if (m_pOwner)
@@ -51,15 +63,7 @@ platform::LResult CSequence::windowProc(platform::Message &message)
     if (m_bDestroyed)
         return 0;
     // Whatever ends the sequence inside a handler, the object goes only after the outermost one.
-    struct Depth {
-        CSequence *seq;
-        ~Depth()
-        {
-            if (--seq->m_nDepth == 0 && seq->m_bDestroyed)
-                delete seq;
-        }
-    } depth{this};
-    ++m_nDepth;
+    const Scope scope(this);
 
     if (message.id == WM_SEQABORT)
         return OnSeqAbort();

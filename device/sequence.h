@@ -75,6 +75,19 @@ public:
     static std::chrono::milliseconds Scaled(std::chrono::milliseconds period);
 
 protected:
+    // While one lives, a sequence that ends is deleted only once the scope is left: a Start
+    // that ends its own sequence can still return. Every message handler runs in one.
+    class Scope {
+    public:
+        explicit Scope(CSequence *seq);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        CSequence *m_pSeq;
+    };
+
     // Every message but WM_SEQABORT, which the base handles.
     virtual platform::LResult OnMessage(platform::Message &message);
 

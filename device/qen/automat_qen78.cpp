@@ -1,7 +1,7 @@
 #include "device/qen/automat_qen78.h"
 
 #include "device/qen/all_pages_seq.h"
-#include "device/qen/login_seq.h"
+#include "device/login_seq.h"
 #include "device/qen/page_seq.h"
 #include "device/qen/period_pages_seq.h"
 #include "device/qen/period_tt_seq.h"

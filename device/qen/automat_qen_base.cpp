@@ -2,7 +2,7 @@
 
 #include "device/device_state.h"
 #include "device/qen/all_pages_seq.h"
-#include "device/qen/login_seq.h"
+#include "device/login_seq.h"
 #include "device/qen/page_seq.h"
 #include "device/qen/period_pages_seq.h"
 #include "device/qen/read_param_seq.h"

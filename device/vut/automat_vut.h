@@ -7,6 +7,7 @@
 #include "device/param_records.h"
 #include "device/vut/automat_status.h"
 #include "device/vut/coupling_point.h"
+#include "foundation/device_keys.h"
 
 #include <cstdint>
 #include <map>
@@ -184,6 +185,18 @@ public:
     std::vector<std::uint16_t> m_PageDir;
     const std::map<int, CParamInfo> &ParamInfos() const { return m_ParamInfos; }
 
+    // The release codes and the confirmation offset the unit shares with the program (the
+    // frame hands in the configuration's). Codes that are not three bytes are refused and
+    // the ones in use kept.
+    const tDeviceKeys &DeviceKeys() const { return m_Keys; }
+    bool SetDeviceKeys(const tDeviceKeys &keys)
+    {
+        if (keys.releaseConfirmed.size() != tDeviceKeys::Length || keys.releaseDirect.size() != tDeviceKeys::Length)
+            return false;
+        m_Keys = keys;
+        return true;
+    }
+
 protected:
     void LogLine(const char *method, int line, const CStringB &text);
     // The value of an item of the loaded unload file; empty when it has none.
@@ -207,6 +220,7 @@ protected:
     std::uint16_t m_nFuelInv = 0;
     // An unload is reading or writing; a second one waits for it.
     bool m_bUnloading = false;
+    tDeviceKeys m_Keys;
 
 private:
     void FailUnload(const CStringB &why);

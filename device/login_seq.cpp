@@ -1,6 +1,6 @@
-#include "device/qen/login_seq.h"
+#include "device/login_seq.h"
 
-#include "device/qen/automat_qen_base.h"
+#include "device/automat_hul.h"
 #include "foundation/window_messages.h"
 #include "link/error_bits.h"
 #include "link/error_handler.h"
@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-CLoginSeq::CLoginSeq(CAutomatQenBase *automat)
-    : CQenSequence(automat, "LoginSeq", 32)
+CLoginSeq::CLoginSeq(CAutomatHul *automat, int controlId)
+    : CSequence(automat, "LoginSeq", controlId)
 {
 }
 
@@ -29,7 +29,7 @@ int CLoginSeq::Start(platform::WindowHandle caller, platform::MessageId msg, boo
         return -1;
     }
     tLogin &login = m_pAutomat->m_Login;
-    if (login.nUsr == 0) {
+    if (login.nUsr == 0 && DefaultsToLevelOne()) {
         login.nUsr = 1;
         login.nEbene = 0x0102;
     }
@@ -128,7 +128,12 @@ int CLoginSeq::Finish(std::uint16_t value, std::uint16_t stateWord)
     return m_pAutomat->OnSeqFinished(this, m_nMsg, m_hCaller, CAutomatHul::EndLogin, value, false, stateWord);
 }
 
-void CLoginSeqQen::LogLogin()
+void CLoginSeq::OnAbort()
+{
+    Fail("OnAbort", __LINE__, TextTaskLost);
+}
+
+void CLoginSeq::LogLoginRecord()
 {
     if (!m_pAutomat)
         return;

@@ -1,0 +1,115 @@
+#include "device/vut/page_seq_vut.h"
+
+#include "device/param_records.h"
+#include "device/vut/automat_vut.h"
+#include "foundation/window_messages.h"
+#include "link/error_handler.h"
+#include "link/job_kinds.h"
+#include "link/seq_log.h"
+
+#include <memory>
+
+CPgSeqVut::CPgSeqVut(CAutomatVut *automat, bool errorHistory)
+    : CVutSequence(automat, "PgSeq", errorHistory ? 12 : 13)
+    , m_bHistory(errorHistory)
+{
+}
+
+int CPgSeqVut::Start(platform::WindowHandle caller, platform::MessageId msg, int page)
+{
+    return Begin(caller, msg, page);
+}
+
+int CPgSeqVut::StartErrorHistory(platform::WindowHandle caller, platform::MessageId msg, int newest)
+{
+    m_nNewest = newest;
+    return Begin(caller, msg, CAutomatVut::PageErrorHistory);
+}
+
+int CPgSeqVut::Begin(platform::WindowHandle caller, platform::MessageId msg, int page)
+{
+    const Scope scope(this);
+    m_hCaller = caller;
+    m_nMsg = msg;
+    m_nPage = page;
+    CAutomatVut *device = Vut();
+    if (!device || page < 0 || std::size_t(page) >= device->m_PageDir.size()) {
+        Log("Start", __LINE__, hul::Format("******** ERROR: Page %d is not in the page directory", page));
+        Fail("Start", __LINE__, TextReqData, page, 1);
+        return -1;
+    }
+    m_Chunks = CPageChunks(device->m_PageDir[std::size_t(page)]);
+    PostSeqLoop(0, 0);
+    return 0;
+}
+
+platform::LResult CPgSeqVut::OnMessage(platform::Message &message)
+{
+    if (!Vut())
+        return 0;
+    if (message.id == WM_SEQLOOP)
+        NextChunk();
+    else if (message.id == WM_PAGEDATA)
+        OnPageData(static_cast<std::uint32_t>(message.wParam));
+    return 0;
+}
+
+void CPgSeqVut::NextChunk()
+{
+    if (m_Chunks.Length() == 0) {
+        Deliver();
+        return;
+    }
+    m_Chunk = m_Chunks.Next();
+    const int result = m_pErrorHandler ? m_pErrorHandler->ReqData(RCV_PAGE_NODE, &m_nAuftrag, m_nPage, 1, handle(),
+                                                                  WM_PAGEDATA, 0, 0, 1, m_Chunk.offset,
+                                                                  m_Chunk.length, 1)
+                                       : -9;
+    if (result != 0)
+        Abandon("OnReqData", __LINE__, TextReqData, m_nPage, 1);
+    else if (m_nAuftrag == 0)
+        End(); // the program closes
+}
+
+void CPgSeqVut::OnPageData(std::uint32_t key)
+{
+    if (key != m_nAuftrag) {
+        Log("OnPageData", __LINE__, "Received more times same task; ignore.");
+        return;
+    }
+    const int n = Fetch(RCV_PAGE_NODE, key);
+    if (n != m_Chunk.length) {
+        Log("OnPageData", __LINE__,
+            hul::Format("******** ERROR: Page %d: %d bytes from offset %d where %d were asked for", m_nPage, n,
+                        m_Chunk.offset, m_Chunk.length));
+        Abandon("OnPageData", __LINE__, TextLinkError, m_nPage, 1);
+        return;
+    }
+    m_sPage += Received(n);
+    if (!m_Chunk.last) {
+        Vut()->OnSeqDone1(this, m_hCaller, WM_ALLPGLNG, static_cast<platform::WParam>(m_nPage), m_Chunk.count, true);
+        PostSeqLoop(0, 0);
+        return;
+    }
+    Vut()->OnSeqDone1(this, m_hCaller, WM_ALLPGLNG, static_cast<platform::WParam>(m_nPage), 0xFFFF, true);
+    Deliver();
+}
+
+void CPgSeqVut::Deliver()
+{
+    CAutomatVut *device = Vut();
+    if (!m_bHistory) {
+        device->OnPageDone(this, m_hCaller, m_nMsg, m_sPage);
+        return;
+    }
+    auto history = std::make_unique<tErrorHistory>();
+    if (!device->GetErrorInfoAndMinIndex(m_nNewest, m_sPage, *history))
+        Log("Deliver", __LINE__, "The error history is incomplete: a field has no descriptor.");
+    device->OnErrorHistoryDone(this, m_hCaller, m_nMsg, std::move(history));
+}
+
+void CPgSeqVut::OnFailure()
+{
+    if (CAutomatVut *device = Vut())
+        device->OnSeqDone1(nullptr, m_hCaller, m_nMsg, 0, 0, false);
+}

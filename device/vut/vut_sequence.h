@@ -1,0 +1,93 @@
+#pragma once
+
+#include "device/sequence.h"
+#include "device/string_b.h"
+
+#include <cstdint>
+
+class CAutomatVut;
+class CParamInfo;
+
+// The frame of the Vut sequences: the device they report to, the request in progress, the
+// read and write jobs (numbers and indexes travel binary), the generic replies that keep the
+// confirmation byte, the check of a value before it is sent, and the write confirmation that
+// brackets every series of writes to a unit: the confirmation parameter is read first, and
+// the series ends by writing back what it read, advanced by the offset the unit and the
+// program share. A series that fails on the way is never confirmed, so the unit drops it.
+//
+// A step that issues a job first puts the step to -1 (a reply that comes while nothing is
+// pending then fails the step check) and takes its next step and letter only once the broker
+// has queued the job.
+class CVutSequence : public CSequence {
+public:
+    CVutSequence(CAutomatVut *automat, const CStringB &windowName, int controlId);
+    ~CVutSequence() override;
+
+protected:
+    // The device, or null once the device has gone.
+    CAutomatVut *Vut() const;
+    // The parameter number of a reference of the unit's table (0 once the device has gone).
+    int Ref(int reference) const;
+
+    // The request in progress.
+    void Request(int nParNr, int nIx, platform::MessageId reply);
+    // A read (job kind 14) of the request. 0 when queued; otherwise the exchange has failed
+    // (65126) or ended because the program closes, and the broker's result.
+    int ReqData(const char *method, std::uint8_t bKey, int nPrio, int refusedCode = TextReqData);
+    // A write (job kind 1) of the request. 0 when queued; otherwise the exchange has failed
+    // (268 for a value whose complement does not match, 65130) or ended.
+    int SendData(const char *method, const CStringB &value, const CStringB &valueInv, std::uint8_t bKey,
+                 bool ram = false);
+    // One byte of a code or value, with its complement.
+    int SendByte(const char *method, std::uint8_t byte, std::uint8_t bKey = 0);
+
+    // The write confirmation: its first half reads the confirmation parameter (the read reply
+    // keeps its first value byte), its second half writes the advanced byte back.
+    int ReadConfirmation(const char *method, platform::MessageId reply, int nPrio = 0);
+    int SendConfirmation(const char *method, platform::MessageId reply);
+    std::uint8_t m_cConfirm = 0;
+
+    // The generic read reply: fetches the bytes, keeps data byte 1 as the confirmation byte
+    // and posts the next run of the steps. What the fetch gave; a failed read fails the
+    // exchange.
+    int OnData(std::uint32_t key);
+    // The generic write reply: a write the unit did not take fails the exchange, else the
+    // steps run on.
+    void OnDataSent(std::uint32_t key);
+
+    // The step machine: the step about to issue its job waits for nothing (step -1); once the
+    // job went out, the next step and its letter follow.
+    void Pending();
+    bool Issued(int result, int nextStep, int letter);
+    // A run of the steps that came while nothing was pending: reported, the exchange ends.
+    void StepPending(const char *method, int line);
+
+    // False, after failing with 65308, when the value does not fit its descriptor in length or
+    // lies outside its limits (an unknown parameter fits nothing).
+    bool ValueFits(const char *method, int nParNr, int nIx, const CStringB &value);
+
+    // The normal end without a result of its own: exclusive mode let go, the sequence ends.
+    void End();
+    // The exchange fails: the caller hears of it where it waits for an answer (OnFailure), the
+    // failure is reported through the device's error end (which ends exclusive mode as well)
+    // and the sequence ends.
+    void Abandon(const char *method, int line, int code, int nParNr = 0, int nIx = 0);
+    void FailCheck(const char *method, int line, int code) override { Abandon(method, line, code); }
+    virtual void OnFailure() {}
+    // The link lost the request: the exchange fails.
+    void OnAbort() override;
+
+    int m_nParNr = 0;
+    int m_nParIx = 0;
+    platform::MessageId m_nReply = 0;
+
+private:
+    // 0 when the job is queued; otherwise the exchange has failed with code (the broker's
+    // result), or has ended because the program closes (-1).
+    int Queued(const char *method, int line, int result, int code);
+    // Lets the link start the next confirmation read when this exchange holds the current one.
+    void ReleaseKey();
+    // A confirmation read (bKey 1) went out and no confirmation write (bKey 1) since: the link
+    // holds further confirmation reads back meanwhile.
+    bool m_bKeyHeld = false;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+// A Vut device object on the real link against the simulated Vut unit (BusRig). Sequences are
+// created and started here as the device object's operations do.
+
+#include "device/sequence.h"
+#include "device/vut/automat_vut.h"
+
+#include "tests/device/bus_rig.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vut_testing {
+
+using device_testing::Recorder;
+using device_testing::ToBytes;
+using testing_support::processEventsUntil;
+
+inline CStringB Word(int value)
+{
+    CStringB bytes;
+    bytes.append(static_cast<char>(value & 0xFF));
+    bytes.append(static_cast<char>((value >> 8) & 0xFF));
+    return bytes;
+}
+
+class VutRig : public device_testing::BusRig<CAutomatVut> {
+public:
+    explicit VutRig(sim::UnitModel unit = sim::vutUnit())
+        : BusRig(std::move(unit))
+    {
+        // The unit's waits (polls, pauses, watchdogs) run twenty times faster.
+        CSequence::SetTimeDivisor(20);
+    }
+    ~VutRig() { CSequence::SetTimeDivisor(1); }
+
+    // The pages the start-up read leaves in the device object, taken from the unit, and the
+    // descriptors built from them.
+    void LoadPages()
+    {
+        const sim::UnitModel unit = sim.unit();
+        device->m_tPageData.assign(9, CStringB());
+        for (int page = 1; page <= 8; ++page)
+            device->m_tPageData[std::size_t(page)] = ToBytes(unit.pageAsRead(page));
+        const CStringB directory = device->m_tPageData[1];
+        device->m_PageDir.assign(std::size_t(directory.size() / 2), 0);
+        for (qsizetype i = 0; i + 1 < directory.size(); i += 2)
+            device->m_PageDir[std::size_t(i / 2)] =
+                static_cast<std::uint16_t>(std::uint8_t(directory[i]) | std::uint8_t(directory[i + 1]) << 8);
+        device->m_PageDir[0] = static_cast<std::uint16_t>(2 * device->m_PageDir[0]);
+        ASSERT_TRUE(device->GenerateParamInfo());
+    }
+
+    // The unit's login at a level, as the login sequence leaves it.
+    void LogInAt(int level)
+    {
+        sim.withUnit([level](sim::UnitModel &u) { u.state.level = level; });
+        SetLogin(level, Password(level));
+    }
+
+    int Ref(int reference) { return device->GetParaNrRef(reference); }
+    sim::Bytes Value(int number, int index) { return sim.unit().value(number, index); }
+
+    // Waits for the n-th message of that id at the window (counted from the first).
+    static std::optional<Recorder::Got> WaitFor(const Recorder &window, platform::MessageId id, std::size_t n = 1)
+    {
+        if (!processEventsUntil([&] { return window.count(id) >= n; }))
+            return std::nullopt;
+        return window.of(id)[n - 1];
+    }
+    // The errors reported to the device's parent, as (code, parameter key).
+    std::vector<std::pair<int, int>> Errors() const
+    {
+        std::vector<std::pair<int, int>> errors;
+        for (const Recorder::Got &g : parent.of(WM_ERROR))
+            errors.emplace_back(static_cast<int>(g.wParam), static_cast<int>(g.lParam));
+        return errors;
+    }
+    bool HasError(int code) const
+    {
+        for (const auto &[c, key] : Errors())
+            if (c == code)
+                return true;
+        return false;
+    }
+    std::vector<std::string> WireWith(const std::string &part) const
+    {
+        std::vector<std::string> out;
+        for (const std::string &call : sim.callLog())
+            if (call.find(part) != std::string::npos)
+                out.push_back(call);
+        return out;
+    }
+};
+
+} // namespace vut_testing
