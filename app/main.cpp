@@ -1,12 +1,14 @@
+#include "app/torva_app.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Torva"));
-    frame.resize(1024, 768);
-    frame.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    CTorvaApp app;
+    if (!app.InitInstance())
+        return 0;
+    const int result = QApplication::exec();
+    app.ExitInstance();
+    return result;
 }

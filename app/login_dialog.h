@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/message.h"
+
+#include <QString>
+
+// What the main frame, the application's commands and the page host ask of the login dialog.
+// The frame makes the dialog on its first WM_LOGINDLG through the factory it was given and
+// keeps it for the whole run; the dialog runs the start-up of a connection when the frame
+// posts it WM_STARTUP.
+class ILoginDlg {
+public:
+    virtual ~ILoginDlg() = default;
+
+    virtual platform::WindowHandle Handle() const = 0;
+    virtual void ShowDialog() = 0;
+    virtual void HideDialog() = 0;
+
+    // The user's choices: online or offline, and the access level (0 "IS", 2 "SO", 3 "OEM",
+    // 4 "VLT" for an offline file without a user).
+    virtual bool IsOnline() const = 0;
+    virtual int GetLevel() const = 0;
+    // The device has accepted the last login.
+    virtual bool IsLoginAccepted() const = 0;
+    // The next start-up replaces the device object.
+    virtual bool GetDeleteAutomat() const = 0;
+    virtual void SetDeleteAutomat(bool on) = 0;
+    // The automatic start-up backup was asked for.
+    virtual bool IsAutoBackup() const = 0;
+    virtual void SetAutoBackup(bool on) = 0;
+    // The offline data file (its path) that the dialog loaded.
+    virtual QString GetDataFile() const = 0;
+
+    // Refills the user list, keeping the selection when asked to.
+    virtual void InitUser(bool keepSelection) = 0;
+    // Shows the caution notice the first time in a run.
+    virtual void ShowCautionOnce() = 0;
+    // The device accepted a new password: it becomes the stored password and the text of the
+    // password field.
+    virtual void SetPassword(const QString &password) = 0;
+};

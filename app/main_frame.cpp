@@ -1,0 +1,391 @@
+// The main frame's core: construction, the window's creation, the device object, the
+// device-state register, the command routing and the translation host.
+#include "app/main_frame.h"
+
+#include "app/dialog_sheet.h"
+
+#include "device/app_main_window.h"
+#include "device/automat.h"
+#include "device/device_state.h"
+#include "foundation/configuration.h"
+#include "foundation/log.h"
+#include "foundation/log_host.h"
+#include "foundation/translation.h"
+#include "foundation/window_messages.h"
+#include "link/ping_hul.h"
+#include "res/string_table.h"
+#include "ui/dlg_conn_error.h"
+#include "ui/frame_log_host.h"
+#include "ui/main_window.h"
+#include "ui/wait_for_end.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+// Notes the time of the user's last input anywhere in the program: the idle time of the
+// inactivity log-out is the program's own, not the system's.
+class CMainFrame::CInputWatch : public QObject {
+public:
+    explicit CInputWatch(CMainFrame &frame)
+        : m_frame(frame)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CInputWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+            m_frame.m_lastInput = m_frame.m_env.clock();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CMainFrame &m_frame;
+};
+
+namespace {
+
+// The toolbar's buttons, by command; 0 is a separator.
+constexpr platform::WParam kToolBarCommands[] = {
+    cmd::PrintPage, 0, cmd::Settings, 0, cmd::Unlock, cmd::Lock, 0, cmd::TimeoutButton, 0, cmd::HelpFinder,
+};
+
+// Status-bar texts of the indicators, by indicator.
+constexpr unsigned kIndicatorPlaceholders[] = {65037, 65110, 65139, 65304, 65305};
+
+} // namespace
+
+CMainFrame::CMainFrame(Environment environment)
+    : m_env(std::move(environment))
+{
+    if (!m_env.clock)
+        m_env.clock = [] { return Clock::now(); };
+    m_lastInput = m_env.clock();
+
+    m_pConfiguration = std::make_unique<CConfiguration>();
+    m_pConfiguration->Load();
+    m_pLog = std::make_unique<CLog>();
+    m_pLog->Init(m_pConfiguration->GetLogFileBase(), static_cast<short>(m_pConfiguration->GetLogLevel()),
+                 m_pConfiguration->GetLogDeleteAfter());
+    SetAppLog(m_pLog.get());
+    LogLine(1, "CMainFrame::CMainFrame", __LINE__, QStringLiteral("LogLevel=%1").arg(m_pConfiguration->GetLogLevel()));
+    LogLine(1, "CMainFrame::CMainFrame", __LINE__,
+            QStringLiteral("Torva version=%1").arg(QString::fromLatin1(m_strVersion)));
+
+    m_strMaskLogo = m_pConfiguration->GetMaskLogo();
+    m_strPrintLogo = m_pConfiguration->GetPrintLogo();
+    m_strSplashLogo = m_pConfiguration->GetSplashLogo();
+    m_strUrl = m_pConfiguration->GetUrl();
+
+    SetTranslationHost(this);
+    m_pInputWatch = std::make_unique<CInputWatch>(*this);
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_pInputWatch.reset();
+    SetMainWindow(nullptr, platform::WindowHandle::None);
+    SetAppMainWindow(platform::WindowHandle::None);
+    if (LogHost() == m_pLogHost.get())
+        SetLogHost(nullptr);
+    if (TranslationHost() == this)
+        SetTranslationHost(nullptr);
+    // The device objects go before the broker their sequences talk to, the log last.
+    m_pLoginDlg.reset();
+    m_automat.Clear();
+    m_pPingHul.reset();
+    m_pErrorHandler.reset();
+    SetAppLog(nullptr);
+}
+
+bool CMainFrame::OnCreate()
+{
+    SetMainWindow(this, handle());
+    SetAppMainWindow(handle());
+    m_pLogHost = std::make_unique<CFrameLogHost>();
+    SetLogHost(m_pLogHost.get());
+
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    m_pConfiguration->GetWindowRect(x, y, width, height);
+    setGeometry(x, y, width, height);
+    setWindowTitle(res::stringText(57344));
+
+    CreateToolBar();
+    CreateStatusBar();
+
+    m_bTimeout = false;
+    hul::LinkSettings settings = m_env.linkSettings;
+    settings.passwordHashStart = static_cast<std::uint16_t>(m_pConfiguration->GetPasswordHashStart());
+    m_pErrorHandler = std::make_unique<CErrorHandler>(m_env.linkFactory, settings);
+    OnDeviceType(0, device_state::Reset);
+    return true;
+}
+
+void CMainFrame::CreateToolBar()
+{
+    // Seam: the program's own toolbar control takes these commands once it is built.
+    m_pToolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_pToolBar->setMovable(false);
+    for (const platform::WParam id : kToolBarCommands) {
+        if (id == 0) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        QAction *action = m_pToolBar->addAction(res::stringText(static_cast<unsigned>(id)));
+        action->setData(static_cast<qulonglong>(id));
+        action->setToolTip(TranslateText(static_cast<unsigned>(id)));
+        connect(action, &QAction::triggered, this,
+                [this, id] { platform::sendMessage(handle(), WM_COMMAND, id, 0); });
+    }
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    // Seam: the program's own status bar with its panes replaces this one once it is built;
+    // the indicators sit in panes 0 to 4, the message pane stretches behind them.
+    QStatusBar *bar = statusBar();
+    for (std::size_t i = 0; i < m_indicators.size(); ++i) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(QString::number(kIndicatorPlaceholders[i]));
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumWidth(i == ConnectionIndicator ? 34 : 18);
+        label->hide();
+        bar->addWidget(label);
+        m_indicators[i].label = label;
+    }
+    m_pMessagePane = new QLabel(bar);
+    bar->addWidget(m_pMessagePane, 1);
+}
+
+bool CMainFrame::CreateWaitDlg()
+{
+    if (m_pWaitDlg)
+        return true;
+    try {
+        m_pWaitDlg = new CWaitForEnd(this, m_strSplashLogo);
+    } catch (const std::exception &) {
+        m_pWaitDlg = nullptr;
+        return false;
+    }
+    m_pWaitDlg->hide();
+    m_pLogHost->SetWaitDialog(m_pWaitDlg);
+    return true;
+}
+
+void CMainFrame::SetDialogSheet(CDialogSheet *dialogSheet, CChildPropertySheet *sheet)
+{
+    m_pDialogSheet = dialogSheet;
+    m_pSheet = sheet;
+}
+
+void CMainFrame::SetCommandTargets(ICommandTarget *view, ICommandTarget *app)
+{
+    m_pViewCommands = view;
+    m_pAppCommands = app;
+}
+
+void CMainFrame::SetAutomat(std::unique_ptr<CAutomat> automat)
+{
+    m_automat.Set(std::move(automat));
+}
+
+int CMainFrame::DeleteAutomat()
+{
+    m_automat.Retire();
+    m_pFirstInitParamArray.reset();
+    m_pConfiguration->SetForcedType(0);
+    if (m_pErrorHandler)
+        m_pErrorHandler->SetExclusive(false);
+    return 0;
+}
+
+platform::LResult CMainFrame::OnDeviceType(platform::WParam value, platform::LParam operation)
+{
+    return m_register.Apply(value, operation);
+}
+
+platform::LResult CMainFrame::windowProc(platform::Message &message)
+{
+    ScheduleCommandUpdate();
+    switch (message.id) {
+    case WM_DEVICESTATE:
+        return OnDeviceType(message.wParam, message.lParam);
+    case WM_QUERYDEVICE:
+        return OnQueryDevice(message.wParam, message.lParam);
+    case WM_PINGHUL:
+        return OnPingHul(message.wParam, message.lParam);
+    case WM_LOGINDLG:
+        return OnLoginDlg(message.wParam, message.lParam);
+    case WM_DATAREADY:
+        return OnDataReady(message.wParam);
+    case WM_PARAMTREE:
+        return OnParamTree(message.lParam);
+    case WM_FIRSTINIT:
+        return OnFirstInitDone(message);
+    case WM_FIRSTINITSHOW:
+        return OnFirstInitShow();
+    case WM_CONNSTATE:
+        return OnAutomatState(message.wParam);
+    case WM_PERIODICPWD:
+        return OnPeriodicPwd(message.wParam, message.lParam);
+    case WM_HULERROR:
+        return OnHulError(message);
+    case WM_COMMINTERRUPT:
+        return OnCommInterrupt(message.wParam);
+    case WM_CHANGEDPASSWORD:
+        return OnChangedPassword();
+    case WM_EXCLUSIVE:
+        return OnExclusive(message.wParam);
+    case WM_SEQLOG:
+        return OnSeqLog(message);
+    case WM_PERIODICDATA:
+        return OnPeriodicData(message.wParam, message.lParam);
+    case WM_TRENDRUNS:
+        return OnTrendRuns(message.wParam);
+    case WM_TRIGRUNS:
+        return OnTrigRuns(message.wParam);
+    case WM_COMMAND:
+        return OnCommand(message.wParam);
+    case WM_TIMER:
+        OnTimer(message.wParam);
+        return 0;
+    case WM_CLOSE:
+        // Seam: the shutdown's checks, log-out and close timer come with the timers and shutdown.
+        m_bClosing = true;
+        close();
+        return 0;
+    default:
+        return platform::MessageWindow::windowProc(message);
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    m_bClosing = true;
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::OnTimer(std::uintptr_t id)
+{
+    if (id == TIMERID_LOGIN) {
+        platform::killWindowTimer(handle(), TIMERID_LOGIN);
+        if (m_pErrorHandler)
+            m_pErrorHandler->ComClose();
+        if (m_pLoginDlg)
+            m_pLoginDlg->SetDeleteAutomat(true);
+        platform::postMessage(handle(), WM_QUERYDEVICE, platform::toWParam(m_pQueryWnd), m_nQueryMsg);
+        HideWait();
+    }
+}
+
+platform::LResult CMainFrame::OnCommand(platform::WParam id)
+{
+    if (m_pViewCommands && m_pViewCommands->OnCommand(id))
+        return 0;
+    if (m_pAppCommands && m_pAppCommands->OnCommand(id))
+        return 0;
+    if (id == cmd::AppExit)
+        platform::postMessage(handle(), WM_CLOSE, 0, 0);
+    return 0;
+}
+
+QAction *CMainFrame::CommandAction(platform::WParam id) const
+{
+    for (QAction *action : findChildren<QAction *>()) {
+        if (action->data().toULongLong() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+void CMainFrame::ScheduleCommandUpdate()
+{
+    // The class library updates its command states when the loop falls idle; once per turn of
+    // the loop after the frame handled something is as often as anything can change.
+    if (m_bUpdatePending)
+        return;
+    m_bUpdatePending = true;
+    QTimer::singleShot(0, this, [this] { UpdateCommandUI(); });
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    m_bUpdatePending = false;
+    for (QAction *action : findChildren<QAction *>()) {
+        const platform::WParam id = action->data().toULongLong();
+        if (id == 0)
+            continue;
+        int enabled = m_pAppCommands ? m_pAppCommands->OnUpdateCommand(id) : -1;
+        if (enabled < 0 && m_pViewCommands)
+            enabled = m_pViewCommands->OnUpdateCommand(id);
+        if (enabled >= 0)
+            action->setEnabled(enabled != 0);
+    }
+}
+
+tTableSources CMainFrame::TableSources() const
+{
+    return TableSourcesOf(*m_pConfiguration);
+}
+
+void CMainFrame::SetTableCrcOk(int which, bool ok)
+{
+    (which == kParameterTable ? m_bParaInfoCrcOk : m_bLanguageCrcOk) = ok;
+}
+
+void CMainFrame::SetHelpFile(const QString &path)
+{
+    m_strHelpFile = path;
+}
+
+void CMainFrame::CloseProgram()
+{
+    m_bClosing = true;
+    platform::postMessage(handle(), WM_CLOSE, 0, 0);
+}
+
+void CMainFrame::LogLine(int level, const char *source, int line, const QString &text, bool show)
+{
+    if (m_pLog)
+        m_pLog->WriteEntry(show, 0, level, QString::fromLatin1(source), line, text);
+}
+
+void CMainFrame::ShowWait(const QString &text, bool show)
+{
+    if (m_pWaitDlg)
+        m_pWaitDlg->ShowWait(text, show);
+}
+
+void CMainFrame::HideWait()
+{
+    ShowWait(QString(), false);
+}
+
+bool CMainFrame::IsLoginOnline() const
+{
+    return m_pLoginDlg && m_pLoginDlg->IsOnline();
+}
+
+int CMainFrame::LoginLevel() const
+{
+    return m_pLoginDlg ? m_pLoginDlg->GetLevel() : 0;
+}

@@ -1,0 +1,279 @@
+#pragma once
+
+#include "app/automat_holder.h"
+#include "app/command_ids.h"
+#include "app/device_state_register.h"
+#include "app/login_dialog.h"
+
+#include "device/param_info.h"
+#include "foundation/serial_port_enum.h"
+#include "foundation/translation_tables.h"
+#include "link/error_handler.h"
+#include "link/link_settings.h"
+#include "platform/message_window.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CAutomat;
+class CMainFrame;
+class CChildPropertySheet;
+class CConfiguration;
+class CDialogSheet;
+class CDlgConnError;
+class CFrameLogHost;
+class CLog;
+class CPingHul;
+class CTorvaView;
+class CWaitForEnd;
+class QAction;
+class QLabel;
+class QToolBar;
+class IPrintService;
+
+// What the frame takes from outside; the defaults are the program's own. Tests point the
+// serial ports at a tree of their own, shorten the link's times, give a clock and put a
+// double in place of the login dialog.
+struct tFrameEnvironment {
+    SerialPortSystem serialPorts;
+    // Empty: the program's link on the COM port.
+    CErrorHandler::LinkFactory linkFactory;
+    // The password hash start is always the configuration's.
+    hul::LinkSettings linkSettings;
+    // The time of the idle measure.
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    // Makes the login dialog on the first WM_LOGINDLG; without one no dialog is shown.
+    std::function<std::unique_ptr<ILoginDlg>(CMainFrame &frame)> loginDialog;
+
+    // What the layers above the frame give it. The page of a tab of the page host (a child
+    // window of the sheet); an empty page where there is none.
+    std::function<QWidget *(int tab, QWidget *parent, platform::WindowHandle parentWindow)> pageMaker;
+    // Prints or previews a page or the report; without it nothing can be printed.
+    IPrintService *printService = nullptr;
+    // Asks the user for a report's description: IDOK with the text, IDCANCEL, or -1 when
+    // the dialog cannot be shown.
+    std::function<int(QString &description)> reportDescription;
+};
+
+// The program's one frame window and the hub of its window messages: it owns the configuration,
+// the log, the request broker, the bus probe of a running device search, the busy indicator,
+// the login dialog and the connection-error notice, keeps the device-state register and holds
+// the current device object. Everything runs on the user-interface thread; other threads reach
+// the device object only through GetAutomat.
+class CMainFrame : public QMainWindow, public platform::MessageWindow, public ITranslationHost {
+    Q_OBJECT
+
+public:
+    using Clock = std::chrono::steady_clock;
+
+    using Environment = tFrameEnvironment;
+
+    static constexpr std::uintptr_t TIMERID_LOGIN = 1015;
+
+    // Indicators of the status bar, in their panes' order.
+    enum Indicator { ConnectionIndicator, ErrorModeIndicator, PeriodicPwdIndicator, TrendIndicator, TriggerIndicator };
+
+    explicit CMainFrame(Environment environment = {});
+    ~CMainFrame() override;
+
+    // The window's creation: position, toolbar, status bar, broker; false when the frame cannot
+    // be made (the program cannot start).
+    bool OnCreate();
+    // Creates the busy indicator once; false when it cannot be made.
+    bool CreateWaitDlg();
+    // The page host registers itself and its sheet.
+    void SetDialogSheet(CDialogSheet *dialogSheet, CChildPropertySheet *sheet);
+    void SetView(CTorvaView *view) { m_pView = view; }
+    // The view and the application object carry out the commands the frame gets.
+    void SetCommandTargets(ICommandTarget *view, ICommandTarget *app);
+
+    // The device object. GetAutomat answers the current one, else the retired one; the hold
+    // it gives keeps the object alive while it is used.
+    CAutomatHolder::Ptr GetAutomat() const { return m_automat.Get(); }
+    // The current device object only.
+    CAutomatHolder::Ptr CurrentAutomat() const { return m_automat.Current(); }
+    // Makes a new device object the current one (the login dialog's device factory); the one
+    // before is retired.
+    void SetAutomat(std::unique_ptr<CAutomat> automat);
+    int DeleteAutomat();
+
+    // Device search and connect.
+    int FindComPort();
+    int QueryHulDevice(platform::WindowHandle notify, platform::MessageId msg);
+
+    // Start-up completion and versions.
+    bool CheckTablesCrc();
+    bool IsCompatibleVersion();
+    std::uint32_t GetProgramVersion() const;
+    static QString VersionToString(std::uint32_t version);
+    bool IsVersionAtLeast(std::uint32_t version) const;
+
+    // Connection state, periodic password and log-out.
+    platform::LResult OnAutomatState(platform::WParam state);
+    platform::LResult OnPeriodicPwd(platform::WParam wParam, platform::LParam lParam);
+    unsigned GetIdleSeconds() const;
+    void SetTimeoutLock(bool on);
+    void Logout();
+    platform::LResult OnTrendRuns(platform::WParam wParam);
+    platform::LResult OnTrigRuns(platform::WParam wParam);
+    platform::LResult OnPeriodicData(platform::WParam phase, platform::LParam code);
+    void SetErrorMode(int mode);
+    void ShowModeText(int mode);
+
+    // Navigation lock.
+    void LockNavigation(bool lock, int page);
+    void LockMenus(bool lock);
+    void LockTabs(bool lock, int page);
+    void EnableLoginMenu(bool enable);
+
+    // Parameter services the start-up and the page host use.
+    bool GetParamTree(platform::WindowHandle window);
+    struct tBackupRights {
+        bool createBackup = false;
+        bool backupTab = false;
+    };
+    tBackupRights GetBackupRights(int level) const;
+    tBackupRights GetUserBackupRights() const;
+
+    // The menu and toolbar command with the id; null when there is none.
+    QAction *CommandAction(platform::WParam id) const;
+    // Runs the update handlers of the commands now.
+    void UpdateCommandUI();
+
+    // ITranslationHost.
+    tTableSources TableSources() const override;
+    void SetTableCrcOk(int which, bool ok) override;
+    void SetHelpFile(const QString &path) override;
+    void CloseProgram() override;
+
+    const Environment &Env() const { return m_env; }
+    CConfiguration *Configuration() const { return m_pConfiguration.get(); }
+    CLog *Log() const { return m_pLog.get(); }
+    CErrorHandler *ErrorHandler() const { return m_pErrorHandler.get(); }
+    ILoginDlg *LoginDlg() const { return m_pLoginDlg.get(); }
+    CDlgConnError *ConnErrorDlg() const { return m_pConnErrorDlg; }
+    CWaitForEnd *WaitDlg() const { return m_pWaitDlg; }
+    CDialogSheet *DialogSheet() const { return m_pDialogSheet; }
+    CChildPropertySheet *Sheet() const { return m_pSheet; }
+    CTorvaView *View() const { return m_pView; }
+    CPingHul *PingHul() const { return m_pPingHul.get(); }
+    const CDeviceStateRegister &DeviceState() const { return m_register; }
+    QLabel *IndicatorWidget(Indicator which) const { return m_indicators[which].label; }
+    // The icon the indicator shows, by its file name ("Conn_ok", ...); empty when none.
+    QString IndicatorIcon(Indicator which) const { return m_indicators[which].icon; }
+    QString MessagePaneText() const;
+
+    // State that the pages, the login dialog and the application's commands read or write.
+    std::uint8_t m_nCurrentPhase = 255;
+    bool m_bClosing = false;
+    bool m_bDisconnecting = false;
+    bool m_bSeqsEnded = false;
+    bool m_bLocked = false;
+    bool m_bNavLocked = false;
+    bool m_bDataReady = false;
+    bool m_bDetected = false;
+    bool m_bLinkActivity = false;
+    int m_nActivity = 0;
+    bool m_bTimeout = false;
+    bool m_bLinkError = false;
+    bool m_bLanguageCrcOk = true;
+    bool m_bParaInfoCrcOk = true;
+    std::uint8_t m_nTabMask = 0;
+    std::uint8_t m_nPageMode = 0;
+    int m_nQadPort = -1;
+    const QByteArray m_strVersion = QByteArrayLiteral("04.00.00.00");
+    QString m_strMaskLogo;
+    QString m_strPrintLogo;
+    QString m_strSplashLogo;
+    QString m_strUrl;
+    QString m_strHelpFile;
+    // The list of WM_FIRSTINIT, passed on to the change-parameter page.
+    std::unique_ptr<std::vector<CParamInfo>> m_pFirstInitParamArray;
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct tIndicator {
+        QLabel *label = nullptr;
+        QString icon;
+        bool created = false;
+    };
+
+    // Message handlers.
+    platform::LResult OnDeviceType(platform::WParam value, platform::LParam operation);
+    platform::LResult OnQueryDevice(platform::WParam notify, platform::LParam msg);
+    platform::LResult OnPingHul(platform::WParam family, platform::LParam status);
+    platform::LResult OnLoginDlg(platform::WParam typ, platform::LParam caller);
+    platform::LResult OnDataReady(platform::WParam pageMode);
+    platform::LResult OnParamTree(platform::LParam length);
+    platform::LResult OnFirstInitDone(platform::Message &message);
+    platform::LResult OnFirstInitShow();
+    platform::LResult OnHulError(platform::Message &message);
+    platform::LResult OnCommInterrupt(platform::WParam code);
+    platform::LResult OnChangedPassword();
+    platform::LResult OnExclusive(platform::WParam wParam);
+    platform::LResult OnSeqLog(platform::Message &message);
+    platform::LResult OnCommand(platform::WParam id);
+    void OnTimer(std::uintptr_t id);
+
+    // Small helpers.
+    void LogLine(int level, const char *source, int line, const QString &text, bool show = false);
+    void ShowWait(const QString &text, bool show);
+    void HideWait();
+    void SetIndicator(Indicator which, unsigned textId, const QString &icon);
+    void CreateIndicator(Indicator which, unsigned textId);
+    void CreateToolBar();
+    void CreateStatusBar();
+    bool IsLoginOnline() const;
+    int LoginLevel() const;
+    void ScheduleCommandUpdate();
+    void LogoutFiles();
+
+    Environment m_env;
+    std::unique_ptr<CConfiguration> m_pConfiguration;
+    std::unique_ptr<CLog> m_pLog;
+    std::unique_ptr<CFrameLogHost> m_pLogHost;
+    std::unique_ptr<CErrorHandler> m_pErrorHandler;
+    std::unique_ptr<CPingHul> m_pPingHul;
+    std::unique_ptr<ILoginDlg> m_pLoginDlg;
+    CAutomatHolder m_automat;
+    CDeviceStateRegister m_register;
+    CWaitForEnd *m_pWaitDlg = nullptr;
+    CDlgConnError *m_pConnErrorDlg = nullptr;
+    CDialogSheet *m_pDialogSheet = nullptr;
+    CChildPropertySheet *m_pSheet = nullptr;
+    CTorvaView *m_pView = nullptr;
+    ICommandTarget *m_pViewCommands = nullptr;
+    ICommandTarget *m_pAppCommands = nullptr;
+    QToolBar *m_pToolBar = nullptr;
+    QLabel *m_pMessagePane = nullptr;
+    std::array<tIndicator, 5> m_indicators{};
+
+    platform::WindowHandle m_pQueryWnd = platform::WindowHandle::None;
+    platform::MessageId m_nQueryMsg = 0;
+    // The search's statics: the very first search, a port new to the link, a start at the next
+    // search after the inactivity time-out.
+    bool m_bFirstSearch = true;
+    bool m_bNewCom = false;
+    bool m_bStartAtNextSearch = false;
+    int m_nConnState = 0;
+    int m_nDisplayMode = 0xFFFF;
+    int m_nLockPage = 0;
+    std::array<bool, 7> m_savedTabDisabled{};
+    std::vector<bool> m_savedMenuEnabled;
+    bool m_bFirstInitShown = false;
+    bool m_bUpdatePending = false;
+    Clock::time_point m_lastInput;
+    class CInputWatch;
+    std::unique_ptr<CInputWatch> m_pInputWatch;
+};
