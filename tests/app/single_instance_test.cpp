@@ -1,0 +1,171 @@
+#include "app/single_instance.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const pid_t pid : m_children) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // A child of this very program (the same executable) that ignores SIGTERM when asked to.
+    pid_t ownProgram(bool ignoreTerm)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return -1;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (ignoreTerm)
+                ::signal(SIGTERM, SIG_IGN);
+            const char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            for (;;)
+                ::pause();
+        }
+        m_children.push_back(pid);
+        // The child is ready once its signals are set up.
+        char byte = 0;
+        (void)!::read(ready[0], &byte, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return pid;
+    }
+
+    // A process of another executable.
+    pid_t otherProgram()
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl("/bin/sleep", "sleep", "60", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        m_children.push_back(pid);
+        // Until exec has happened the child still runs this program.
+        for (int i = 0; i < 2000; ++i) {
+            char path[64];
+            char target[256] = {};
+            std::snprintf(path, sizeof path, "/proc/%d/exe", pid);
+            if (::readlink(path, target, sizeof target - 1) > 0 && std::string(target).find("sleep") != std::string::npos)
+                break;
+            ::usleep(1000);
+        }
+        return pid;
+    }
+
+    void reaped(pid_t pid) { std::erase(m_children, pid); }
+
+    bool alive(pid_t pid) const
+    {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) == 0;
+    }
+
+    void writePid(const CSingleInstance &instance, const QByteArray &text)
+    {
+        QFile file(instance.PidPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<pid_t> m_children;
+    QStringList m_reports;
+    CSingleInstance::Reporter m_report = [this](const QString &text) { m_reports << text; };
+};
+
+TEST_F(SingleInstanceTest, OnlyOneHolderAtATime)
+{
+    auto first = std::make_unique<CSingleInstance>(m_dir.path());
+    CSingleInstance second(m_dir.path());
+    ASSERT_TRUE(first->Acquire());
+    EXPECT_TRUE(first->Acquire()) << "a holder keeps what it holds";
+    EXPECT_FALSE(second.Acquire());
+    first.reset();
+    EXPECT_TRUE(second.Acquire()) << "the lock goes with its holder";
+}
+
+TEST_F(SingleInstanceTest, TheProcessIdIsTakenBackOnlyWhenItIsOurs)
+{
+    CSingleInstance instance(m_dir.path());
+    ASSERT_TRUE(instance.PublishProcessId());
+    EXPECT_EQ(QFile::permissions(instance.PidPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    instance.WithdrawProcessId();
+    EXPECT_FALSE(QFile::exists(instance.PidPath()));
+
+    writePid(instance, "1234567");
+    instance.WithdrawProcessId();
+    EXPECT_TRUE(QFile::exists(instance.PidPath())) << "a successor's file stays";
+}
+
+TEST_F(SingleInstanceTest, WithoutAPredecessorNothingHappens)
+{
+    CSingleInstance instance(m_dir.path());
+    EXPECT_FALSE(instance.KillPreviousInstance(m_report));
+    EXPECT_TRUE(m_reports.isEmpty());
+}
+
+TEST_F(SingleInstanceTest, AFileThatNamesNoOtherProcessIsDropped)
+{
+    CSingleInstance instance(m_dir.path());
+    for (const QByteArray &text : {QByteArray("garbage"), QByteArray("1"), QByteArray::number(::getpid()), QByteArray("-5")}) {
+        writePid(instance, text);
+        EXPECT_FALSE(instance.KillPreviousInstance(m_report)) << text.constData();
+        EXPECT_FALSE(QFile::exists(instance.PidPath()));
+    }
+    EXPECT_EQ(m_reports.size(), 4);
+}
+
+TEST_F(SingleInstanceTest, AnotherProgramIsLeftAlone)
+{
+    CSingleInstance instance(m_dir.path());
+    const pid_t other = otherProgram();
+    writePid(instance, QByteArray::number(other));
+    EXPECT_FALSE(instance.KillPreviousInstance(m_report, std::chrono::milliseconds(100)));
+    EXPECT_TRUE(alive(other));
+    ASSERT_EQ(m_reports.size(), 1);
+    EXPECT_TRUE(m_reports.front().contains(QStringLiteral("another program"))) << m_reports.front().toStdString();
+}
+
+TEST_F(SingleInstanceTest, OurOwnProgramEndsBySigtermOrElseBySigkill)
+{
+    for (const bool ignoreTerm : {false, true}) {
+        CSingleInstance instance(m_dir.path());
+        const pid_t hanging = ownProgram(ignoreTerm);
+        writePid(instance, QByteArray::number(hanging));
+        EXPECT_TRUE(instance.KillPreviousInstance(m_report, std::chrono::milliseconds(200)));
+        int status = 0;
+        ASSERT_EQ(::waitpid(hanging, &status, 0), hanging);
+        reaped(hanging);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), ignoreTerm ? SIGKILL : SIGTERM);
+        EXPECT_FALSE(QFile::exists(instance.PidPath()));
+    }
+}
+
+TEST_F(SingleInstanceTest, AProcessThatHasEndedIsNotLookedFor)
+{
+    CSingleInstance instance(m_dir.path());
+    const pid_t pid = ownProgram(false);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    reaped(pid);
+    writePid(instance, QByteArray::number(pid));
+    EXPECT_FALSE(instance.KillPreviousInstance(m_report));
+    EXPECT_EQ(m_reports.size(), 1);
+}
+
+} // namespace
