@@ -28,8 +28,9 @@ public:
     // The automatic start-up backup was asked for.
     virtual bool IsAutoBackup() const = 0;
     virtual void SetAutoBackup(bool on) = 0;
-    // The offline data file (its path) that the dialog loaded.
+    // The offline data file (its path) that the dialog loads at its next start-up.
     virtual QString GetDataFile() const = 0;
+    virtual void SetDataFile(const QString &path) = 0;
 
     // Refills the user list, keeping the selection when asked to.
     virtual void InitUser(bool keepSelection) = 0;

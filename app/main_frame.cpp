@@ -16,16 +16,17 @@
 #include "res/string_table.h"
 #include "ui/dlg_conn_error.h"
 #include "ui/frame_log_host.h"
+#include "ui/frame_objects.h"
+#include "ui/logo.h"
 #include "ui/main_window.h"
+#include "ui/status_bar_ext.h"
+#include "ui/tool_bar_torva.h"
 #include "ui/wait_for_end.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
-#include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
 
 // Notes the time of the user's last input anywhere in the program: the idle time of the
 // inactivity log-out is the program's own, not the system's.
@@ -66,8 +67,6 @@ constexpr platform::WParam kToolBarCommands[] = {
     cmd::PrintPage, 0, cmd::Settings, 0, cmd::Unlock, cmd::Lock, 0, cmd::TimeoutButton, 0, cmd::HelpFinder,
 };
 
-// Status-bar texts of the indicators, by indicator.
-constexpr unsigned kIndicatorPlaceholders[] = {65037, 65110, 65139, 65304, 65305};
 
 } // namespace
 
@@ -93,6 +92,8 @@ CMainFrame::CMainFrame(Environment environment)
     m_strSplashLogo = m_pConfiguration->GetSplashLogo();
     m_strUrl = m_pConfiguration->GetUrl();
 
+    SetFrameConfiguration(m_pConfiguration.get());
+    SetFrameAutomatSource([this] { return m_automat.Get(); });
     SetTranslationHost(this);
     m_pInputWatch = std::make_unique<CInputWatch>(*this);
 }
@@ -102,6 +103,12 @@ CMainFrame::~CMainFrame()
     m_pInputWatch.reset();
     SetMainWindow(nullptr, platform::WindowHandle::None);
     SetAppMainWindow(platform::WindowHandle::None);
+    if (MainFrameServices() == this)
+        SetMainFrameServices(nullptr);
+    if (FrameConfiguration() == m_pConfiguration.get()) {
+        SetFrameConfiguration(nullptr);
+        SetFrameAutomatSource({});
+    }
     if (LogHost() == m_pLogHost.get())
         SetLogHost(nullptr);
     if (TranslationHost() == this)
@@ -118,6 +125,7 @@ bool CMainFrame::OnCreate()
 {
     SetMainWindow(this, handle());
     SetAppMainWindow(handle());
+    SetMainFrameServices(this);
     m_pLogHost = std::make_unique<CFrameLogHost>();
     SetLogHost(m_pLogHost.get());
 
@@ -131,6 +139,7 @@ bool CMainFrame::OnCreate()
 
     CreateToolBar();
     CreateStatusBar();
+    CreateLogo();
 
     m_bTimeout = false;
     hul::LinkSettings settings = m_env.linkSettings;
@@ -142,38 +151,47 @@ bool CMainFrame::OnCreate()
 
 void CMainFrame::CreateToolBar()
 {
-    // Seam: the program's own toolbar control takes these commands once it is built.
-    m_pToolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_pToolBar = new CToolBarTorva(this);
     m_pToolBar->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
     for (const platform::WParam id : kToolBarCommands) {
         if (id == 0) {
             m_pToolBar->addSeparator();
             continue;
         }
-        QAction *action = m_pToolBar->addAction(res::stringText(static_cast<unsigned>(id)));
-        action->setData(static_cast<qulonglong>(id));
-        action->setToolTip(TranslateText(static_cast<unsigned>(id)));
+        auto *action = new QAction(res::stringText(static_cast<unsigned>(id)), m_pToolBar);
+        CToolBarTorva::SetCommandId(action, static_cast<unsigned>(id));
         connect(action, &QAction::triggered, this,
                 [this, id] { platform::sendMessage(handle(), WM_COMMAND, id, 0); });
+        m_pToolBar->addAction(action);
     }
 }
 
 void CMainFrame::CreateStatusBar()
 {
-    // Seam: the program's own status bar with its panes replaces this one once it is built;
-    // the indicators sit in panes 0 to 4, the message pane stretches behind them.
-    QStatusBar *bar = statusBar();
-    for (std::size_t i = 0; i < m_indicators.size(); ++i) {
-        auto *label = new QLabel(bar);
-        label->setObjectName(QString::number(kIndicatorPlaceholders[i]));
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumWidth(i == ConnectionIndicator ? 34 : 18);
-        label->hide();
-        bar->addWidget(label);
-        m_indicators[i].label = label;
-    }
-    m_pMessagePane = new QLabel(bar);
-    bar->addWidget(m_pMessagePane, 1);
+    // The indicators sit in panes 0 to 4; the message pane stretches behind them. The class
+    // library's keyboard-lock panes have no counterpart here.
+    m_pStatusBar = new CStatusBarExt(this, handle());
+    setStatusBar(m_pStatusBar);
+    std::vector<unsigned> panes(kIndicatorPanes.begin(), kIndicatorPanes.end());
+    panes.push_back(0);
+    m_pStatusBar->SetIndicators(panes);
+    m_pStatusBar->SetPaneStretch(CStatusBarExt::kMessagePane);
+}
+
+void CMainFrame::CreateLogo()
+{
+    m_pLogo = new CLogo(this, handle());
+    if (m_pLogo->LoadBitmap(m_strSplashLogo))
+        m_pLogo->update();
+    m_pLogo->RecalcPosition();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_pLogo)
+        m_pLogo->RecalcPosition();
 }
 
 bool CMainFrame::CreateWaitDlg()
@@ -274,6 +292,10 @@ platform::LResult CMainFrame::windowProc(platform::Message &message)
         close();
         return 0;
     default:
+        if (message.id == logoClickMessage()) {
+            OpenLogoUrl(m_strUrl);
+            return 0;
+        }
         return platform::MessageWindow::windowProc(message);
     }
 }
@@ -311,7 +333,7 @@ platform::LResult CMainFrame::OnCommand(platform::WParam id)
 QAction *CMainFrame::CommandAction(platform::WParam id) const
 {
     for (QAction *action : findChildren<QAction *>()) {
-        if (action->data().toULongLong() == id)
+        if (CToolBarTorva::CommandId(action) == id)
             return action;
     }
     return nullptr;
@@ -331,7 +353,7 @@ void CMainFrame::UpdateCommandUI()
 {
     m_bUpdatePending = false;
     for (QAction *action : findChildren<QAction *>()) {
-        const platform::WParam id = action->data().toULongLong();
+        const platform::WParam id = CToolBarTorva::CommandId(action);
         if (id == 0)
             continue;
         int enabled = m_pAppCommands ? m_pAppCommands->OnUpdateCommand(id) : -1;
@@ -380,9 +402,20 @@ void CMainFrame::HideWait()
     ShowWait(QString(), false);
 }
 
-bool CMainFrame::IsLoginOnline() const
+bool CMainFrame::IsLoginOnline()
 {
     return m_pLoginDlg && m_pLoginDlg->IsOnline();
+}
+
+void CMainFrame::SetOfflineFile(const QString &path)
+{
+    if (m_pLoginDlg)
+        m_pLoginDlg->SetDataFile(path);
+}
+
+platform::WindowHandle CMainFrame::LoginDialog()
+{
+    return m_pLoginDlg ? m_pLoginDlg->Handle() : platform::WindowHandle::None;
 }
 
 int CMainFrame::LoginLevel() const

@@ -11,6 +11,7 @@
 #include "link/error_handler.h"
 #include "link/link_settings.h"
 #include "platform/message_window.h"
+#include "ui/main_frame_services.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -29,14 +30,16 @@ class CChildPropertySheet;
 class CConfiguration;
 class CDialogSheet;
 class CDlgConnError;
+class CLogo;
+class CStatusBarExt;
+class CStatusStatic;
+class CToolBarTorva;
 class CFrameLogHost;
 class CLog;
 class CPingHul;
 class CTorvaView;
 class CWaitForEnd;
 class QAction;
-class QLabel;
-class QToolBar;
 class IPrintService;
 
 // What the frame takes from outside; the defaults are the program's own. Tests point the
@@ -68,7 +71,10 @@ struct tFrameEnvironment {
 // the login dialog and the connection-error notice, keeps the device-state register and holds
 // the current device object. Everything runs on the user-interface thread; other threads reach
 // the device object only through GetAutomat.
-class CMainFrame : public QMainWindow, public platform::MessageWindow, public ITranslationHost {
+class CMainFrame : public QMainWindow,
+                   public platform::MessageWindow,
+                   public ITranslationHost,
+                   public IMainFrameServices {
     Q_OBJECT
 
 public:
@@ -78,8 +84,9 @@ public:
 
     static constexpr std::uintptr_t TIMERID_LOGIN = 1015;
 
-    // Indicators of the status bar, in their panes' order.
+    // Indicators of the status bar, in their panes' order, and the panes' indicator ids.
     enum Indicator { ConnectionIndicator, ErrorModeIndicator, PeriodicPwdIndicator, TrendIndicator, TriggerIndicator };
+    static constexpr std::array<unsigned, 5> kIndicatorPanes = {65037, 65110, 65139, 65304, 65305};
 
     explicit CMainFrame(Environment environment = {});
     ~CMainFrame() override;
@@ -148,6 +155,11 @@ public:
     // Runs the update handlers of the commands now.
     void UpdateCommandUI();
 
+    // IMainFrameServices.
+    bool IsLoginOnline() override;
+    void SetOfflineFile(const QString &path) override;
+    platform::WindowHandle LoginDialog() override;
+
     // ITranslationHost.
     tTableSources TableSources() const override;
     void SetTableCrcOk(int which, bool ok) override;
@@ -166,7 +178,7 @@ public:
     CTorvaView *View() const { return m_pView; }
     CPingHul *PingHul() const { return m_pPingHul.get(); }
     const CDeviceStateRegister &DeviceState() const { return m_register; }
-    QLabel *IndicatorWidget(Indicator which) const { return m_indicators[which].label; }
+    CStatusStatic *IndicatorWidget(Indicator which) const { return m_indicators[which].control; }
     // The icon the indicator shows, by its file name ("Conn_ok", ...); empty when none.
     QString IndicatorIcon(Indicator which) const { return m_indicators[which].icon; }
     QString MessagePaneText() const;
@@ -201,12 +213,12 @@ public:
 protected:
     platform::LResult windowProc(platform::Message &message) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct tIndicator {
-        QLabel *label = nullptr;
+        CStatusStatic *control = nullptr;
         QString icon;
-        bool created = false;
     };
 
     // Message handlers.
@@ -234,7 +246,7 @@ private:
     void CreateIndicator(Indicator which, unsigned textId);
     void CreateToolBar();
     void CreateStatusBar();
-    bool IsLoginOnline() const;
+    void CreateLogo();
     int LoginLevel() const;
     void ScheduleCommandUpdate();
     void LogoutFiles();
@@ -255,8 +267,9 @@ private:
     CTorvaView *m_pView = nullptr;
     ICommandTarget *m_pViewCommands = nullptr;
     ICommandTarget *m_pAppCommands = nullptr;
-    QToolBar *m_pToolBar = nullptr;
-    QLabel *m_pMessagePane = nullptr;
+    CToolBarTorva *m_pToolBar = nullptr;
+    CStatusBarExt *m_pStatusBar = nullptr;
+    CLogo *m_pLogo = nullptr;
     std::array<tIndicator, 5> m_indicators{};
 
     platform::WindowHandle m_pQueryWnd = platform::WindowHandle::None;

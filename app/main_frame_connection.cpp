@@ -275,9 +275,8 @@ platform::LResult CMainFrame::OnExclusive(platform::WParam wParam)
 
 platform::LResult CMainFrame::OnSeqLog(platform::Message &message)
 {
+    // Sent lines are lent, posted ones owned by the message.
     if (const QByteArray *text = message.payload.get<const QByteArray>(); text && m_pLog)
         m_pLog->WriteSeqLog(*text, static_cast<int>(message.lParam));
-    else if (const QByteArray *owned = message.payload.get<QByteArray>(); owned && m_pLog)
-        m_pLog->WriteSeqLog(*owned, static_cast<int>(message.lParam));
     return 0;
 }

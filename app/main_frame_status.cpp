@@ -8,7 +8,8 @@
 #include "foundation/log.h"
 #include "foundation/translation.h"
 
-#include <QLabel>
+#include "ui/status_bar_ext.h"
+#include "ui/status_static.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr int ModeError = 1;
 constexpr int ModeSetup = 6;
 constexpr int ModeRestore = 8;
 
+
 QPixmap indicatorPixmap(const QString &icon)
 {
     return QPixmap(QStringLiteral(":/indicators/%1.png").arg(icon));
@@ -30,25 +32,25 @@ QPixmap indicatorPixmap(const QString &icon)
 void CMainFrame::CreateIndicator(Indicator which, unsigned textId)
 {
     tIndicator &indicator = m_indicators[which];
-    if (indicator.created)
+    if (indicator.control)
         return;
-    indicator.created = true;
-    indicator.label->setToolTip(TranslateText(textId));
-    indicator.label->show();
+    indicator.control = new CStatusStatic(m_pStatusBar, m_pStatusBar->handle(), static_cast<int>(kIndicatorPanes[static_cast<std::size_t>(which)]));
+    indicator.control->setAlignment(Qt::AlignCenter);
+    indicator.control->SetTipText(textId);
 }
 
 void CMainFrame::SetIndicator(Indicator which, unsigned textId, const QString &icon)
 {
     CreateIndicator(which, textId);
     tIndicator &indicator = m_indicators[which];
-    indicator.label->setToolTip(TranslateText(textId));
+    indicator.control->SetTipText(textId);
     indicator.icon = icon;
-    indicator.label->setPixmap(indicatorPixmap(icon));
+    indicator.control->setPixmap(indicatorPixmap(icon));
 }
 
 QString CMainFrame::MessagePaneText() const
 {
-    return m_pMessagePane ? m_pMessagePane->text() : QString();
+    return m_pStatusBar ? m_pStatusBar->GetPaneText(CStatusBarExt::kMessagePane) : QString();
 }
 
 platform::LResult CMainFrame::OnTrendRuns(platform::WParam wParam)
@@ -101,7 +103,7 @@ void CMainFrame::SetErrorMode(int mode)
 
 void CMainFrame::ShowModeText(int mode)
 {
-    if (!m_pMessagePane || mode == -1)
+    if (!m_pStatusBar || mode == -1)
         return;
     QString text;
     switch (mode) {
@@ -124,5 +126,5 @@ void CMainFrame::ShowModeText(int mode)
         text = TranslateText(314);
         break;
     }
-    m_pMessagePane->setText(text);
+    m_pStatusBar->SetPaneText(CStatusBarExt::kMessagePane, text);
 }

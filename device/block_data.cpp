@@ -5,6 +5,9 @@
 #include "foundation/window_messages.h"
 #include "platform/message_window.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -32,10 +35,14 @@ void CBlockData::Log(const char *source, const QByteArray &text) const
 {
     if (m_hNotify == platform::WindowHandle::None)
         return;
-    // Owned by the message: the Qad reader thread logs too, and a reader stopped while it waits
-    // gives the send up before the frame has read the line.
-    platform::sendMessage(m_hNotify, WM_SEQLOG, 0, 4,
-                          platform::Payload::owned(std::make_unique<QByteArray>(QByteArray("File:") + source + text)));
+    auto line = platform::Payload::owned(std::make_unique<QByteArray>(QByteArray("File:") + source + text));
+    // The Qad reader thread posts its lines: the user-interface thread may be waiting for that
+    // thread (the Qad query), and a send would hold both until the wait gave up.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        platform::postMessage(m_hNotify, WM_SEQLOG, 0, 4, std::move(line));
+    else
+        platform::sendMessage(m_hNotify, WM_SEQLOG, 0, 4, std::move(line));
 }
 
 bool CBlockData::SetRawData(const std::uint8_t *bytes, int length)

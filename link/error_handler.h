@@ -111,6 +111,8 @@ public:
 
     // State for the frame and for tests.
     bool IsConnected() const { return m_bConnected; }
+    // The log-out password has gone out and the frame has been told to close.
+    bool IsLogoutCompleted() const { return m_bClosing; }
     bool HasLinkError() const { return m_bLinkError; }
     const CComError &GetLastError() const { return m_LastError; }
     int GetRequestTimeout() const { return m_nRequestTimeout; }

@@ -2,7 +2,7 @@
 
 namespace {
 CConfiguration *g_configuration = nullptr;
-CAutomat *g_automat = nullptr;
+std::function<std::shared_ptr<CAutomat>()> g_automatSource;
 } // namespace
 
 void SetFrameConfiguration(CConfiguration *configuration)
@@ -15,12 +15,23 @@ CConfiguration *FrameConfiguration()
     return g_configuration;
 }
 
-void SetFrameAutomat(CAutomat *automat)
+std::shared_ptr<CAutomat> FrameAutomat()
 {
-    g_automat = automat;
+    return g_automatSource ? g_automatSource() : nullptr;
 }
 
-CAutomat *FrameAutomat()
+void SetFrameAutomatSource(std::function<std::shared_ptr<CAutomat>()> source)
 {
-    return g_automat;
+    g_automatSource = std::move(source);
+}
+
+void SetFrameAutomat(CAutomat *automat)
+{
+    if (!automat) {
+        g_automatSource = nullptr;
+        return;
+    }
+    // Not owned: the test keeps it alive.
+    const std::shared_ptr<CAutomat> held(automat, [](CAutomat *) {});
+    g_automatSource = [held] { return held; };
 }

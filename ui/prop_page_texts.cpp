@@ -162,7 +162,7 @@ QString CPropPage::GetStageText(unsigned value)
 
 QString CPropPage::GetStageLevelText(const QString &text)
 {
-    CAutomat *automat = FrameAutomat();
+    const std::shared_ptr<CAutomat> automat = FrameAutomat();
     CAutomatStatus *status = automat ? automat->m_pCouplData : nullptr;
     int stages = 0;
     if (status) {

@@ -96,7 +96,7 @@ QByteArray CPropPage::FormatValue(int value, signed char type, signed char decim
     case 21:
     case 22: {
         // Scaled by the device; without one there is nothing to scale by.
-        CAutomat *automat = FrameAutomat();
+        const std::shared_ptr<CAutomat> automat = FrameAutomat();
         if (!automat)
             return "---";
         return FormatDecimal(automat->GetCalcValue(value, static_cast<std::uint8_t>(type)), decimals);

@@ -39,9 +39,9 @@ QByteArray recordBytes(const QString &text)
 
 QString automatText(int (CAutomat::*get)(CStringB *))
 {
-    CAutomat *automat = FrameAutomat();
+    const std::shared_ptr<CAutomat> automat = FrameAutomat();
     CStringB text;
-    if (!automat || (automat->*get)(&text) != 0)
+    if (!automat || ((*automat).*get)(&text) != 0)
         return {};
     return ConvertToWide(text);
 }
@@ -193,7 +193,7 @@ int CPropPage::WriteTrHeadToUnlFile(const QString &recordPath, int, double start
     bool written = unload.Load(path);
     const QDateTime startTime = QDateTime::fromMSecsSinceEpoch(std::llround(start * 1000.0));
     written = written && unload.SetValue("<LastSaveDate>", startTime.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1());
-    if (CAutomat *automat = FrameAutomat()) {
+    if (const std::shared_ptr<CAutomat> automat = FrameAutomat()) {
         CStringB name;
         CStringB number;
         automat->GetAutomatName(&name);
@@ -227,7 +227,7 @@ int CPropPage::WriteTrBodyToFile(int page, double end, bool replaceLastLine, boo
     const bool triggering = page == PageTriggering;
     QAbstractItemView *list = GetRecordList();
     const int rows = ListRowCount(list);
-    CAutomat *automat = FrameAutomat();
+    const std::shared_ptr<CAutomat> automat = FrameAutomat();
     const bool vut = IsVutDevice();
     QString data;
     QString leadingZero;

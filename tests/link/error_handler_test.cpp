@@ -375,8 +375,10 @@ TEST_F(BrokerTest, LogoutSendsTheLogoutLevelAndClosesTheFrameAfterAMoment)
     for (std::uintptr_t id = 1; id <= 5; ++id)
         EXPECT_FALSE(broker->IsTimerRunning(id)) << id;
     EXPECT_EQ(frame.closes, 0); // the UI thread is not held for the wait
+    EXPECT_FALSE(broker->IsLogoutCompleted());
 
     ASSERT_TRUE(processEventsUntil([&] { return frame.closes == 1; }));
+    EXPECT_TRUE(broker->IsLogoutCompleted());
     std::uint32_t key = 9;
     EXPECT_EQ(broker->ReqData(RCV_PARA, &key, 1, 0, caller->handle(), CallerDouble::Reply, 0, 0, 1, 0, 240, 1), 0);
     EXPECT_EQ(key, 0u);

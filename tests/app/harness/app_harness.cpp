@@ -2,9 +2,11 @@
 
 #include "foundation/message_box_style.h"
 #include "link/zil_com.h"
+#include "pages/page_set.h"
 #include "tests/common/wait.h"
 #include "tests/link/serial_link.h"
 #include "ui/delay_message_box.h"
+#include "ui/tool_bar_torva.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTest>
+#include <QToolBar>
 #include <QWidget>
 
 namespace app_testing {
@@ -92,6 +95,7 @@ bool AppHarness::start()
         return std::make_unique<ZilCom>(options);
     };
     frame.clock = [this] { return m_clock.now(); };
+    frame.pageMaker = MakePage;
     frame.loginDialog = [this](CMainFrame &) -> std::unique_ptr<ILoginDlg> {
         auto login = std::make_unique<LoginDlgDouble>();
         m_login = login.get();
@@ -141,12 +145,19 @@ bool AppHarness::click(QWidget *window, int id)
     if (!window)
         return false;
     for (QAction *action : window->findChildren<QAction *>()) {
-        if (action->data().toULongLong() == static_cast<qulonglong>(id)) {
-            if (!action->isEnabled())
-                return false;
-            action->trigger();
-            return true;
+        if (CToolBarTorva::CommandId(action) != static_cast<unsigned>(id))
+            continue;
+        if (!action->isEnabled())
+            return false;
+        // A toolbar command is clicked on its button, as a user does.
+        for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+            if (auto *button = qobject_cast<QAbstractButton *>(bar->widgetForAction(action))) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            }
         }
+        action->trigger();
+        return true;
     }
     return false;
 }

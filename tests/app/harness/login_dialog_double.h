@@ -49,6 +49,7 @@ public:
     bool IsAutoBackup() const override { return autoBackup; }
     void SetAutoBackup(bool on) override { autoBackup = on; }
     QString GetDataFile() const override { return dataFile; }
+    void SetDataFile(const QString &path) override { dataFile = path; }
     void InitUser(bool) override {}
     void ShowCautionOnce() override { ++cautions; }
     void SetPassword(const QString &text) override { password = text; }

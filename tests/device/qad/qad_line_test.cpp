@@ -215,6 +215,18 @@ TEST_F(QadLineTest, QueryFindsAStreamingUnitAndNothingOnASilentPortAndLeavesNoLi
     EXPECT_EQ(qad::LiveLink(), nullptr);
 }
 
+// The reader's lines reach the window while the query still waits for the reader: a line that
+// waited for the user-interface thread was lost when the query gave up.
+TEST_F(QadLineTest, TheReaderTellsWhyAPortDidNotOpenWhileTheQueryWaits)
+{
+    qad::LinkOptions options;
+    options.queryWait = 300ms;
+    qad::SetLinkOptions(options);
+    EXPECT_FALSE(_QueryQadDevice(42, frame.handle()));
+    ASSERT_TRUE(testing_support::deliverPosted());
+    EXPECT_TRUE(frame.logContains("COM42 not opened")) << logOf(frame);
+}
+
 // Noise that looks like a frame header for a moment is no unit: the query answers what the
 // receiver is locked on at the end of its wait, and only a frame that passes its check ends the
 // wait early.

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/page_services.h"
+
+#include "pages/page_set.h"
+#include "ui/prop_page.h"
+
+#include <QFile>
+
+#include <vector>
+
+namespace app_testing {
+
+// A page that notes every message it gets.
+class RecordingPage : public CPropPage {
+public:
+    RecordingPage(int templateId, QWidget *parent, platform::WindowHandle parentWindow)
+        : CPropPage(templateId, parent, parentWindow)
+    {
+    }
+
+    struct Received {
+        platform::MessageId id;
+        platform::WParam wParam;
+        platform::LParam lParam;
+    };
+    std::vector<Received> received;
+
+    int count(platform::MessageId id) const
+    {
+        return static_cast<int>(std::count_if(received.begin(), received.end(), [id](const Received &r) { return r.id == id; }));
+    }
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override
+    {
+        received.push_back({message.id, message.wParam, message.lParam});
+        return CPropPage::windowProc(message);
+    }
+};
+
+// A record file that a double finishes: it appends the trailer.
+inline void finishRecord(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::Append))
+        file.write("End date: now\n");
+}
+
+class TriggeringDouble : public ITriggeringServices {
+public:
+    QString record;
+    bool event = false;
+    double triggerTime = 0;
+    int cleared = 0;
+    int finished = 0;
+
+    QString RecordFilePath() const override { return record; }
+    bool HasTriggerEvent() const override { return event; }
+    double TriggerTime() const override { return triggerTime; }
+    void ClearTriggParamData() override { ++cleared; }
+    void FinishRecordFile(const QDateTime &) override
+    {
+        // Clearing comes before the trailer.
+        finishedAfterClear = cleared > 0;
+        ++finished;
+        finishRecord(record);
+    }
+    bool finishedAfterClear = false;
+};
+
+class TrendingPageDouble : public RecordingPage, public ITrendingPageServices {
+public:
+    using RecordingPage::RecordingPage;
+
+    bool running = false;
+    bool recordToFile = false;
+    bool triggerOn = false;
+    QString record;
+    TriggeringDouble triggering;
+    std::vector<std::pair<bool, bool>> stops;
+    int listsCleared = 0;
+    int finished = 0;
+
+    bool IsTrendRunning() const override { return running; }
+    void StopTrend(bool keepBoxes, bool closing) override
+    {
+        stops.emplace_back(keepBoxes, closing);
+        running = false;
+    }
+    void ClearParamLists() override { ++listsCleared; }
+    bool IsRecordToFile() const override { return recordToFile; }
+    bool IsTriggerOn() const override { return triggerOn; }
+    QString RecordFilePath() const override { return record; }
+    void FinishRecordFile(const QDateTime &) override
+    {
+        ++finished;
+        finishRecord(record);
+    }
+    ITriggeringServices *Triggering() override { return &triggering; }
+};
+
+class InfoPageDouble : public RecordingPage, public IInfoPageServices {
+public:
+    using RecordingPage::RecordingPage;
+    int cleared = 0;
+    QString errorText = QStringLiteral("no error");
+    void ClearPageInfoLists() override { ++cleared; }
+    QString GetLastErrorText(bool) const override { return errorText; }
+};
+
+class CouplingPageDouble : public RecordingPage, public ICouplingPageServices {
+public:
+    using RecordingPage::RecordingPage;
+    int combosCleared = 0;
+    bool closeDone = false;
+    void ClearFuelLegCombo() override { ++combosCleared; }
+    void SetCloseDone() override { closeDone = true; }
+};
+
+class BackupPageDouble : public RecordingPage, public IBackupPageServices {
+public:
+    using RecordingPage::RecordingPage;
+    QStringList files;
+    QStringList CurrentBackupFiles() const override { return files; }
+};
+
+// Doubles of every page the frame asks for services, the real classes elsewhere.
+inline QWidget *MakePageDouble(int tab, QWidget *parent, platform::WindowHandle parentWindow)
+{
+    switch (tab) {
+    case 0:
+        return new InfoPageDouble(131, parent, parentWindow);
+    case 1:
+        return new RecordingPage(4594, parent, parentWindow);
+    case 2:
+        return new CouplingPageDouble(138, parent, parentWindow);
+    case 4:
+        return new TrendingPageDouble(135, parent, parentWindow);
+    case 5:
+        return new BackupPageDouble(137, parent, parentWindow);
+    default:
+        return MakePage(tab, parent, parentWindow);
+    }
+}
+
+} // namespace app_testing
