@@ -13,6 +13,7 @@
 #include "foundation/window_messages.h"
 #include "res/string_table.h"
 #include "ui/dlg_conn_error.h"
+#include "ui/prop_page.h"
 
 #include <QAction>
 #include <QDir>
@@ -27,13 +28,6 @@ constexpr int kInfoTab = 0;
 constexpr int kBackupTab = 5;
 
 constexpr int kActivityBackup = 5;
-
-// The unload file beside a record: the record's path with the extension "unl".
-QString unloadFileOf(const QString &recordPath)
-{
-    const qsizetype dot = recordPath.lastIndexOf(u'.');
-    return (dot < 0 ? recordPath + u'.' : recordPath.left(dot + 1)) + QStringLiteral("unl");
-}
 
 void removeIfExists(const QString &path)
 {
@@ -216,7 +210,7 @@ void CMainFrame::LogoutFiles()
     };
     if (trending->IsRecordToFile()) {
         const QString record = trending->RecordFilePath();
-        const QString unload = unloadFileOf(record);
+        const QString unload = CPropPage::GetUnloadFilePath(record);
         if (QFileInfo::exists(record))
             trending->FinishRecordFile(now);
         removeIfExists(unload);
@@ -227,7 +221,7 @@ void CMainFrame::LogoutFiles()
     if (!trending->IsTriggerOn() || !triggering)
         return;
     const QString record = triggering->RecordFilePath();
-    const QString unload = unloadFileOf(record);
+    const QString unload = CPropPage::GetUnloadFilePath(record);
     if (!triggering->HasTriggerEvent()) {
         removeIfExists(record);
         removeIfExists(unload);
