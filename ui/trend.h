@@ -245,8 +245,9 @@ private:
     tLayout Layout(const QRectF &canvas, const QFontMetricsF &metrics) const;
     void Paint(QPainter &painter, const tLayout &layout, const QFontMetricsF &metrics, bool background,
                int parts, double pixelsPerMm, double layerScale);
+    void PaintGrid(QPainter &painter, const tLayout &layout) const;
     void PaintAxes(QPainter &painter, const tLayout &layout, const QFontMetricsF &metrics);
-    void PaintXAxis(QPainter &painter, const tLayout &layout, const QFontMetricsF &metrics, bool grid);
+    void PaintXAxis(QPainter &painter, const tLayout &layout, const QFontMetricsF &metrics);
     void PaintCurve(QPainter &painter, QImage &layer, const tLayout &layout, int curve, double pixelsPerMm) const;
     void PaintCursors(QPainter &painter, const tLayout &layout) const;
 

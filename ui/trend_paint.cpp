@@ -251,58 +251,85 @@ CTrend::tLayout CTrend::Layout(const QRectF &canvas, const QFontMetricsF &metric
 void CTrend::Paint(QPainter &painter, const tLayout &layout, const QFontMetricsF &metrics, bool background,
                    int parts, double pixelsPerMm, double layerScale)
 {
+    const QRectF &plot = layout.plot;
+    const QRectF inside = plot.adjusted(0, 0, 1, 1);
     if (background) {
-        painter.fillRect(layout.canvas, palette().window());
-        painter.fillRect(layout.plot.adjusted(0, 0, 1, 1), Qt::white);
+        // Around the plot only: the plot itself is covered by its layer.
+        const QRectF &c = layout.canvas;
+        painter.fillRect(QRectF(c.left(), c.top(), c.width(), inside.top() - c.top()), palette().window());
+        painter.fillRect(QRectF(c.left(), inside.bottom(), c.width(), c.bottom() - inside.bottom()), palette().window());
+        painter.fillRect(QRectF(c.left(), inside.top(), inside.left() - c.left(), inside.height()), palette().window());
+        painter.fillRect(QRectF(inside.right(), inside.top(), c.right() - inside.right(), inside.height()),
+                         palette().window());
+    }
+
+    // The plot's inside is drawn in a layer of its size in device pixels, where a column's
+    // stroke is written straight into memory: through the painter, the spans of a million
+    // points' columns would take longer than a frame. On a background the layer is opaque
+    // and copied, not blended.
+    const QSize size(static_cast<int>(std::ceil(inside.width() * layerScale)),
+                     static_cast<int>(std::ceil(inside.height() * layerScale)));
+    if (!size.isEmpty()) {
+        if (m_layer.size() != size)
+            m_layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_layer.fill(background ? Qt::white : Qt::transparent);
+        QPainter layer(&m_layer);
+        if (parts & 2) {
+            layer.scale(layerScale, layerScale);
+            layer.translate(-plot.topLeft());
+            PaintGrid(layer, layout);
+            layer.resetTransform();
+        }
+        if (parts & 1) {
+            tLayout local = layout;
+            local.plot = QRectF(0, 0, plot.width() * layerScale, plot.height() * layerScale);
+            for (tLayout::tAxisBox &box : local.axes) {
+                box.top = (box.top - plot.top()) * layerScale;
+                box.bottom = (box.bottom - plot.top()) * layerScale;
+            }
+            for (int c = 0; c < m_nCurveCount; ++c) {
+                if (Flag(21084, c, true))
+                    PaintCurve(layer, m_layer, local, c, pixelsPerMm * layerScale);
+            }
+        }
+        layer.end();
+        painter.save();
+        if (background)
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(plot.topLeft(), QSizeF(size) / layerScale), m_layer);
+        painter.restore();
     }
     if (parts & 2)
         PaintAxes(painter, layout, metrics);
-    if (!(parts & 1))
-        return;
+}
 
-    // The curves go into a layer of the plot's size in device pixels, where a column's
-    // stroke is written straight into memory: through the painter, the spans of a million
-    // points' columns would take longer than a frame.
+void CTrend::PaintGrid(QPainter &painter, const tLayout &layout) const
+{
     const QRectF &plot = layout.plot;
-    const QSize size(static_cast<int>(std::ceil((plot.width() + 1) * layerScale)),
-                     static_cast<int>(std::ceil((plot.height() + 1) * layerScale)));
-    if (size.isEmpty())
-        return;
-    if (m_layer.size() != size)
-        m_layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    m_layer.fill(Qt::transparent);
-    tLayout local = layout;
-    local.plot = QRectF(0, 0, plot.width() * layerScale, plot.height() * layerScale);
-    for (tLayout::tAxisBox &box : local.axes) {
-        box.top = (box.top - plot.top()) * layerScale;
-        box.bottom = (box.bottom - plot.top()) * layerScale;
-    }
-    {
-        QPainter layer(&m_layer);
-        for (int c = 0; c < m_nCurveCount; ++c) {
-            if (Flag(21084, c, true))
-                PaintCurve(layer, m_layer, local, c, pixelsPerMm * layerScale);
+    painter.setPen(QPen(kGridColour, 0));
+    for (int a : layout.drawnAxes) {
+        if (!Flag(21017, a, false))
+            continue;
+        const tLayout::tAxisBox &box = layout.axes[a];
+        const tAxis &axis = m_axes[a];
+        for (double tick : box.ticks) {
+            const double y = box.bottom - (tick - axis.min) * (box.bottom - box.top) / (axis.max - axis.min);
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
     }
-    painter.drawImage(QRectF(plot.topLeft(), QSizeF(size) / layerScale), m_layer);
+    if (layout.HasXRange() && Flag(20022, -1, true)) {
+        for (double tick : layout.xTicks) {
+            const double x = layout.XToPixel(tick);
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+    }
 }
 
 void CTrend::PaintAxes(QPainter &painter, const tLayout &layout, const QFontMetricsF &metrics)
 {
     const QRectF &plot = layout.plot;
     painter.save();
-    for (int a : layout.drawnAxes) {
-        if (!Flag(21017, a, false))
-            continue;
-        const tLayout::tAxisBox &box = layout.axes[a];
-        const tAxis &axis = m_axes[a];
-        painter.setPen(QPen(kGridColour, 0));
-        for (double tick : box.ticks) {
-            const double y = box.bottom - (tick - axis.min) * (box.bottom - box.top) / (axis.max - axis.min);
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        }
-    }
-    PaintXAxis(painter, layout, metrics, Flag(20022, -1, true));
+    PaintXAxis(painter, layout, metrics);
 
     painter.setPen(QPen(kFrameColour, 0));
     painter.setBrush(Qt::NoBrush);
@@ -338,7 +365,7 @@ void CTrend::PaintAxes(QPainter &painter, const tLayout &layout, const QFontMetr
     painter.restore();
 }
 
-void CTrend::PaintXAxis(QPainter &painter, const tLayout &layout, const QFontMetricsF &metrics, bool grid)
+void CTrend::PaintXAxis(QPainter &painter, const tLayout &layout, const QFontMetricsF &metrics)
 {
     if (!layout.HasXRange())
         return;
@@ -351,10 +378,6 @@ void CTrend::PaintXAxis(QPainter &painter, const tLayout &layout, const QFontMet
     double lastRight = -std::numeric_limits<double>::infinity();
     for (double tick : layout.xTicks) {
         const double x = layout.XToPixel(tick);
-        if (grid) {
-            painter.setPen(QPen(kGridColour, 0));
-            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        }
         painter.setPen(QPen(Qt::black, 0));
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTick));
         QString label = time ? QDateTime::fromMSecsSinceEpoch(std::llround(tick * 1000.0)).toString(format)
