@@ -1,5 +1,6 @@
 #include "foundation/translation.h"
 #include "tests/common/qt_printers.h"
+#include "tests/common/recording_log_host.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/combo_box_icon.h"
 #include "ui/tool_bar_torva.h"
@@ -38,6 +39,7 @@ TEST(ComboBoxIconTest, AnItemGetsTheIconOfItsFileOrNoneForAFileThatCannotBeRead)
 TEST(ComboBoxIconTest, DrawingProblemsAreLoggedOnceAndNeverShown)
 {
     ui_testing::TestLog log;
+    testing_support::RecordingLogHost boxes;
     CComboBoxIcon combo(nullptr, 1113);
     combo.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
@@ -57,6 +59,7 @@ TEST(ComboBoxIconTest, DrawingProblemsAreLoggedOnceAndNeverShown)
     ASSERT_EQ(lines.size(), 1) << "item 1 has no record; item 0 has one without icon";
     EXPECT_TRUE(lines[0].endsWith("item number 1"));
     EXPECT_TRUE(lines[0].contains(" W  CComboBoxIcon::DrawItem("));
+    EXPECT_TRUE(boxes.boxes.empty()) << "no message box while the control paints";
 }
 
 struct TipCase {
