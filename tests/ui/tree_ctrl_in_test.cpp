@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -178,6 +179,7 @@ TEST_F(TreeTest, AnEmptyDeviceNameIsLoggedAndTheRootStaysEmpty)
 }
 
 struct FilterCase {
+    const char *name;
     std::uint8_t family;
     bool filtered;
 };
@@ -199,10 +201,11 @@ TEST_P(TreeFilter, KeepsOnlyTheStatusParametersOfQenAndQadUnits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TreeFilter,
-                         ::testing::Values(FilterCase{device_state::FamilyQen, true},
-                                           FilterCase{device_state::FamilyQad, true},
-                                           FilterCase{device_state::FamilyQen78, false},
-                                           FilterCase{device_state::FamilyVut, false}));
+                         ::testing::Values(FilterCase{"qen", device_state::FamilyQen, true},
+                                           FilterCase{"qad", device_state::FamilyQad, true},
+                                           FilterCase{"qen78", device_state::FamilyQen78, false},
+                                           FilterCase{"vut", device_state::FamilyVut, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TreeTest, ChoosingHandsOverLeavesInTreeOrderAndNeverGroupsOrTheRoot)
 {
@@ -255,6 +258,7 @@ TEST_F(TreeTest, CollectedParametersAreHandedOverOneByOne)
 }
 
 struct LimitCase {
+    const char *name;
     ListTarget::Limit limit;
     int existingRows;
     bool collect;
@@ -283,13 +287,14 @@ TEST_P(TreeLimit, ARefusedParameterEndsTheHandOverAndTheOthersStayChosen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeLimit,
-                         ::testing::Values(LimitCase{ListTarget::Limit::None, 0, false, 5},
-                                           LimitCase{ListTarget::Limit::Trending, 0, false, 5},
-                                           LimitCase{ListTarget::Limit::Trending, 8, false, 1},
-                                           LimitCase{ListTarget::Limit::Trending, 9, false, 0},
-                                           LimitCase{ListTarget::Limit::Trending, 6, true, 3},
-                                           LimitCase{ListTarget::Limit::Triggering, 5, false, 2},
-                                           LimitCase{ListTarget::Limit::Triggering, 3, true, 4}));
+                         ::testing::Values(LimitCase{"no_limit", ListTarget::Limit::None, 0, false, 5},
+                                           LimitCase{"trending_empty", ListTarget::Limit::Trending, 0, false, 5},
+                                           LimitCase{"trending_8_rows", ListTarget::Limit::Trending, 8, false, 1},
+                                           LimitCase{"trending_full", ListTarget::Limit::Trending, 9, false, 0},
+                                           LimitCase{"trending_collect", ListTarget::Limit::Trending, 6, true, 3},
+                                           LimitCase{"triggering_5_rows", ListTarget::Limit::Triggering, 5, false, 2},
+                                           LimitCase{"triggering_collect", ListTarget::Limit::Triggering, 3, true, 4}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TreeTest, MarksAreClearedOrKeptForTheWholeTree)
 {
@@ -394,6 +399,7 @@ TEST_F(TreeValueTest, AFullUpdateTakesValueLimitsAndDescriptor)
 }
 
 struct RangeCase {
+    const char *name;
     int type;
     std::uint8_t family;
     QByteArray raw;
@@ -412,13 +418,14 @@ TEST_P(TreeValueRange, AValueOutsideItsLimitsIsNoValueExceptTimesAndVutTypeEight
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TreeValueRange,
-    ::testing::Values(RangeCase{2, device_state::FamilyQen78, QByteArray("\xe9\x03", 2), INT_MIN},
-                      RangeCase{2, device_state::FamilyQen78, QByteArray("\x09\x00", 2), INT_MIN},
-                      RangeCase{2, device_state::FamilyQen78, QByteArray("\xe8\x03", 2), 1000},
-                      RangeCase{7, device_state::FamilyQen78, QByteArray("\x10\x27\x00\x00", 4), 10000},
-                      RangeCase{8, device_state::FamilyVut, QByteArray("\x18\x27", 2), 10008},
-                      RangeCase{8, device_state::FamilyVut, QByteArray("\x19\x27", 2), INT_MIN},
-                      RangeCase{8, device_state::FamilyQen78, QByteArray("\x18\x27", 2), INT_MIN}));
+    ::testing::Values(RangeCase{"above", 2, device_state::FamilyQen78, QByteArray("\xe9\x03", 2), INT_MIN},
+                      RangeCase{"below", 2, device_state::FamilyQen78, QByteArray("\x09\x00", 2), INT_MIN},
+                      RangeCase{"at_maximum", 2, device_state::FamilyQen78, QByteArray("\xe8\x03", 2), 1000},
+                      RangeCase{"type7_kept", 7, device_state::FamilyQen78, QByteArray("\x10\x27\x00\x00", 4), 10000},
+                      RangeCase{"vut_type8_10008", 8, device_state::FamilyVut, QByteArray("\x18\x27", 2), 10008},
+                      RangeCase{"vut_type8_10009", 8, device_state::FamilyVut, QByteArray("\x19\x27", 2), INT_MIN},
+                      RangeCase{"qen_type8_10008", 8, device_state::FamilyQen78, QByteArray("\x18\x27", 2), INT_MIN}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TreeValueTest, AFirstValueIsNotCheckedAgainstTheLimits)
 {
