@@ -64,7 +64,7 @@ int CVutSequence::ReqData(const char *method, std::uint8_t bKey, int nPrio, int 
 }
 
 int CVutSequence::SendData(const char *method, const CStringB &value, const CStringB &valueInv, std::uint8_t bKey,
-                           bool ram)
+                           bool ram, int kind)
 {
     // Codes and confirmation bytes are the unit's secrets: only their length reaches the log.
     Log(method, __LINE__, hul::Format("Before SendData, ParNr=%d", m_nParNr));
@@ -74,12 +74,12 @@ int CVutSequence::SendData(const char *method, const CStringB &value, const CStr
         Abandon(method, __LINE__, TextInverse, m_nParNr, m_nParIx);
         return -1;
     }
-    const int result = m_pErrorHandler ? m_pErrorHandler->SendData(TRM_PARA, m_cData.data(), m_cDataInv.data(), n,
+    const int result = m_pErrorHandler ? m_pErrorHandler->SendData(kind, m_cData.data(), m_cDataInv.data(), n,
                                                                    &m_nAuftrag, bKey, m_nParNr, m_nParIx, handle(),
                                                                    m_nReply, 1, 0, 1, ram ? 1 : 0)
                                        : -9;
     Log(method, __LINE__, hul::Format("After SendData, nSize=%d", result == 0 ? n : result));
-    if (result == 0 && bKey == 1)
+    if (result == 0 && kind == TRM_PARA && bKey == 1)
         m_bKeyHeld = false;
     return Queued(method, __LINE__, result, TextSendData);
 }

@@ -34,10 +34,11 @@ protected:
     // A read (job kind 14) of the request. 0 when queued; otherwise the exchange has failed
     // (65126) or ended because the program closes, and the broker's result.
     int ReqData(const char *method, std::uint8_t bKey, int nPrio, int refusedCode = TextReqData);
-    // A write (job kind 1) of the request. 0 when queued; otherwise the exchange has failed
-    // (268 for a value whose complement does not match, 65130) or ended.
+    // A write of the request: a parameter value (job kind 1), or the new password of an access
+    // level (job kind 18; the link sends its hash). 0 when queued; otherwise the exchange has
+    // failed (268 for a value whose complement does not match, 65130) or ended.
     int SendData(const char *method, const CStringB &value, const CStringB &valueInv, std::uint8_t bKey,
-                 bool ram = false);
+                 bool ram = false, int kind = 1);
     // One byte of a code or value, with its complement.
     int SendByte(const char *method, std::uint8_t byte, std::uint8_t bKey = 0);
 
