@@ -85,14 +85,15 @@ TEST(VutUnitTest, ItsDirectoryGivesTheLengthOfEveryPageAndPagesComeInChunks)
     EXPECT_EQ(word(directory, 2), 28) << "page 1 is the directory itself";
     for (int page = 2; page <= 13; ++page)
         EXPECT_EQ(std::size_t(word(directory, 2 * page)), t.unit.pageAsRead(page).size()) << page;
+    EXPECT_EQ(word(directory, 2 * 2), 500);
+    EXPECT_EQ(word(directory, 2 * 3), 236);
     EXPECT_EQ(word(directory, 2 * 4), 0);
-    EXPECT_EQ(word(directory, 2 * 9), 500);
     EXPECT_EQ(word(directory, 2 * 10), 236);
 
-    EXPECT_EQ(t.page(9, 236, 236).size(), 236u);
-    const Bytes tail = t.page(9, 472, 236);
+    EXPECT_EQ(t.page(2, 236, 236).size(), 236u);
+    const Bytes tail = t.page(2, 472, 236);
     ASSERT_EQ(tail.size(), 28u);
-    EXPECT_EQ(tail.front(), static_cast<std::uint8_t>(0x80 + 472));
+    EXPECT_EQ(tail.front(), static_cast<std::uint8_t>(0x20 + 472));
 }
 
 TEST(VutUnitTest, DescriptorRecordsFollowTheNumberGroupsAndPlaceEachValueInItsPage)

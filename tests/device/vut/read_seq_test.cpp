@@ -118,8 +118,8 @@ TEST_P(VutPageRead, ReadsThePageInChunksWithProgress)
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, VutPageRead,
-    ::testing::Values(PageCase{9, {"read-node 9/1 +0 236", "read-node 9/1 +236 236", "read-node 9/1 +472 28"}, {1, 2, 0xFFFF}},
-                      PageCase{10, {"read-node 10/1 +0 236"}, {0xFFFF}}, PageCase{4, {}, {}}));
+    ::testing::Values(PageCase{2, {"read-node 2/1 +0 236", "read-node 2/1 +236 236", "read-node 2/1 +472 28"}, {1, 2, 0xFFFF}},
+                      PageCase{3, {"read-node 3/1 +0 236"}, {0xFFFF}}, PageCase{4, {}, {}}));
 
 TEST(VutPageReadHistory, DecodesPageThirteenFromTheNewestEntryBack)
 {
@@ -145,7 +145,7 @@ TEST(VutPageReadFailure, AChunkThatFailsFailsThePageWithoutHoles)
     rig.LoadPages();
     rig.sim.addFault(refusedOn(sim::code::ReadPageNode).after(1));
     auto *seq = new CPgSeqVut(rig.device.get(), false);
-    ASSERT_EQ(seq->Start(rig.page.handle(), Reply, 9), 0);
+    ASSERT_EQ(seq->Start(rig.page.handle(), Reply, 2), 0);
     const auto done = VutRig::WaitFor(rig.page, Reply);
     ASSERT_TRUE(done);
     EXPECT_FALSE(done->bytes) << "no page";
