@@ -154,8 +154,12 @@ Bytes UnitModel::vutPage(int page) const
     case 1: {
         const int last = vut.pageLengths.empty() ? 1 : vut.pageLengths.rbegin()->first;
         appendWord(bytes, unsigned(last + 1));
-        for (int p = 1; p <= last; ++p)
-            appendWord(bytes, p == 1 ? unsigned(2 * (last + 1)) : unsigned(vut.pageLengths.count(p) ? vut.pageLengths.at(p) : 0));
+        for (int p = 1; p <= last; ++p) {
+            const auto length = vut.pageLengths.find(p);
+            const unsigned listed = length == vut.pageLengths.end() ? 0 : unsigned(length->second);
+            // The directory gives its own length too, unless the unit's data say otherwise.
+            appendWord(bytes, p == 1 && listed == 0 ? unsigned(2 * (last + 1)) : listed);
+        }
         return bytes;
     }
     case 5:
