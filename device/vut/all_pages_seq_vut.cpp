@@ -58,25 +58,13 @@ void CAllPgSeqVut::OnSeqLoop()
     switch (m_Stage) {
     case Stage::DirectoryLength:
         m_nPage = CAutomatVut::PageDirectory;
-        Request(m_nPage, {DirectoryLengthOffset, WordSize, 0, true});
+        RequestChunk(m_nPage, {DirectoryLengthOffset, WordSize, 0, true});
         return;
     case Stage::Directory:
     case Stage::Pages:
         NextChunk();
         return;
     }
-}
-
-void CAllPgSeqVut::Request(int page, const CPageChunks::Chunk &chunk)
-{
-    m_Chunk = chunk;
-    const int result = m_pErrorHandler ? m_pErrorHandler->ReqData(RCV_PAGE_NODE, &m_nAuftrag, page, 1, handle(),
-                                                                  WM_PAGEDATA, 0, 0, 1, chunk.offset, chunk.length, 1)
-                                       : -9;
-    if (result != 0)
-        Abandon("OnReqData", __LINE__, TextReqData, page, 1);
-    else if (m_nAuftrag == 0)
-        End(); // the program closes
 }
 
 void CAllPgSeqVut::NextChunk()
@@ -90,7 +78,7 @@ void CAllPgSeqVut::NextChunk()
         PostSeqLoop(0, 0);
         return;
     }
-    Request(m_nPage, m_Chunks.Next());
+    RequestChunk(m_nPage, m_Chunks.Next());
 }
 
 bool CAllPgSeqVut::NextPage()
@@ -114,21 +102,12 @@ bool CAllPgSeqVut::NextPage()
 
 void CAllPgSeqVut::OnPageData(std::uint32_t key)
 {
-    if (key != m_nAuftrag) {
-        Log("OnPageData", __LINE__, "Received more times same task; ignore.");
+    CStringB bytes;
+    if (TakeChunk(key, m_nPage, bytes) != Chunk::Taken)
         return;
-    }
-    const int n = Fetch(RCV_PAGE_NODE, key);
-    if (n != m_Chunk.length) {
-        Log("OnPageData", __LINE__,
-            hul::Format("******** ERROR: Page %d: %d bytes from offset %d where %d were asked for", m_nPage, n,
-                        m_Chunk.offset, m_Chunk.length));
-        Abandon("OnPageData", __LINE__, TextLinkError, m_nPage, 1);
-        return;
-    }
     CAutomatVut *device = Vut();
     if (m_Stage == Stage::DirectoryLength) {
-        const int length = m_cData[0] | m_cData[1] << 8;
+        const int length = std::uint8_t(bytes[0]) | std::uint8_t(bytes[1]) << 8;
         // At least the words of page 0 and of the directory itself.
         if (length < 2 * WordSize) {
             Log("OnPageData", __LINE__, hul::Format("******** ERROR: Page directory of %d bytes", length));
@@ -141,7 +120,7 @@ void CAllPgSeqVut::OnPageData(std::uint32_t key)
         PostSeqLoop(0, 0);
         return;
     }
-    m_sPage += Received(n);
+    m_sPage += bytes;
     if (m_Stage == Stage::Directory) {
         if (!m_Chunks.Done()) {
             PostSeqLoop(0, 0);

@@ -34,7 +34,6 @@ private:
     // Asks for the next chunk of the current page, or moves on to the next page.
     void NextChunk();
     bool NextPage();
-    void Request(int page, const CPageChunks::Chunk &chunk);
     void Complete();
 
     bool m_bUnload;
@@ -42,6 +41,5 @@ private:
     Stage m_Stage = Stage::DirectoryLength;
     int m_nPage = 0;
     CPageChunks m_Chunks;
-    CPageChunks::Chunk m_Chunk;
     CStringB m_sPage;
 };

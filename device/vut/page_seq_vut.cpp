@@ -60,32 +60,13 @@ void CPgSeqVut::NextChunk()
         Deliver();
         return;
     }
-    m_Chunk = m_Chunks.Next();
-    const int result = m_pErrorHandler ? m_pErrorHandler->ReqData(RCV_PAGE_NODE, &m_nAuftrag, m_nPage, 1, handle(),
-                                                                  WM_PAGEDATA, 0, 0, 1, m_Chunk.offset,
-                                                                  m_Chunk.length, 1)
-                                       : -9;
-    if (result != 0)
-        Abandon("OnReqData", __LINE__, TextReqData, m_nPage, 1);
-    else if (m_nAuftrag == 0)
-        End(); // the program closes
+    RequestChunk(m_nPage, m_Chunks.Next());
 }
 
 void CPgSeqVut::OnPageData(std::uint32_t key)
 {
-    if (key != m_nAuftrag) {
-        Log("OnPageData", __LINE__, "Received more times same task; ignore.");
+    if (TakeChunk(key, m_nPage, m_sPage) != Chunk::Taken)
         return;
-    }
-    const int n = Fetch(RCV_PAGE_NODE, key);
-    if (n != m_Chunk.length) {
-        Log("OnPageData", __LINE__,
-            hul::Format("******** ERROR: Page %d: %d bytes from offset %d where %d were asked for", m_nPage, n,
-                        m_Chunk.offset, m_Chunk.length));
-        Abandon("OnPageData", __LINE__, TextLinkError, m_nPage, 1);
-        return;
-    }
-    m_sPage += Received(n);
     if (!m_Chunk.last) {
         Vut()->OnSeqDone1(this, m_hCaller, WM_ALLPGLNG, static_cast<platform::WParam>(m_nPage), m_Chunk.count, true);
         PostSeqLoop(0, 0);

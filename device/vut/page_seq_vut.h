@@ -34,6 +34,5 @@ private:
     int m_nNewest = 0;
     int m_nPage = 0;
     CPageChunks m_Chunks;
-    CPageChunks::Chunk m_Chunk;
     CStringB m_sPage;
 };

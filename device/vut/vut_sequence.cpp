@@ -84,6 +84,35 @@ int CVutSequence::SendData(const char *method, const CStringB &value, const CStr
     return Queued(method, __LINE__, result, TextSendData);
 }
 
+bool CVutSequence::RequestChunk(int page, const CPageChunks::Chunk &chunk)
+{
+    m_Chunk = chunk;
+    const int result = m_pErrorHandler ? m_pErrorHandler->ReqData(RCV_PAGE_NODE, &m_nAuftrag, page, 1, handle(),
+                                                                  WM_PAGEDATA, 0, 0, 1, chunk.offset, chunk.length, 1)
+                                       : -9;
+    m_nParNr = page;
+    m_nParIx = 1;
+    return Queued("OnReqData", __LINE__, result, TextReqData) == 0;
+}
+
+CVutSequence::Chunk CVutSequence::TakeChunk(std::uint32_t key, int page, CStringB &into)
+{
+    if (key != m_nAuftrag) {
+        Log("OnPageData", __LINE__, "Received more times same task; ignore.");
+        return Chunk::Ignored;
+    }
+    const int n = Fetch(RCV_PAGE_NODE, key);
+    if (n != m_Chunk.length) {
+        Log("OnPageData", __LINE__,
+            hul::Format("******** ERROR: Page %d: %d bytes from offset %d where %d were asked for", page, n,
+                        m_Chunk.offset, m_Chunk.length));
+        Abandon("OnPageData", __LINE__, TextLinkError, page, 1);
+        return Chunk::Failed;
+    }
+    into += Received(n);
+    return Chunk::Taken;
+}
+
 int CVutSequence::SendByte(const char *method, std::uint8_t byte, std::uint8_t bKey)
 {
     const CStringB value(1, static_cast<char>(byte));

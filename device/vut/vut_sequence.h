@@ -2,6 +2,7 @@
 
 #include "device/sequence.h"
 #include "device/string_b.h"
+#include "device/vut/page_chunks.h"
 
 #include <cstdint>
 
@@ -39,6 +40,16 @@ protected:
     // failed (268 for a value whose complement does not match, 65130) or ended.
     int SendData(const char *method, const CStringB &value, const CStringB &valueInv, std::uint8_t bKey,
                  bool ram = false, int kind = 1);
+    // A chunk of a page (job kind 16), the answer coming as WM_PAGEDATA. False when the
+    // exchange has failed (65126) or ended.
+    bool RequestChunk(int page, const CPageChunks::Chunk &chunk);
+    // The answer to the chunk in progress, appended to into. A reply to another job is ignored;
+    // one that does not bring every byte asked for fails the exchange (65129): a page never
+    // gets holes.
+    enum class Chunk { Ignored, Failed, Taken };
+    Chunk TakeChunk(std::uint32_t key, int page, CStringB &into);
+    CPageChunks::Chunk m_Chunk;
+
     // One byte of a code or value, with its complement.
     int SendByte(const char *method, std::uint8_t byte, std::uint8_t bKey = 0);
 
