@@ -111,7 +111,7 @@ const tTreeItemData *CTreeCtrlIn::GetItemData(const QTreeWidgetItem *item)
 
 QString CTreeCtrlIn::GetAutomatName()
 {
-    CAutomat *automat = FrameAutomat();
+    const std::shared_ptr<CAutomat> automat = FrameAutomat();
     CStringB name;
     if (!automat || automat->GetAutomatName(&name) != 0)
         return {};
@@ -136,7 +136,7 @@ void CTreeCtrlIn::Fill(bool filter)
 {
     if (!DeleteAll())
         return;
-    CAutomat *automat = FrameAutomat();
+    const std::shared_ptr<CAutomat> automat = FrameAutomat();
     const QString name = GetAutomatName();
     if (name.isEmpty()) {
         if (CLog *log = AppLog())
@@ -153,7 +153,7 @@ void CTreeCtrlIn::Fill(bool filter)
 
     // The last item of each level, which the next deeper entry goes below.
     QTreeWidgetItem *last[kMaxLevel + 1] = {m_pRoot, nullptr, nullptr, nullptr, nullptr};
-    const int family = familyOf(automat);
+    const int family = familyOf(automat.get());
     const bool filtered = filter
                           && (family == device_state::AutomatCode(device_state::FamilyQen)
                               || family == device_state::AutomatCode(device_state::FamilyQad));
@@ -244,7 +244,7 @@ QTreeWidgetItem *CTreeCtrlIn::GetParamValue(tTreeItemData **out, const CParamInf
         const int minimum = info->GetMin();
         const bool outside = record->nValue < minimum || record->nValue > info->GetMax();
         const bool vutTime = info->cType == 8
-                             && familyOf(FrameAutomat()) == device_state::AutomatCode(device_state::FamilyVut)
+                             && familyOf(FrameAutomat().get()) == device_state::AutomatCode(device_state::FamilyVut)
                              && record->nValue <= 10008;
         if (outside && info->cType != 7 && !vutTime)
             record->nValue = kNoValue;
@@ -268,7 +268,7 @@ QTreeWidgetItem *CTreeCtrlIn::GetParamValue(tTreeItemData **out, const CParamInf
 
 void CTreeCtrlIn::RefreshParamInfo()
 {
-    CAutomat *automat = FrameAutomat();
+    const std::shared_ptr<CAutomat> automat = FrameAutomat();
     if (!automat)
         return;
     for (const auto &[key, item] : m_mapKeys) {
