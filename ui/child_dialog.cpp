@@ -9,6 +9,16 @@
 
 #include <exception>
 
+namespace {
+
+CChildDialog::ModalHook &modalHook()
+{
+    static CChildDialog::ModalHook hook;
+    return hook;
+}
+
+} // namespace
+
 CChildDialog::CChildDialog(int templateId, QWidget *)
     : QDialog(MainWindowWidget())
     , m_nTemplateId(templateId)
@@ -16,6 +26,18 @@ CChildDialog::CChildDialog(int templateId, QWidget *)
 }
 
 CChildDialog::~CChildDialog() = default;
+
+int CChildDialog::DoModal()
+{
+    if (const ModalHook &hook = modalHook())
+        return hook(*this);
+    return exec();
+}
+
+void CChildDialog::SetModalHook(ModalHook hook)
+{
+    modalHook() = std::move(hook);
+}
 
 platform::LResult CChildDialog::OnLanguage(platform::WParam, platform::LParam mode)
 {

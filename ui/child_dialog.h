@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 // The base of the program's own dialogs. It takes part in the run-time language change: it
 // keeps the dialog's untranslated caption, passes WM_LANGUAGE on to its child windows and
 // shows the caption's translation. F1 asks the main window for help.
@@ -20,6 +22,13 @@ public:
     ~CChildDialog() override;
 
     int TemplateId() const { return m_nTemplateId; }
+
+    // Runs the dialog modally; answers the result it ended with (IDOK, IDCANCEL, ...).
+    int DoModal();
+    // Tests run modal dialogs in place of a user: the hook gets each dialog before it would be
+    // shown and answers the result DoModal returns. An empty hook runs dialogs modally again.
+    using ModalHook = std::function<int(CChildDialog &dialog)>;
+    static void SetModalHook(ModalHook hook);
 
     // WM_LANGUAGE (mode 0 translate, 1 restore); dialogs also call it while they initialise so
     // that they open translated. Always 0.
