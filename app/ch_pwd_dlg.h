@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/change_password_dialog.h"
+
 #include "ui/child_dialog.h"
 
 #include <QString>
@@ -12,7 +14,7 @@ class QComboBox;
 
 // "Change password": the current password, the new one twice and the access level whose
 // password changes. The command that runs it checks the texts and writes the device.
-class CChPwdDlg : public CChildDialog {
+class CChPwdDlg : public CChildDialog, public IChangePasswordDlg {
     Q_OBJECT
 
 public:
@@ -30,13 +32,14 @@ public:
     explicit CChPwdDlg(int lastUserLevel, QWidget *parent = nullptr);
     ~CChPwdDlg() override;
 
+    int DoModal() override { return CChildDialog::DoModal(); }
     // What the user entered, taken when OK ended the dialog.
-    QString CurrentPassword() const { return m_strCurrent; }
-    QString NewPassword() const { return m_strNew; }
-    QString Confirmation() const { return m_strConfirm; }
-    int Level() const { return m_nLevel; }
+    QString CurrentPassword() const override { return m_strCurrent; }
+    QString NewPassword() const override { return m_strNew; }
+    QString Confirmation() const override { return m_strConfirm; }
+    int Level() const override { return m_nLevel; }
     // Empties the new password and its confirmation for the next run.
-    void ClearNewPassword();
+    void ClearNewPassword() override;
 
     void OnCbnSelchangeUser();
     void OnBnClickedKeysCurrent();
