@@ -13,6 +13,7 @@ namespace sim {
 namespace {
 
 constexpr std::size_t QadQueue = 512; // bytes kept ready for an unpaced stream
+constexpr std::size_t MaxReplyPayload = 255 - 2; // the length byte counts C and A too
 
 std::string makeFolder()
 {
@@ -324,6 +325,9 @@ void Simulator::answer(Exchange &ex, Clock::time_point now)
         m_unit.state.level = 0;
     }
 
+    // A frame holds at most 255 bytes from C on: the unit answers the jobs whose replies fit
+    // and leaves out the rest, which the program counts as unanswered.
+    std::size_t room = MaxReplyPayload;
     for (const SubRequest &job : ex.jobs) {
         // A job the unit answers with an error or a refusal is one it has not carried out.
         const bool refused = std::any_of(fired.begin(), fired.end(), [&job](const Fault &f) {
@@ -348,6 +352,13 @@ void Simulator::answer(Exchange &ex, Clock::time_point now)
             if (f.has(Effect::Overlong))
                 reply.declaredLength = static_cast<std::uint8_t>(reply.body.size() + 1 + f.value);
         }
+        const std::size_t size = 3 + reply.body.size();
+        if (size > room) {
+            ex.note = "left out " + std::to_string(ex.jobs.size() - ex.replies.size()) + " of "
+                      + std::to_string(ex.jobs.size()) + " answers that would not fit the frame";
+            break;
+        }
+        room -= size;
         ex.replies.push_back(std::move(reply));
     }
 

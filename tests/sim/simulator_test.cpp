@@ -37,6 +37,32 @@ TEST_F(SimulatorTest, AnswersEveryJobOfAFrameInOrder)
     EXPECT_EQ(port.readFrame(100ms), std::nullopt) << "exactly one reply frame";
 }
 
+// Thirty reads of a 16-byte text want 660 bytes of answers; a frame's length byte holds 255.
+TEST_F(SimulatorTest, AnswersOnlyTheJobsWhoseRepliesFitTheFrame)
+{
+    Bytes payload;
+    for (std::uint8_t tag = 1; tag <= 30; ++tag) {
+        const Bytes job = wire::readParam(101, 0, tag);
+        payload.insert(payload.end(), job.begin(), job.end());
+    }
+    ASSERT_TRUE(port.write(encodeFrame(control::RequestUserData, 1, payload)));
+    const auto frame = port.readFrame();
+    ASSERT_TRUE(frame) << "a frame whose length byte wrapped is no frame";
+    const auto replies = decodeReplies(frame->payload);
+    ASSERT_TRUE(replies);
+    const std::size_t fit = (255 - 2) / (3 + 3 + 16);
+    ASSERT_EQ(replies->size(), fit);
+    for (std::size_t i = 0; i < fit; ++i) {
+        EXPECT_EQ((*replies)[i].tag, i + 1);
+        EXPECT_EQ((*replies)[i].body.size(), 3u + 16u);
+    }
+    const auto calls = simulator->calls();
+    ASSERT_EQ(calls.size(), 30u);
+    EXPECT_TRUE(calls[fit - 1].reply);
+    EXPECT_FALSE(calls[fit].reply) << "the rest is left out, not answered in a second frame";
+    EXPECT_TRUE(port.quietFor(100ms));
+}
+
 TEST_F(SimulatorTest, TheAdapterAnswersTheProbeForTheUnit)
 {
     Frame frame;
