@@ -285,11 +285,11 @@ void CKeyedWriteSeq::TakeReadBack(std::uint32_t key)
 }
 
 CKeyedWriteSeq::Proof CKeyedWriteSeq::ProveWritten(const char *method, std::uint32_t key, int nParNr, int nIx,
-                                                   const CStringB &written)
+                                                   const CStringB *written)
 {
     const ReadBack back = FetchValue(key, nParNr, nIx);
     Proof proof;
-    proof.held = back.fetched() && back.value.mid(1) == written;
+    proof.held = back.fetched() && (!written || back.value.mid(1) == *written);
     if (!proof.held)
         Log(method, __LINE__,
             back.fetched() ? hul::Format("******** ERROR: Read back of %d[%d] differs from the value written",

@@ -94,12 +94,13 @@ protected:
     // The value read back after a write, or the parameter's invalid value where none came (a
     // page never shows a plausible value it did not get). A device that does not hold what was
     // written (both as the pages have them) is reported, which ends exclusive mode as well.
+    // Without written nothing is compared: the read-back is the device's answer to the write.
     struct Proof {
         bool held = false;
         CStringB value;
         CStringB valueInv;
     };
-    Proof ProveWritten(const char *method, std::uint32_t key, int nParNr, int nIx, const CStringB &written);
+    Proof ProveWritten(const char *method, std::uint32_t key, int nParNr, int nIx, const CStringB *written);
 
     // Fetches the answer to a memory read of a pointer or a block head into the buffer: false,
     // after failing with 65129, when fewer than its two bytes came.

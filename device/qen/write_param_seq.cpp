@@ -251,7 +251,7 @@ void CWParamSeq::OnPing(std::uint32_t key)
     TakeReadBack(key);
     if (!StepIntact(method, __LINE__) || !Verify(10, method, __LINE__))
         return;
-    const Proof proof = ProveWritten(method, key, m_nParNr, m_nIx, m_sValue);
+    const Proof proof = ProveWritten(method, key, m_nParNr, m_nIx, ComparesReadBack() ? &m_sValue : nullptr);
     Answer(proof.value, proof.valueInv, key);
     if (!proof.held) {
         DestroyWindow();

@@ -37,6 +37,8 @@ protected:
     // Where the Qen twin and the program-module action differ.
     virtual bool HoldsExclusiveMode() const { return true; }
     virtual bool RereadsInfoPages() const { return true; }
+    // Whether the value read back must be the one written.
+    virtual bool ComparesReadBack() const { return true; }
     // The device ends the exchange when it answers the caller.
     virtual bool EndsWithAnswer() const { return false; }
     virtual std::chrono::milliseconds SettleWait() const { return std::chrono::milliseconds(10); }

@@ -165,7 +165,7 @@ void CWParamsSeq::OnPing(std::uint32_t key)
     if (!StepIntact(method, __LINE__))
         return;
     // Every element is answered; one the device does not hold is reported on its own.
-    const Proof proof = ProveWritten(method, key, m_nParNr, m_nIx, m_sValue);
+    const Proof proof = ProveWritten(method, key, m_nParNr, m_nIx, &m_sValue);
     Qen()->OnValueReady(nullptr, static_cast<long>(m_nMsg), key, proof.value, proof.valueInv, m_hCaller, m_nParNr,
                         m_nIx);
     PostSeqLoop(0, 0);

@@ -260,7 +260,12 @@ void UnitModel::carryOut(PendingWrite &w)
             vut.calculation.start();
         break;
     case Role::ProgramModule:
+        // The module carries the action out; the element then reads its result.
         state.actions.push_back({w.index, w.value});
+        if (const auto result = moduleResults.find(w.index); result != moduleResults.end()) {
+            p.elements[w.index] = {result->second};
+            return;
+        }
         break;
     default:
         break;

@@ -46,7 +46,7 @@ enum class Role {
     RestoreStatus, // reads the restore state; not writable
     LevelPassword, // the password of one access level, eight bytes padded with '_' (a Vut
                    // unit: the 16-bit hash of its seven characters)
-    ProgramModule, // a write starts a program-module action (recorded)
+    ProgramModule, // a write starts a program-module action (recorded); reads its result code
     Confirmation,  // reads the token; takes token + offset to commit the waiting writes
     FunctionCode,  // collects one-byte codes that a confirmation turns into a device function
     DeviceJob,     // the same, and its elements read the state of the job the codes started
@@ -149,6 +149,8 @@ struct UnitModel {
     std::map<int, std::uint16_t> passwordHashes;
     std::uint8_t confirmOffset = 0;
     StateBytes stateBytes;
+    // The result code a program-module action leaves in its element, by index.
+    std::map<int, std::uint8_t> moduleResults;
     UnitErrors errors;
 
     QadLine qad;

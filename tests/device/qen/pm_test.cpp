@@ -41,6 +41,7 @@ struct ModuleAction {
     const char *name;
     int index;
     std::uint8_t value;
+    std::uint8_t result; // what the module reads after the action
 };
 
 class Qen78ModuleAction : public Qen78Module, public ::testing::WithParamInterface<ModuleAction> {};
@@ -56,20 +57,32 @@ TEST_P(Qen78ModuleAction, IsAGuardedWriteOfParameterSixty)
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].index, a.index);
     EXPECT_EQ(actions[0].value, sim::Bytes{a.value});
-    // The password's outcome, then the value read back.
+    // The password's outcome, then the action's result code: what parameter 60 reads, never
+    // compared with the command written.
     ASSERT_EQ(rig.page.count(WM_PWD), 1u);
     EXPECT_EQ(rig.page.of(WM_PWD)[0].wParam, 0u);
     const auto done = rig.page.of(WM_ACTIONCOMPLETED);
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].value->sValue, Bytes({a.value}));
+    EXPECT_EQ(done[0].value->sValue, Bytes({a.result}));
     EXPECT_EQ(rig.parent.count(WM_ERROR), 0u);
     EXPECT_FALSE(rig.frame.exclusive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, Qen78ModuleAction,
-                         ::testing::Values(ModuleAction{"backup", 1, 1}, ModuleAction{"oemBackup", 2, 0x2A},
-                                           ModuleAction{"restore", 0, 1}),
+                         ::testing::Values(ModuleAction{"backup", 1, 1, 0x3B}, ModuleAction{"oemBackup", 2, 0x2A, 0x53},
+                                           ModuleAction{"restore", 0, 1, 0x29}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A failed action is the module's answer, for the dialog to show: the exchange itself succeeded.
+TEST_F(Qen78Module, AFailureCodeOfTheModuleReachesTheCallerAsItIs)
+{
+    rig.sim.withUnit([](sim::UnitModel &u) { u.moduleResults[1] = 0x3F; });
+    ASSERT_TRUE(Run(Action(1, 1)));
+    const auto done = rig.page.of(WM_ACTIONCOMPLETED);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].value->sValue, Bytes({0x3F}));
+    EXPECT_EQ(rig.parent.count(WM_ERROR), errors);
+}
 
 TEST_F(Qen78Module, AFailedPasswordJobIsToldAndTheReadBackFollows)
 {
