@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/device_keys.h"
+#include "foundation/restore_status.h"
 
 #include <QString>
 
@@ -122,6 +123,11 @@ public:
     const tDeviceKeys &GetDeviceKeys() const { return m_DeviceKeys; }
     void SetDeviceKeys(const tDeviceKeys &keys) { m_DeviceKeys = keys; }
 
+    // The restore-status bytes of a Qen78 unit; a stored value outside the status's range
+    // reads as the default.
+    const tRestoreStatus &GetRestoreStatus() const { return m_RestoreStatus; }
+    void SetRestoreStatus(const tRestoreStatus &status) { m_RestoreStatus = status; }
+
     int GetDeviceType() const { return m_nDeviceType; }
     int GetForcedType() const { return m_nForcedType; }
 
@@ -225,4 +231,5 @@ private:
     QString m_sQadPassword4 = QStringLiteral("ZORBA7__");
     int m_nPasswordHashStart = DefaultPasswordHashStart;
     tDeviceKeys m_DeviceKeys;
+    tRestoreStatus m_RestoreStatus;
 };

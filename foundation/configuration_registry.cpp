@@ -89,6 +89,8 @@ QByteArray *keyOf(tDeviceKeys &keys, int which)
 const QString *const KeyValues[] = {&OpenKeyValue,   &CloseKeyValue,         &UnlockCodeValue,
                                     &LockCodeValue,  &ReleaseConfirmedValue, &ReleaseDirectValue};
 constexpr int KeyCount = int(std::size(KeyValues));
+const QString RestoreReadyValue = QStringLiteral("RestoreReadyStatus");
+const QString RestoreDoneValue = QStringLiteral("RestoreDoneStatus");
 
 QString indexed(unsigned name, std::size_t index)
 {
@@ -162,6 +164,13 @@ void CConfiguration::ReadPass(CLocalRegistry &registry)
     }
     m_DeviceKeys.confirmOffset =
         static_cast<std::uint8_t>(s.number(CommonSection, ConfirmOffsetValue, m_DeviceKeys.confirmOffset) & 0xFF);
+    const tRestoreStatus restore;
+    auto restoreStatus = [&](const QString &name, std::uint8_t fallback) {
+        return static_cast<std::uint8_t>(
+            limited(s.number(CommonSection, name, fallback), tRestoreStatus::Lowest, tRestoreStatus::Highest, fallback));
+    };
+    m_RestoreStatus.ready = restoreStatus(RestoreReadyValue, restore.ready);
+    m_RestoreStatus.done = restoreStatus(RestoreDoneValue, restore.done);
 
     m_sEMail = s.string(TriggerSection, EMailValue, QString());
     m_sEMailServer = s.string(TriggerSection, EMailServerValue, QString());
@@ -250,6 +259,8 @@ bool CConfiguration::WritePass(CLocalRegistry &registry)
     for (int i = 0; i < KeyCount; ++i)
         s.write(CommonSection, *KeyValues[i], tDeviceKeys::ToText(*keyOf(m_DeviceKeys, i)));
     s.write(CommonSection, ConfirmOffsetValue, m_DeviceKeys.confirmOffset);
+    s.write(CommonSection, RestoreReadyValue, m_RestoreStatus.ready);
+    s.write(CommonSection, RestoreDoneValue, m_RestoreStatus.done);
 
     s.write(TriggerSection, EMailValue, m_sEMail);
     s.write(TriggerSection, EMailServerValue, m_sEMailServer);

@@ -4,6 +4,7 @@
 #include "device/block_data.h"
 #include "device/device_export.h"
 #include "foundation/device_keys.h"
+#include "foundation/restore_status.h"
 #include "platform/message_window.h"
 
 #include <array>
@@ -103,6 +104,9 @@ public:
     // Keys of another length than the unit's are refused and the ones in use kept.
     const tDeviceKeys &DeviceKeys() const { return m_Keys; }
     bool SetDeviceKeys(const tDeviceKeys &keys);
+    // The restore-status bytes a Qen78 restore waits for; the main frame hands over its settings.
+    const tRestoreStatus &RestoreStatus() const { return m_RestoreStatus; }
+    void SetRestoreStatus(const tRestoreStatus &status) { m_RestoreStatus = status; }
     // The range check of both families' sequences: true when the value (the program's byte
     // order) is out of range; an unset value (the type's marker) always passes. v, min and max
     // are written back.
@@ -218,6 +222,7 @@ protected:
     // The timer of the trend cycle of this object (0: none).
     platform::ThreadTimerId m_nTrendTimer = 0;
     tDeviceKeys m_Keys;
+    tRestoreStatus m_RestoreStatus;
 
 private:
     void OnTrendTimer();

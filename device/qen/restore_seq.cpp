@@ -204,7 +204,7 @@ void CRestoreSeq::OnSeqLoop(platform::LParam resume)
     case 11:
         if (!Verify(13, method, __LINE__))
             return;
-        if (m_sValue.isEmpty() || static_cast<std::uint8_t>(m_sValue[0]) != RestoreReady) {
+        if (!StatusIs(Qen()->RestoreStatus().ready)) {
             Log(method, __LINE__,
                 "******** ERROR: The device is not ready for the restore: page 90 is written, no block is.");
             platform::postMessage(m_hCaller, WM_ERROR, CodeNotReady, 0);
@@ -226,7 +226,7 @@ void CRestoreSeq::OnSeqLoop(platform::LParam resume)
     case 15:
         if (!Verify(19, method, __LINE__))
             return;
-        if (!m_bRefused && (m_sValue.isEmpty() || static_cast<std::uint8_t>(m_sValue[0]) != RestoreDone)) {
+        if (!m_bRefused && !StatusIs(Qen()->RestoreStatus().done)) {
             Log(method, __LINE__, "******** ERROR: The device did not finish the restore.");
             platform::postMessage(m_hCaller, WM_ERROR, CodeNotReady, 0);
             Finish();
@@ -300,6 +300,11 @@ void CRestoreSeq::OnBlockHead(std::uint32_t key)
     const auto k = static_cast<std::size_t>(m_nBlock);
     m_DeviceLength[k] = qen_backup::Qen78Blocks[k].Length(m_cData[1]);
     PostSeqLoop(0, 0);
+}
+
+bool CRestoreSeq::StatusIs(std::uint8_t status) const
+{
+    return !m_sValue.isEmpty() && static_cast<std::uint8_t>(m_sValue[0]) == status;
 }
 
 bool CRestoreSeq::BlocksFit()

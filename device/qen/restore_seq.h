@@ -22,10 +22,6 @@ public:
     // Always 0: the checks run at the first step.
     int Start(platform::WindowHandle caller, platform::MessageId msg, const CStringB &file, const CStringB &fileInv);
 
-    // The first byte of the restore status (parameter 46).
-    static constexpr std::uint8_t RestoreReady = 0x01;
-    static constexpr std::uint8_t RestoreDone = 0x02;
-
 protected:
     const char *ClassName() const override { return "CRestoreSeq"; }
 
@@ -40,6 +36,8 @@ protected:
     void OnAddress(std::uint32_t key);
     void OnBlockHead(std::uint32_t key);
     bool BlocksFit();
+    // Whether the first byte of the restore status read last is that one.
+    bool StatusIs(std::uint8_t status) const;
     void WriteNextBlock();
     void WriteChunk();
     void OnChunkWritten(std::uint32_t key);

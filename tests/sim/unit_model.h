@@ -75,10 +75,12 @@ struct PageBinding {
     LiveByte source = LiveByte::LockState;
 };
 
+// The restore states lie within the restore-status parameter's own range (105..195); 'i'
+// (105) is the unit waiting for a restore.
 struct StateBytes {
-    std::uint8_t restoreIdle = 0x00;
-    std::uint8_t restoreReady = 0x01;
-    std::uint8_t restoreDone = 0x02;
+    std::uint8_t restoreIdle = 0x78;
+    std::uint8_t restoreReady = 0x69;
+    std::uint8_t restoreDone = 0x6A;
     std::uint8_t locked = 0x01;
     std::uint8_t unlocked = 0x00;
 };

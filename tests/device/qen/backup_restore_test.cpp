@@ -303,6 +303,24 @@ TEST_F(Qen78Restore, AnUnreadyUnitGetsNothingWrittenAndItsAccessClosed)
     EXPECT_FALSE(b->frame.exclusive);
 }
 
+// The statuses a unit shows are settings: a restore waits for the ones it was given.
+TEST_F(Qen78Restore, TheRestoreStatusesAreTheOnesTheDeviceWasGiven)
+{
+    sim::UnitModel other = OtherQen78Unit();
+    other.stateBytes.restoreReady = 150;
+    other.stateBytes.restoreDone = 151;
+    {
+        auto b = Unit(other);
+        EXPECT_EQ(Run(*b, false, file).error, 8u) << "the defaults are not this unit's";
+    }
+    auto b = Unit(other);
+    b->device->SetRestoreStatus({.ready = 150, .done = 151});
+    const Outcome restore = Run(*b, false, file);
+    EXPECT_TRUE(restore.done);
+    EXPECT_FALSE(restore.error.has_value());
+    EXPECT_EQ(b->sim.unit().state.restore, sim::UnitState::Restore::Done);
+}
+
 TEST_F(Qen78Restore, ALinkFaultMidRestoreClosesAccessAndReportsTheFailure)
 {
     auto b = Unit(OtherQen78Unit());
