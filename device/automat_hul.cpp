@@ -15,17 +15,38 @@ CAutomatHul::CAutomatHul() = default;
 
 CAutomatHul::~CAutomatHul()
 {
+    EndSequences();
+}
+
+void CAutomatHul::EndSequences()
+{
+    // A cancel may end other sequences too: each is looked for again before its turn.
+    const std::vector<CSequence *> started = m_Sequences;
+    for (CSequence *seq : started)
+        if (std::find(m_Sequences.begin(), m_Sequences.end(), seq) != m_Sequences.end() && !seq->IsDestroyed())
+            seq->Cancel();
+    auto allEnded = [this] {
+        return std::all_of(m_Sequences.begin(), m_Sequences.end(), [](CSequence *seq) { return seq->IsDestroyed(); });
+    };
+    if (!allEnded())
+        platform::runMessagesUntil(allEnded, CSequence::Scaled(EndWait));
     // A sequence must never outlive the device it reports to.
     const std::vector<CSequence *> running = std::move(m_Sequences);
     m_Sequences.clear();
     for (CSequence *seq : running) {
+        if (!seq->IsDestroyed())
+            Log("CAutomatHul::EndSequences", __LINE__, 0,
+                "******** ERROR: " + seq->WindowName()
+                    + " did not end with the device: write access may still be open.");
         seq->m_pOwner = nullptr;
         seq->m_pAutomat = nullptr;
         seq->DestroyWindow();
     }
     // Nothing of this device holds exclusive mode any more.
-    if (!m_ExclusiveHolders.empty())
+    if (!m_ExclusiveHolders.empty()) {
+        m_ExclusiveHolders.clear();
         SetExclusive(false);
+    }
 }
 
 void CAutomatHul::AddSequence(CSequence *seq)

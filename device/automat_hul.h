@@ -3,6 +3,7 @@
 #include "device/automat.h"
 #include "device/device_export.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -14,7 +15,7 @@ class CSequence;
 class DEVICE_EXPORT CAutomatHul : public CAutomat {
 public:
     CAutomatHul();
-    // Ends every sequence of this device that still runs.
+    // Ends every sequence of this device that still runs (EndSequences).
     ~CAutomatHul() override;
 
     using CAutomat::Init;
@@ -69,6 +70,15 @@ public:
     CStringB m_sUnloadFile;
     std::uint32_t m_nPeriod = 0;
     CErrorHandler *m_pErrorHandler = nullptr;
+
+protected:
+    // Ends every sequence still running through its cancel path, so that an exchange that has
+    // opened write access closes it first. Those exchanges go on, with the program's messages
+    // handled meanwhile, for at most EndWait; one still running then is cut off and logged.
+    // A family whose sequences need its own part calls this in its destructor; the base's
+    // destructor calls it for the rest. Whoever deletes the device no longer hands it out.
+    void EndSequences();
+    static constexpr std::chrono::milliseconds EndWait{5000};
 
 private:
     friend class CSequence;

@@ -3,6 +3,8 @@
 #include "platform/thread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
@@ -447,6 +449,20 @@ ThreadTimerId startThreadTimer(std::chrono::milliseconds period, std::function<v
 bool stopThreadTimer(ThreadTimerId timerId)
 {
     return Dispatcher::forCurrentThread()->killTimer(WindowHandle::None, timerId);
+}
+
+bool runMessagesUntil(const std::function<bool()> &done, std::chrono::milliseconds bound)
+{
+    const QDeadlineTimer deadline(bound);
+    // The tick wakes the wait for a condition that changes without a message of this thread.
+    QTimer tick;
+    tick.start(5);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 MessageId registerMessage(const std::string &name)

@@ -78,6 +78,11 @@ using ThreadTimerId = std::uintptr_t;
 ThreadTimerId startThreadTimer(std::chrono::milliseconds period, std::function<void()> callback);
 bool stopThreadTimer(ThreadTimerId timerId);
 
+// Handles the calling thread's messages, timers and events until done() holds or the bound
+// has passed; answers done(). For an object that must let its exchanges end before it goes:
+// anything may run meanwhile, the caller's own handlers included.
+bool runMessagesUntil(const std::function<bool()> &done, std::chrono::milliseconds bound);
+
 // The same id for the same name for the whole run, above every fixed id.
 MessageId registerMessage(const std::string &name);
 

@@ -34,7 +34,8 @@ CAutomatQenBase::~CAutomatQenBase()
 {
     if (m_nTrendTimer != 0)
         platform::stopThreadTimer(m_nTrendTimer);
-    // The sequences still running end with the bus device base.
+    // Closing write access needs the keys and the model of this part.
+    EndSequences();
     m_pFastDataSeq = nullptr;
     m_pPeriodPagesSeq = nullptr;
     m_pUnLockSeq = nullptr;

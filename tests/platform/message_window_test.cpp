@@ -398,6 +398,27 @@ TEST_F(MessageWindowTest, MessagesAreHandledInsideANestedLoop)
     EXPECT_EQ(window.seen.size(), 1u);
 }
 
+// A chain of posts that ends the wait, and a wait that nothing ends but its bound.
+TEST_F(MessageWindowTest, RunningMessagesUntilDoneHandlesPostsAndTimersAndKeepsItsBound)
+{
+    ScriptedWindow window(WindowHandle::None, [](ScriptedWindow &w, Message &m) {
+        if (m.wParam < 3)
+            postMessage(w.handle(), Ping, m.wParam + 1);
+        return LResult(0);
+    });
+    postMessage(window.handle(), Ping, 0);
+    EXPECT_TRUE(runMessagesUntil([&] { return window.seen.size() == 4; }, 10s));
+
+    bool ticked = false;
+    const ThreadTimerId timer = startThreadTimer(1ms, [&] { ticked = true; });
+    EXPECT_TRUE(runMessagesUntil([&] { return ticked; }, 10s));
+    stopThreadTimer(timer);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runMessagesUntil([] { return false; }, 30ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+}
+
 TEST_F(MessageWindowTest, WindowTimerTicksUntilKilledAndReArmsWithTheNewPeriod)
 {
     ScriptedWindow window;

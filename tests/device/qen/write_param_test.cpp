@@ -234,6 +234,56 @@ TEST_F(Qen78Write, AClosingKeyThatNeverGetsThroughIsReported)
     EXPECT_FALSE(rig.frame.exclusive);
 }
 
+// A device object that goes ends its writing exchanges through their own ends: write access
+// that one has opened is closed while the link is there.
+class Qen78DeviceEnd : public Qen78Write {
+protected:
+    // Starts a write of 701, which the unit refuses at level 2, and ends the device once
+    // there is more on the wire.
+    void EndDeviceWhen(const std::function<bool()> &moment)
+    {
+        const CStringB value = Bytes({0x33});
+        ASSERT_TRUE(rig.device->SetParamValue(rig.page.handle(), WM_PARAMUPDATE, value, InvertBytes(value), 701,
+                                              ~701, 1, ~1, 0, ~0));
+        ASSERT_TRUE(processEventsUntil(moment)) << ErrorLines();
+        rig.device.reset();
+    }
+    bool EndsWithTheClosingKey() const
+    {
+        const auto wire = rig.Wire();
+        return wire.size() >= 3 && std::vector<std::string>(wire.end() - 3, wire.end()) == ClosingKey;
+    }
+};
+
+TEST_F(Qen78DeviceEnd, MidWriteTheClosingKeyGoesOutFirst)
+{
+    EndDeviceWhen([&] { return rig.CountOnWire(OpeningKey[0]) > 0; });
+    EXPECT_FALSE(rig.sim.unit().state.writeOpen);
+    EXPECT_TRUE(EndsWithTheClosingKey());
+    EXPECT_TRUE(rig.frame.logContains("Write access closed."));
+}
+
+TEST_F(Qen78DeviceEnd, AClosingKeyBeingRetriedStillGoesOut)
+{
+    const FastSequenceTimers fast(50);
+    rig.sim.addFault(sim::namedFault("refused-error-bit")->onParameter(83).on(sim::code::WriteParam).after(3).times(3));
+    EndDeviceWhen([&] { return rig.frame.logContains("did not take a byte of the closing key"); });
+    EXPECT_FALSE(rig.sim.unit().state.writeOpen);
+    EXPECT_TRUE(EndsWithTheClosingKey());
+    EXPECT_TRUE(rig.frame.logContains("Write access closed."));
+}
+
+// The wait is bounded: a key that cannot get through is given up and that is logged.
+TEST_F(Qen78DeviceEnd, AClosingKeyThatCannotGetThroughIsGivenUpAndLogged)
+{
+    const FastSequenceTimers fast(50);
+    rig.sim.addFault(sim::namedFault("refused-error-bit")->onParameter(83).on(sim::code::WriteParam).after(3).always());
+    EndDeviceWhen([&] { return rig.frame.logContains("did not take a byte of the closing key"); });
+    EXPECT_TRUE(rig.sim.unit().state.writeOpen);
+    EXPECT_TRUE(rig.frame.logContains("write access may still be open"));
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
 struct MidWriteFault {
     const char *name;
     std::function<sim::Fault()> fault;
