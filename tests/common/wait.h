@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/message_window.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <chrono>
 
@@ -15,17 +14,7 @@ namespace testing_support {
 template<class Condition>
 bool processEventsUntil(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(10))
 {
-    QDeadlineTimer timer(deadline);
-    // Waits for events rather than spinning; the tick bounds a wait for a condition that
-    // another thread changes without posting anything.
-    QTimer tick;
-    tick.start(5);
-    while (!condition()) {
-        if (timer.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return platform::runMessagesUntil(condition, deadline);
 }
 
 // Delivers whatever was posted to this thread's windows and objects so far: posted events go
