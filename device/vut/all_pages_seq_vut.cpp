@@ -37,18 +37,7 @@ int CAllPgSeqVut::Start(platform::WindowHandle caller, int lastPage)
     return 0;
 }
 
-platform::LResult CAllPgSeqVut::OnMessage(platform::Message &message)
-{
-    if (!Vut())
-        return 0;
-    if (message.id == WM_SEQLOOP)
-        OnSeqLoop();
-    else if (message.id == WM_PAGEDATA)
-        OnPageData(static_cast<std::uint32_t>(message.wParam));
-    return 0;
-}
-
-void CAllPgSeqVut::OnSeqLoop()
+void CAllPgSeqVut::OnSeqLoop(platform::WParam, platform::LParam)
 {
     if (m_pAutomat->IsCloseRequest()) {
         Report("OnSeqLoop", __LINE__, 0);
@@ -100,10 +89,10 @@ bool CAllPgSeqVut::NextPage()
     return true;
 }
 
-void CAllPgSeqVut::OnPageData(std::uint32_t key)
+void CAllPgSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
 {
     CStringB bytes;
-    if (TakeChunk(key, m_nPage, bytes) != Chunk::Taken)
+    if (id != WM_PAGEDATA || TakeChunk(key, m_nPage, bytes) != Chunk::Taken)
         return;
     CAutomatVut *device = Vut();
     if (m_Stage == Stage::DirectoryLength) {

@@ -23,14 +23,13 @@ public:
     static constexpr int FirstUnloadPage = 9;
 
 protected:
-    platform::LResult OnMessage(platform::Message &message) override;
+    void OnSeqLoop(platform::WParam, platform::LParam) override;
+    void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CAllPgSeqVut"; }
     void OnFailure() override;
 
 private:
     enum class Stage { DirectoryLength, Directory, Pages };
-    void OnSeqLoop();
-    void OnPageData(std::uint32_t key);
     // Asks for the next chunk of the current page, or moves on to the next page.
     void NextChunk();
     bool NextPage();

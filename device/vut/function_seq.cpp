@@ -17,6 +17,7 @@ constexpr platform::LParam AfterPause = 1;
 CFunctionSeq::CFunctionSeq(CAutomatVut *automat)
     : CVutSequence(automat, "FunctionSeq", 17)
 {
+    m_nReadReply = WM_PING;
 }
 
 int CFunctionSeq::Start(platform::WindowHandle caller, platform::MessageId msg, int nParNr, int nParNrInv, int nIx,
@@ -38,40 +39,24 @@ int CFunctionSeq::Start(platform::WindowHandle caller, platform::MessageId msg, 
     return 0;
 }
 
-platform::LResult CFunctionSeq::OnMessage(platform::Message &message)
+void CFunctionSeq::OnWriteReply(std::uint32_t key)
 {
-    if (!Vut())
-        return 0;
-    const auto key = static_cast<std::uint32_t>(message.wParam);
-    switch (message.id) {
-    case WM_SEQLOOP:
-        OnSeqLoop(message.lParam);
-        break;
-    case WM_PING:
-        OnData(key);
-        break;
-    case WM_DATASENT:
-        if (!m_bDone) {
-            OnDataSent(key);
-            break;
-        }
-        m_nAuftrag = key;
-        if (JobFailed(key)) {
-            Abandon("OnDataSent", __LINE__, TextSendData, m_nParNr, m_nParIx);
-            break;
-        }
-        // The unit has carried the function out: the device resets the operating mode and
-        // answers the caller.
-        ReleaseExclusive();
-        m_pAutomat->OnSeqFinished(this, m_nMsg, m_hCaller, CAutomatHul::EndResetOpMode, 0, false, 0);
-        break;
-    default:
-        break;
+    if (!m_bDone) {
+        OnDataSent(key);
+        return;
     }
-    return 0;
+    m_nAuftrag = key;
+    if (JobFailed(key)) {
+        Abandon("OnDataSent", __LINE__, TextSendData, m_nParNr, m_nParIx);
+        return;
+    }
+    // The unit has carried the function out: the device resets the operating mode and answers
+    // the caller.
+    ReleaseExclusive();
+    m_pAutomat->OnSeqFinished(this, m_nMsg, m_hCaller, CAutomatHul::EndResetOpMode, 0, false, 0);
 }
 
-void CFunctionSeq::OnSeqLoop(platform::LParam resume)
+void CFunctionSeq::OnSeqLoop(platform::WParam, platform::LParam resume)
 {
     const char *method = "OnSeqLoop";
     switch (m_nStep) {

@@ -16,12 +16,12 @@ public:
               std::uint8_t code1, std::uint8_t code2);
 
 protected:
-    platform::LResult OnMessage(platform::Message &message) override;
+    void OnSeqLoop(platform::WParam, platform::LParam resume) override;
+    void OnWriteReply(std::uint32_t key) override;
     const char *ClassName() const override { return "CFunctionSeq"; }
     void OnFailure() override;
 
 private:
-    void OnSeqLoop(platform::LParam resume);
 
     int m_nFunctionNr = 0;
     int m_nFunctionIx = 0;

@@ -43,16 +43,6 @@ int CPgSeqVut::Begin(platform::WindowHandle caller, platform::MessageId msg, int
     return 0;
 }
 
-platform::LResult CPgSeqVut::OnMessage(platform::Message &message)
-{
-    if (!Vut())
-        return 0;
-    if (message.id == WM_SEQLOOP)
-        NextChunk();
-    else if (message.id == WM_PAGEDATA)
-        OnPageData(static_cast<std::uint32_t>(message.wParam));
-    return 0;
-}
 
 void CPgSeqVut::NextChunk()
 {
@@ -63,9 +53,9 @@ void CPgSeqVut::NextChunk()
     RequestChunk(m_nPage, m_Chunks.Next());
 }
 
-void CPgSeqVut::OnPageData(std::uint32_t key)
+void CPgSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
 {
-    if (TakeChunk(key, m_nPage, m_sPage) != Chunk::Taken)
+    if (id != WM_PAGEDATA || TakeChunk(key, m_nPage, m_sPage) != Chunk::Taken)
         return;
     if (!m_Chunk.last) {
         Vut()->OnSeqDone1(this, m_hCaller, WM_ALLPGLNG, static_cast<platform::WParam>(m_nPage), m_Chunk.count, true);

@@ -20,14 +20,14 @@ public:
     int StartErrorHistory(platform::WindowHandle caller, platform::MessageId msg, int newest);
 
 protected:
-    platform::LResult OnMessage(platform::Message &message) override;
+    void OnSeqLoop(platform::WParam, platform::LParam) override { NextChunk(); }
+    void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CPgSeqVut"; }
     void OnFailure() override;
 
 private:
     int Begin(platform::WindowHandle caller, platform::MessageId msg, int page);
     void NextChunk();
-    void OnPageData(std::uint32_t key);
     void Deliver();
 
     bool m_bHistory;

@@ -31,15 +31,10 @@ int CRParamSeqVut::Start(platform::WindowHandle caller, platform::MessageId msg,
     return result;
 }
 
-platform::LResult CRParamSeqVut::OnMessage(platform::Message &message)
+void CRParamSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
 {
-    if (message.id == WM_DATAREADY && Vut())
-        OnDataReady(static_cast<std::uint32_t>(message.wParam));
-    return 0;
-}
-
-void CRParamSeqVut::OnDataReady(std::uint32_t key)
-{
+    if (id != WM_DATAREADY)
+        return;
     m_nAuftrag = key;
     Log("OnDataReady", __LINE__, "Received.");
     const int n = Fetch(RCV_PARA, key);

@@ -14,11 +14,10 @@ public:
     int Start(platform::WindowHandle caller, platform::MessageId msg, int nParNr, int nParNrInv, int nIx, int nIxInv);
 
 protected:
-    platform::LResult OnMessage(platform::Message &message) override;
+    void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CRParamSeqVut"; }
     void OnFailure() override;
 
 private:
-    void OnDataReady(std::uint32_t key);
     bool m_bStarted = false;
 };

@@ -54,29 +54,13 @@ int CUnLockSeqVut::NextStep(int step, int stepInv, bool forced)
     return 0;
 }
 
-platform::LResult CUnLockSeqVut::OnMessage(platform::Message &message)
+void CUnLockSeqVut::OnWriteReply(std::uint32_t key)
 {
-    if (!Vut())
-        return 0;
-    const auto key = static_cast<std::uint32_t>(message.wParam);
-    switch (message.id) {
-    case WM_SEQLOOP:
-        OnSeqLoop(static_cast<int>(message.lParam), message.wParam == AfterPause);
-        break;
-    case WM_PAGEDATA:
-        OnReadReply(key);
-        break;
-    case WM_DATASENT:
-        m_nAuftrag = key;
-        if (JobFailed(key))
-            Abandon("OnWriteReply", __LINE__, TextSendData, m_nParNr, m_nParIx);
-        else
-            PostSeqLoop(0, m_nStep);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    m_nAuftrag = key;
+    if (JobFailed(key))
+        Abandon("OnWriteReply", __LINE__, TextSendData, m_nParNr, m_nParIx);
+    else
+        PostSeqLoop(0, m_nStep);
 }
 
 bool CUnLockSeqVut::PathIntact(const char *method, int line)
@@ -99,9 +83,11 @@ int CUnLockSeqVut::SendCode(const char *method, int which)
     return SendByte(method, static_cast<std::uint8_t>(codes[which]));
 }
 
-void CUnLockSeqVut::OnSeqLoop(int step, bool afterPause)
+void CUnLockSeqVut::OnSeqLoop(platform::WParam wParam, platform::LParam lParam)
 {
     const char *method = "OnSeqLoop";
+    const int step = static_cast<int>(lParam);
+    const bool afterPause = wParam == AfterPause;
     if (step != m_nStep) {
         StepPending(method, __LINE__);
         return;
@@ -195,8 +181,10 @@ void CUnLockSeqVut::OnSeqLoop(int step, bool afterPause)
     }
 }
 
-void CUnLockSeqVut::OnReadReply(std::uint32_t key)
+void CUnLockSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
 {
+    if (id != WM_PAGEDATA)
+        return;
     m_nAuftrag = key;
     const int n = Fetch(RCV_PARA, key);
     if (n < 0) {

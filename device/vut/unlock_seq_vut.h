@@ -20,13 +20,13 @@ public:
     int NextStep(int step, int stepInv, bool forced);
 
 protected:
-    platform::LResult OnMessage(platform::Message &message) override;
+    void OnSeqLoop(platform::WParam afterPause, platform::LParam step) override;
+    void OnWriteReply(std::uint32_t key) override;
+    void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CUnLockSeqVut"; }
     void OnFailure() override;
 
 private:
-    void OnSeqLoop(int step, bool afterPause);
-    void OnReadReply(std::uint32_t key);
     bool PathIntact(const char *method, int line);
     int SendCode(const char *method, int which);
 

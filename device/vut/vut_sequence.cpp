@@ -18,6 +18,22 @@ CVutSequence::~CVutSequence()
     ReleaseKey();
 }
 
+platform::LResult CVutSequence::OnMessage(platform::Message &message)
+{
+    if (!Vut())
+        return 0;
+    const auto key = static_cast<std::uint32_t>(message.wParam);
+    if (message.id == WM_SEQLOOP)
+        OnSeqLoop(message.wParam, message.lParam);
+    else if (message.id == m_nReadReply && m_nReadReply != 0)
+        OnData(key);
+    else if (message.id == WM_DATASENT)
+        OnWriteReply(key);
+    else
+        OnAnswer(message.id, key);
+    return 0;
+}
+
 CAutomatVut *CVutSequence::Vut() const
 {
     return static_cast<CAutomatVut *>(m_pAutomat);

@@ -25,6 +25,15 @@ public:
     ~CVutSequence() override;
 
 protected:
+    // Every message passes here; once the device has gone nothing runs any more. WM_SEQLOOP
+    // runs the steps, the generic read reply (m_nReadReply) and WM_DATASENT go to their
+    // handlers, anything else to OnAnswer.
+    platform::LResult OnMessage(platform::Message &message) final;
+    virtual void OnSeqLoop(platform::WParam, platform::LParam) {}
+    virtual void OnWriteReply(std::uint32_t key) { OnDataSent(key); }
+    virtual void OnAnswer(platform::MessageId, std::uint32_t) {}
+    platform::MessageId m_nReadReply = 0;
+
     // The device, or null once the device has gone.
     CAutomatVut *Vut() const;
     // The parameter number of a reference of the unit's table (0 once the device has gone).

@@ -16,6 +16,7 @@ constexpr int PasswordField = 8;
 CWParamSeqVut::CWParamSeqVut(CAutomatVut *automat, int controlId)
     : CVutSequence(automat, "WParamSeq", controlId)
 {
+    m_nReadReply = WM_REQDATA;
 }
 
 int CWParamSeqVut::Start(platform::WindowHandle caller, platform::MessageId msg, int nParNr, int nParNrInv, int nIx,
@@ -39,32 +40,7 @@ int CWParamSeqVut::Start(platform::WindowHandle caller, platform::MessageId msg,
     return 0;
 }
 
-platform::LResult CWParamSeqVut::OnMessage(platform::Message &message)
-{
-    if (!Vut())
-        return 0;
-    const auto key = static_cast<std::uint32_t>(message.wParam);
-    switch (message.id) {
-    case WM_SEQLOOP:
-        OnSeqLoop();
-        break;
-    case WM_REQDATA:
-        OnData(key);
-        break;
-    case WM_DATASENT:
-    case WM_PWDTEXT:
-        OnDataSent(key);
-        break;
-    case WM_PARAMUPDATE:
-        OnReadBack(key);
-        break;
-    default:
-        break;
-    }
-    return 0;
-}
-
-void CWParamSeqVut::OnSeqLoop()
+void CWParamSeqVut::OnSeqLoop(platform::WParam, platform::LParam)
 {
     const char *method = "OnSeqLoop";
     switch (m_nStep) {
@@ -132,8 +108,14 @@ void CWParamSeqVut::AdoptPassword()
         m_pErrorHandler->SetPwdData(login.Pwd.data(), login.PwdInv.data(), login.nLen);
 }
 
-void CWParamSeqVut::OnReadBack(std::uint32_t key)
+void CWParamSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
 {
+    if (id == WM_PWDTEXT) {
+        OnDataSent(key);
+        return;
+    }
+    if (id != WM_PARAMUPDATE)
+        return;
     m_nAuftrag = key;
     const int n = Fetch(RCV_PARA, key);
     if (n < 0) {

@@ -18,13 +18,12 @@ public:
               const CStringB &value, const CStringB &valueInv, bool password, bool keepPasswordText);
 
 protected:
-    platform::LResult OnMessage(platform::Message &message) override;
+    void OnSeqLoop(platform::WParam, platform::LParam) override;
+    void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CWParamSeqVut"; }
     void OnFailure() override;
 
 private:
-    void OnSeqLoop();
-    void OnReadBack(std::uint32_t key);
     void AdoptPassword();
 
     int m_nCallerNr = 0;
