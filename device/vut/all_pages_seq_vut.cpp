@@ -151,7 +151,7 @@ void CAllPgSeqVut::Complete()
                               static_cast<std::uint16_t>(m_nPage - 1));
 }
 
-void CAllPgSeqVut::OnFailure()
+void CAllPgSeqVut::OnFailure(int, int, int)
 {
     CAutomatVut *device = Vut();
     if (!device)

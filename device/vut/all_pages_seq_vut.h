@@ -26,7 +26,7 @@ protected:
     void OnSeqLoop(platform::WParam, platform::LParam) override;
     void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CAllPgSeqVut"; }
-    void OnFailure() override;
+    void OnFailure(int code, int nParNr, int nIx) override;
 
 private:
     enum class Stage { DirectoryLength, Directory, Pages };

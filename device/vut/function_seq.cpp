@@ -61,9 +61,7 @@ void CFunctionSeq::OnSeqLoop(platform::WParam, platform::LParam resume)
     const char *method = "OnSeqLoop";
     switch (m_nStep) {
     case 0:
-        TakeExclusive();
-        Pending();
-        Issued(ReadConfirmation(method, WM_PING), 1, 0);
+        OpenSeries(method, WM_PING);
         return;
     case 1:
         Request(m_nFunctionNr, m_nFunctionIx, WM_DATASENT);
@@ -91,7 +89,7 @@ void CFunctionSeq::OnSeqLoop(platform::WParam, platform::LParam resume)
     }
 }
 
-void CFunctionSeq::OnFailure()
+void CFunctionSeq::OnFailure(int, int, int)
 {
     platform::postMessage(m_hCaller, m_nMsg, 0, 0);
 }

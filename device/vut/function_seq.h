@@ -19,7 +19,7 @@ protected:
     void OnSeqLoop(platform::WParam, platform::LParam resume) override;
     void OnWriteReply(std::uint32_t key) override;
     const char *ClassName() const override { return "CFunctionSeq"; }
-    void OnFailure() override;
+    void OnFailure(int code, int nParNr, int nIx) override;
 
 private:
 

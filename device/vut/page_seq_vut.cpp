@@ -79,7 +79,7 @@ void CPgSeqVut::Deliver()
     device->OnErrorHistoryDone(this, m_hCaller, m_nMsg, std::move(history));
 }
 
-void CPgSeqVut::OnFailure()
+void CPgSeqVut::OnFailure(int, int, int)
 {
     if (CAutomatVut *device = Vut())
         device->OnSeqDone1(nullptr, m_hCaller, m_nMsg, 0, 0, false);

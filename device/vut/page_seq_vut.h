@@ -23,7 +23,7 @@ protected:
     void OnSeqLoop(platform::WParam, platform::LParam) override { NextChunk(); }
     void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CPgSeqVut"; }
-    void OnFailure() override;
+    void OnFailure(int code, int nParNr, int nIx) override;
 
 private:
     int Begin(platform::WindowHandle caller, platform::MessageId msg, int page);

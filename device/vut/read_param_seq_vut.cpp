@@ -52,7 +52,7 @@ void CRParamSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
     Vut()->OnValueReady(this, m_nMsg, key, value, valueInv, m_hCaller, m_nParNr, m_nParIx);
 }
 
-void CRParamSeqVut::OnFailure()
+void CRParamSeqVut::OnFailure(int, int, int)
 {
     if (m_bStarted && Vut())
         Vut()->OnValueReady(nullptr, m_nMsg, m_nAuftrag, {}, {}, m_hCaller, m_nParNr, m_nParIx);

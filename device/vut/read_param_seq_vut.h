@@ -16,7 +16,7 @@ public:
 protected:
     void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CRParamSeqVut"; }
-    void OnFailure() override;
+    void OnFailure(int code, int nParNr, int nIx) override;
 
 private:
     bool m_bStarted = false;

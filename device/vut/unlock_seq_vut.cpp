@@ -98,9 +98,7 @@ void CUnLockSeqVut::OnSeqLoop(platform::WParam wParam, platform::LParam lParam)
     case Begin:
         if (!PathIntact(method, __LINE__))
             return;
-        TakeExclusive();
-        Pending();
-        Issued(ReadConfirmation(method, WM_PAGEDATA, 1), Code1, 1);
+        OpenSeries(method, WM_PAGEDATA, 1, Code1);
         return;
     case Code1:
         if (!Verify(1, method, __LINE__))
@@ -155,8 +153,7 @@ void CUnLockSeqVut::OnSeqLoop(platform::WParam wParam, platform::LParam lParam)
     case Confirm:
         if (!Verify(6, method, __LINE__))
             return;
-        Pending();
-        Issued(SendConfirmation(method, WM_DATASENT), ReadState, 7);
+        CloseSeries(method, WM_DATASENT, ReadState, 7);
         return;
     case ReadState:
         ReleaseExclusive();
@@ -196,7 +193,7 @@ void CUnLockSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
     PostSeqLoop(0, m_nStep);
 }
 
-void CUnLockSeqVut::OnFailure()
+void CUnLockSeqVut::OnFailure(int, int, int)
 {
     // The caller hears the end of the exchange; the unit has not been released.
     if (!m_bEnded)

@@ -24,7 +24,7 @@ protected:
     void OnWriteReply(std::uint32_t key) override;
     void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CUnLockSeqVut"; }
-    void OnFailure() override;
+    void OnFailure(int code, int nParNr, int nIx) override;
 
 private:
     bool PathIntact(const char *method, int line);

@@ -148,6 +148,24 @@ int CVutSequence::SendConfirmation(const char *method, platform::MessageId reply
     return SendByte(method, static_cast<std::uint8_t>(m_cConfirm + offset), 1);
 }
 
+void CVutSequence::OpenSeries(const char *method, platform::MessageId reply, int nPrio, int nextStep)
+{
+    TakeExclusive();
+    Pending();
+    Issued(ReadConfirmation(method, reply, nPrio), nextStep, 1);
+}
+
+void CVutSequence::CloseSeries(const char *method, platform::MessageId reply, int nextStep, int letter)
+{
+    Pending();
+    Issued(SendConfirmation(method, reply), nextStep, letter);
+}
+
+bool CVutSequence::StageReady(int letters, const char *method, int line)
+{
+    return StepIntact(method, line) && Verify(letters, method, line);
+}
+
 int CVutSequence::OnData(std::uint32_t key)
 {
     m_nAuftrag = key;
@@ -241,9 +259,16 @@ void CVutSequence::Abandon(const char *method, int line, int code, int nParNr, i
 {
     if (IsDestroyed())
         return;
-    OnFailure();
+    OnFailure(code, nParNr, nIx);
     ReleaseKey();
     Fail(method, line, code, nParNr, nIx);
+}
+
+void CVutSequence::NotifyCaller(int code, int nParNr, int nIx)
+{
+    if (m_pAutomat && m_hCaller != m_pAutomat->m_pParent)
+        platform::postMessage(m_hCaller, WM_ERROR, static_cast<platform::WParam>(code),
+                              m_pAutomat->GetParamKey(nParNr, nIx));
 }
 
 void CVutSequence::OnAbort()

@@ -67,6 +67,14 @@ protected:
     int ReadConfirmation(const char *method, platform::MessageId reply, int nPrio = 0);
     int SendConfirmation(const char *method, platform::MessageId reply);
     std::uint8_t m_cConfirm = 0;
+    // The first step of a series of writes: exclusive mode, then the confirmation read; the
+    // next step and the first letter follow once it went out.
+    void OpenSeries(const char *method, platform::MessageId reply, int nPrio = 0, int nextStep = 1);
+    // The step after the last write: the confirmation write, then that step and letter.
+    void CloseSeries(const char *method, platform::MessageId reply, int nextStep, int letter);
+    // A step of a traced exchange may run: its step is intact and the trace holds the letters
+    // of the stages before it (a failure has ended the exchange).
+    bool StageReady(int letters, const char *method, int line);
 
     // The generic read reply: fetches the bytes, keeps data byte 1 as the confirmation byte
     // and posts the next run of the steps. What the fetch gave; a failed read fails the
@@ -94,7 +102,9 @@ protected:
     // and the sequence ends.
     void Abandon(const char *method, int line, int code, int nParNr = 0, int nIx = 0);
     void FailCheck(const char *method, int line, int code) override { Abandon(method, line, code); }
-    virtual void OnFailure() {}
+    virtual void OnFailure(int /*code*/, int /*nParNr*/, int /*nIx*/) {}
+    // The caller gets the failure as the device's parent does: WM_ERROR (code, parameter key).
+    void NotifyCaller(int code, int nParNr, int nIx);
     // The link lost the request: the exchange fails.
     void OnAbort() override;
 

@@ -55,26 +55,22 @@ void CWParamSeqVut::OnSeqLoop(platform::WParam, platform::LParam)
         // Nothing is sent for a value that does not fit: not even the confirmation read.
         if (!m_bPassword && !ValueFits(method, m_nCallerNr, m_nCallerIx, m_sValue))
             return;
-        TakeExclusive();
-        Pending();
-        Issued(ReadConfirmation(method, WM_REQDATA), 1, 1);
+        OpenSeries(method, WM_REQDATA);
         return;
     case 1:
-        if (!StepIntact(method, __LINE__) || !Verify(1, method, __LINE__))
+        if (!StageReady(1, method, __LINE__))
             return;
         Request(m_nCallerNr, m_nCallerIx, m_bPassword ? WM_PWDTEXT : WM_DATASENT);
         Pending();
         Issued(SendData(method, m_sValue, m_sValueInv, 0, false, m_bPassword ? TRM_SET_PASSWORT : TRM_PARA), 2, 2);
         return;
     case 2:
-        if (!StepIntact(method, __LINE__) || !Verify(2, method, __LINE__))
-            return;
-        Pending();
-        Issued(SendConfirmation(method, WM_DATASENT), 3, 3);
+        if (StageReady(2, method, __LINE__))
+            CloseSeries(method, WM_DATASENT, 3, 3);
         return;
     case 3:
         ReleaseExclusive();
-        if (!StepIntact(method, __LINE__) || !Verify(3, method, __LINE__))
+        if (!StageReady(3, method, __LINE__))
             return;
         if (m_bPassword && m_bKeepPasswordText)
             AdoptPassword();
@@ -126,7 +122,7 @@ void CWParamSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
     Vut()->OnValueReady(this, m_nMsg, key, Received(n), ReceivedInv(n), m_hCaller, m_nCallerNr, m_nCallerIx);
 }
 
-void CWParamSeqVut::OnFailure()
+void CWParamSeqVut::OnFailure(int, int, int)
 {
     if (CAutomatVut *device = Vut())
         device->OnValueReady(nullptr, m_nMsg, m_nAuftrag, {}, {}, m_hCaller, m_nCallerNr, m_nCallerIx);

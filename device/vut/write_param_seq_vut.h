@@ -21,7 +21,7 @@ protected:
     void OnSeqLoop(platform::WParam, platform::LParam) override;
     void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CWParamSeqVut"; }
-    void OnFailure() override;
+    void OnFailure(int code, int nParNr, int nIx) override;
 
 private:
     void AdoptPassword();

@@ -72,6 +72,7 @@ TEST_P(VutFunction, WritesTwoCodesASecondApartInsideTheConfirmation)
     EXPECT_EQ(rig.Locked(), c.lockedAfter) << c.what;
     EXPECT_TRUE(rig.Errors().empty());
     EXPECT_GE(rig.frame.exclusiveStarts, 1);
+    EXPECT_EQ(rig.device->opModeResets, 1) << "the device resets the operating mode and answers";
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, VutFunction,

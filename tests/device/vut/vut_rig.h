@@ -27,7 +27,47 @@ inline CStringB Word(int value)
     return bytes;
 }
 
-class VutRig : public device_testing::BusRig<CAutomatVut> {
+// The device object as the program has it; what it hears of the curve sequences and of the
+// function ends is kept as well.
+class VutDevice : public CAutomatVut {
+public:
+    struct CouplPoint {
+        platform::WindowHandle caller;
+        platform::MessageId msg;
+        int point;
+        std::uint16_t fuel, fuelInv, air, airInv, vsd, vsdInv;
+        bool readOnly, noDrive;
+    };
+    struct Drive {
+        platform::MessageId msg;
+        std::uint16_t value;
+        bool done;
+    };
+    std::vector<CouplPoint> points;
+    std::vector<Drive> drives;
+    int opModeResets = 0;
+
+    void OnGetCouplPoint(Window window, Window caller, MessageId msg, int point, std::uint16_t fuel,
+                         std::uint16_t fuelInv, std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd,
+                         std::uint16_t vsdInv, bool readOnly, bool noDrive) override
+    {
+        points.push_back({caller, msg, point, fuel, fuelInv, air, airInv, vsd, vsdInv, readOnly, noDrive});
+        CAutomatVut::OnGetCouplPoint(window, caller, msg, point, fuel, fuelInv, air, airInv, vsd, vsdInv, readOnly,
+                                     noDrive);
+    }
+    void OnDriveToPoint(Window caller, MessageId msg, std::uint16_t value, bool done) override
+    {
+        drives.push_back({msg, value, done});
+        CAutomatVut::OnDriveToPoint(caller, msg, value, done);
+    }
+    int ResetOpMode(Window caller, MessageId msg) override
+    {
+        ++opModeResets;
+        return CAutomatVut::ResetOpMode(caller, msg);
+    }
+};
+
+class VutRig : public device_testing::BusRig<VutDevice> {
 public:
     explicit VutRig(sim::UnitModel unit = sim::vutUnit())
         : BusRig(std::move(unit))
