@@ -145,7 +145,7 @@ TEST(VutReadCurvePointFailure, AColumnThatFailsIsUnsetNotZero)
     EXPECT_EQ(p.fuel, 40);
     EXPECT_EQ(p.air, 0xFFFF);
     EXPECT_EQ(p.airInv, 0);
-    EXPECT_TRUE(rig.HasError(65129));
+    EXPECT_TRUE(processEventsUntil([&] { return rig.HasError(65129); }));
 }
 
 TEST(VutReadCurvePointOffline, TakesTheColumnsFromTheUnloadFile)

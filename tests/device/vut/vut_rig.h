@@ -119,12 +119,15 @@ public:
             errors.emplace_back(static_cast<int>(g.wParam), static_cast<int>(g.lParam));
         return errors;
     }
+    // Waits for the parent to get that error report.
     bool HasError(int code) const
     {
-        for (const auto &[c, key] : Errors())
-            if (c == code)
-                return true;
-        return false;
+        return processEventsUntil([&] {
+            for (const auto &[c, key] : Errors())
+                if (c == code)
+                    return true;
+            return false;
+        });
     }
     std::vector<std::string> WireWith(const std::string &part) const
     {
