@@ -1,5 +1,6 @@
 #include "reports/report_renderer.h"
 
+#include "device/device_state.h"
 #include "device/param_info.h"
 #include "foundation/translation.h"
 #include "reports/print_list.h"
@@ -16,11 +17,6 @@ constexpr int SingleLine = Qt::TextSingleLine | Qt::AlignVCenter;
 constexpr int ParamLine = 55;
 // Read access level 4 belongs to the maker's own staff: never in a report.
 constexpr int HighestReportedReadLevel = 3;
-
-// Family bytes of the device-state register.
-constexpr int FamilyQen = 1;
-constexpr int FamilyQen78 = 4;
-constexpr int FamilyQad = 99;
 
 enum class TableKind { Plain, Frame, ErrorHistory, LargeErrorHistory };
 
@@ -68,7 +64,7 @@ bool CReportPageRenderer::IndexRuleHolds(const CParamInfo &info, int requested) 
     const int described = info.nParIdx;
     const bool elements = info.cElements > 1 && described >= 0;
     const int family = m_source ? m_source->Family() : -1;
-    if (family == FamilyQen || family == FamilyQad)
+    if (family == device_state::FamilyQen || family == device_state::FamilyQad)
         return described == requested || (elements && requested != 0) || (described == -1 && requested == 0);
     return described == requested || elements || (described == -1 && requested >= 0);
 }
@@ -147,7 +143,7 @@ void CReportPageRenderer::ErrorHistory(IPrintList &list, bool large)
         print(F50B, F50, 55);
     } else {
         // The long descriptions of the Qen7..8 history need room.
-        if (columns > 5 && m_source && m_source->Family() == FamilyQen78) {
+        if (columns > 5 && m_source && m_source->Family() == device_state::FamilyQen78) {
             first.emplace(list, 2, list.ColumnWidth(2) + 20);
             second.emplace(list, columns - 1, list.ColumnWidth(columns - 1) + 300);
         }
