@@ -1,14 +1,19 @@
 #include "app/torva_app.h"
 #include "pages/page_set.h"
+#include "reports/print_service.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    CTorvaApp *running = nullptr;
+    CPrintService printing([&running] { return running ? running->MainFrame() : nullptr; });
     tAppEnvironment environment;
     environment.frame.pageMaker = MakePage;
+    environment.frame.printService = &printing;
     CTorvaApp app(std::move(environment));
+    running = &app;
     if (!app.InitInstance())
         return 0;
     const int result = QApplication::exec();

@@ -260,6 +260,8 @@ void CPrintView::OnEndPrinting()
     m_scratchPainter.reset();
     m_scratchImage.reset();
     m_bCounting = false;
+    if (m_hideBusyIndicator)
+        m_hideBusyIndicator();
 }
 
 void CPrintView::DrawLogo(CPrintDC &dc, const PrintRect &rect)

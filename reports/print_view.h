@@ -117,6 +117,8 @@ public:
     std::unique_ptr<IPageSheet> m_pSheet;
     // The time printed in the page header.
     Clock m_clock;
+    // Hides the program's busy indicator once the pages are rendered.
+    std::function<void()> m_hideBusyIndicator;
 
     // Pagination: the page the next OnPrint renders (back to 1 when the document is
     // complete), the list of a multi-list sheet being printed, the row where an interrupted
