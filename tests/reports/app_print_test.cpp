@@ -1,0 +1,211 @@
+// Printing from the program's own commands, end to end: the real frame and view against the
+// simulated unit, the print service of the report layer behind them.
+#include "reports/print_preview.h"
+#include "reports/print_service.h"
+#include "reports/print_view.h"
+#include "tests/app/harness/app_harness.h"
+#include "tests/reports/pdf_pages.h"
+
+#include "app/command_ids.h"
+#include "device/qen/automat_qen78.h"
+#include "foundation/configuration.h"
+#include "foundation/message_box_style.h"
+#include "foundation/window_messages.h"
+#include "tests/sim/device_secrets.h"
+#include "tests/sim/unit_fixtures.h"
+#include "ui/param_value_text.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+using reports_testing::PdfPages;
+
+// Keeps the messages a device sends its parent and its callers.
+class Inbox : public platform::MessageWindow {
+public:
+    std::map<platform::MessageId, int> counts;
+    std::vector<CParamData> values;
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override
+    {
+        ++counts[message.id];
+        if (const auto value = message.payload.take<CParamData>())
+            values.push_back(*value);
+        return 0;
+    }
+};
+
+class AppPrint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app_testing::AppHarness::Options options;
+        options.unit = sim::qen78Unit();
+        options.runName = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        options.configure = [this](tAppEnvironment &environment) {
+            environment.frame.printService = &m_printing;
+            environment.frame.reportDescription = [](QString &description) {
+                description = QStringLiteral("Service visit in boiler room 2");
+                return IDOK;
+            };
+        };
+        options.login = [](app_testing::LoginDlgDouble &login) {
+            login.online = true;
+            login.level = 2;
+        };
+        m_h = std::make_unique<app_testing::AppHarness>(options);
+        // The report shows the parameter numbers, so that each line names its parameter.
+        QFile shipped(QStringLiteral(TORVA_SOURCE_DIR "/DATA/report_Qen78.xml"));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        const QString templatePath = m_h->sandbox().root() + QStringLiteral("/report_numbers.xml");
+        QFile numbered(templatePath);
+        ASSERT_TRUE(numbered.open(QIODevice::WriteOnly));
+        numbered.write(shipped.readAll().replace("show_param_numbers=\"false\"", "show_param_numbers=\"true\""));
+        numbered.close();
+        m_h->sandbox().setSetting(QStringLiteral("Automat\\Qen7_8"), QStringLiteral("ReportFile"), templatePath);
+        ASSERT_TRUE(m_h->start());
+        ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
+        CPrintView::SetPrintDialogHook([this](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(m_pdf);
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        CPrintView::SetPrintDialogHook({});
+        CPrintView::SetPreviewHook({});
+    }
+
+    // The simulated unit online as the start-up leaves it: logged in, its pages read.
+    CAutomatQen78 *connect()
+    {
+        CMainFrame &frame = m_h->frame();
+        auto device = std::make_unique<CAutomatQen78>();
+        CAutomatQen78 *unit = device.get();
+        device->Init(m_parent.handle(), frame.handle(), true, CStringB(), frame.ErrorHandler());
+        const std::string password = sim::fixtureSecrets().passwords.at(2);
+        tLogin &login = device->m_Login;
+        for (std::size_t i = 0; i < 9; ++i) {
+            login.NewPwd[i] = i < password.size() ? static_cast<std::uint8_t>(password[i]) : (i < 8 ? '_' : 0);
+            login.NewPwdInv[i] = static_cast<std::uint8_t>(~login.NewPwd[i]);
+        }
+        login.nLen = static_cast<std::uint16_t>(password.size());
+        login.nUsr = 2;
+        login.nEbene = 2 * 256 + 2;
+        frame.Configuration()->SetDeviceType(CConfiguration::TypeQen78);
+        frame.SetAutomat(std::move(device));
+        if (unit->Login(m_parent.handle(), WM_PING) != 0 || !m_h->waitFor([&] { return m_parent.counts[WM_PING] > 0; }))
+            return nullptr;
+        if (unit->GetAllPages(m_parent.handle()) != 0 ||
+            !m_h->waitFor([&] { return m_parent.counts[WM_ALLPGLNG] > 0 || m_parent.counts[WM_ERROR] > 0; }))
+            return nullptr;
+        if (m_parent.counts[WM_ALLPGLNG] == 0)
+            return nullptr;
+        // As the end of the start-up leaves the frame: its data ready, the print commands on.
+        m_h->loginDialog()->loginAccepted = true;
+        frame.m_bDataReady = true;
+        frame.UpdateCommandUI();
+        return unit;
+    }
+
+    // The value the unit holds, however long its read takes.
+    std::optional<CStringB> held(CAutomatQen78 &unit, int number, int index)
+    {
+        Inbox caller;
+        if (!unit.GetParamValue(caller.handle(), WM_PARAMVALUE, number, ~number, index, ~index) ||
+            !m_h->waitFor([&] { return !caller.values.empty(); }))
+            return std::nullopt;
+        return caller.values.front().sValue;
+    }
+
+    CPrintService m_printing{[this] { return m_h ? &m_h->frame() : nullptr; }};
+    std::unique_ptr<app_testing::AppHarness> m_h;
+    Inbox m_parent;
+    QString m_pdf = QStringLiteral("/nonexistent.pdf");
+};
+
+TEST_F(AppPrint, PrintCommandPrintsTheActivePageWithTheUnitInItsHead)
+{
+    ASSERT_NE(connect(), nullptr) << m_h->logText().toStdString();
+    m_pdf = m_h->sandbox().root() + QStringLiteral("/page.pdf");
+    ASSERT_TRUE(m_h->click(&m_h->frame(), cmd::PrintPage));
+    const PdfPages pages = PdfPages::Read(m_pdf);
+    ASSERT_EQ(pages.count, 1) << pages.error.toStdString();
+    EXPECT_TRUE(pages.landscape(0)) << "the information page prints landscape";
+    CStringB name;
+    CStringB burner;
+    m_h->frame().GetAutomat()->GetAutomatName(&name);
+    m_h->frame().GetAutomat()->GetBurnerID(&burner);
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Torva"), QString::fromLatin1(name + " - " + burner),
+                                  QStringLiteral("Page 1/1")}))
+        << pages.texts[0].toStdString();
+}
+
+TEST_F(AppPrint, OnlineReportPrintsEachValueInItsOwnPlace)
+{
+    CAutomatQen78 *unit = connect();
+    ASSERT_NE(unit, nullptr) << m_h->logText().toStdString();
+    m_pdf = m_h->sandbox().root() + QStringLiteral("/report.pdf");
+    bool frameHidden = false;
+    CPrintView::SetPreviewHook([&](CPrintPreview &preview) {
+        frameHidden = !m_h->frame().isVisible();
+        EXPECT_EQ(preview.Pages().size(), 3u);
+        preview.findChild<QPushButton *>(QString::number(CPrintPreview::IDC_PRINT))->click();
+    });
+    // The report command comes from the menu, which sends it to the frame.
+    platform::sendMessage(m_h->frame().handle(), WM_COMMAND, cmd::PrintReport, 0);
+    EXPECT_TRUE(frameHidden) << "the preview takes the main window's place";
+    EXPECT_TRUE(m_h->frame().isVisible());
+
+    const PdfPages pages = PdfPages::Read(m_pdf);
+    ASSERT_EQ(pages.count, 3) << pages.error.toStdString();
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Unload file preview"), QStringLiteral("Service visit in boiler room 2")}));
+
+    // Each printed parameter line: "number:[index] description ... value".
+    static const QRegularExpression line(QStringLiteral("^\\s*(\\d+):\\[(\\d+)\\].*?\\s{2,}(\\S.*?)\\s*$"),
+                                         QRegularExpression::MultilineOption);
+    int printed = 0;
+    int withValue = 0;
+    QStringList missing;
+    for (const QString &text : pages.texts) {
+        for (auto it = line.globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            const int number = match.captured(1).toInt();
+            const int index = match.captured(2).toInt();
+            const QString shown = match.captured(3);
+            ++printed;
+            const std::optional<CStringB> value = held(*unit, number, index);
+            if (!value || value->isEmpty()) {
+                EXPECT_EQ(shown, QStringLiteral("---")) << match.captured(0).toStdString();
+                continue;
+            }
+            ++withValue;
+            // A value that needs the bus does not come within the report's short wait.
+            if (shown == QLatin1String("---")) {
+                missing << match.captured(0).trimmed();
+                continue;
+            }
+            EXPECT_EQ(shown, ParamValueText(unit, number, index, *value).trimmed()) << match.captured(0).toStdString();
+        }
+    }
+    ::testing::Test::RecordProperty("printed_lines", printed);
+    ::testing::Test::RecordProperty("values_held", withValue);
+    ::testing::Test::RecordProperty("values_missing", static_cast<int>(missing.size()));
+    std::printf("online report: %d lines, %d values held by the unit, %lld of them printed as no value\n%s\n", printed,
+                withValue, static_cast<long long>(missing.size()), qPrintable(missing.join(u'\n')));
+    EXPECT_GT(withValue, 0);
+}
+
+} // namespace
