@@ -105,6 +105,19 @@ bool CAutomatHul::IsDeviceConnected()
     return SendToFrame(WM_DEVICESTATE, 0, device_state::IsReady, 0) == 1;
 }
 
+bool CAutomatHul::SetDeviceKeys(const tDeviceKeys &keys)
+{
+    for (const QByteArray *bytes : {&keys.openKey, &keys.closeKey, &keys.unlockCode, &keys.lockCode,
+                                    &keys.releaseConfirmed, &keys.releaseDirect}) {
+        if (bytes->size() != tDeviceKeys::Length) {
+            Log("CAutomatHul::SetDeviceKeys", __LINE__, 0, "Keys refused: every key and code has three bytes.");
+            return false;
+        }
+    }
+    m_Keys = keys;
+    return true;
+}
+
 bool CAutomatHul::IsOutOfRange(int nParNr, int nIx, const CStringB &value, std::int32_t &v, std::int32_t &min,
                                std::int32_t &max, bool acceptInvalid)
 {

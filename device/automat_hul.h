@@ -2,6 +2,7 @@
 
 #include "device/automat.h"
 #include "device/device_export.h"
+#include "foundation/device_keys.h"
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +34,12 @@ public:
 
     // The status byte of the frame's device-state register has bit 0 or bit 1 set.
     bool IsDeviceConnected();
+
+    // The keys of write access and the lock and release codes of the bus families; the main
+    // frame hands over its settings. Keys of another length than the units' are refused and
+    // the ones in use kept.
+    const tDeviceKeys &DeviceKeys() const { return m_Keys; }
+    bool SetDeviceKeys(const tDeviceKeys &keys);
 
     // The normal end of a sequence: posts the result to the caller by kind and, unless kept,
     // ends the sequence. Answers ResetOpMode's answer for kind 1, else 0.
@@ -88,4 +95,5 @@ private:
     // The sequences this device started that have not yet deleted themselves.
     std::vector<CSequence *> m_Sequences;
     std::vector<const void *> m_ExclusiveHolders;
+    tDeviceKeys m_Keys;
 };

@@ -64,18 +64,6 @@ void CAutomatQenBase::SequenceEnded(CSequence *seq)
             *slot = nullptr;
 }
 
-bool CAutomatQenBase::SetDeviceKeys(const tDeviceKeys &keys)
-{
-    for (const QByteArray *bytes : {&keys.openKey, &keys.closeKey, &keys.unlockCode, &keys.lockCode}) {
-        if (bytes->size() != tDeviceKeys::Length) {
-            LogLine("SetDeviceKeys", __LINE__, "Keys refused: every key and code has three bytes.");
-            return false;
-        }
-    }
-    m_Keys = keys;
-    return true;
-}
-
 void CAutomatQenBase::DefineStatus()
 {
     m_BlockData.GetParamStatus(m_StatusLines);

@@ -100,10 +100,6 @@ public:
 
     // For the sequences.
     CBlockData &BlockData() { return m_BlockData; }
-    // The keys of write access and the lock codes; the main frame hands over its settings.
-    // Keys of another length than the unit's are refused and the ones in use kept.
-    const tDeviceKeys &DeviceKeys() const { return m_Keys; }
-    bool SetDeviceKeys(const tDeviceKeys &keys);
     // The restore-status bytes a Qen78 restore waits for; the main frame hands over its settings.
     const tRestoreStatus &RestoreStatus() const { return m_RestoreStatus; }
     void SetRestoreStatus(const tRestoreStatus &status) { m_RestoreStatus = status; }
@@ -221,7 +217,6 @@ protected:
     CBlockData m_BlockData;
     // The timer of the trend cycle of this object (0: none).
     platform::ThreadTimerId m_nTrendTimer = 0;
-    tDeviceKeys m_Keys;
     tRestoreStatus m_RestoreStatus;
 
 private:
