@@ -106,13 +106,19 @@ public:
     }
     bool LogIn(int level = 2) { return LogIn(level, Password(level)) == 2; }
 
-    // The start-up read of the whole image; true once the parent has its end message.
+    // The start-up read of the whole image; true once the parent has its end message (progress
+    // comes with wParam 0).
     bool LoadAll()
     {
         if (device->GetAllPages(parent.handle()) != 0)
             return false;
-        return processEventsUntil([&] { return parent.count(WM_ALLPGLNG) > 0 || parent.count(WM_ERROR) > 0; })
-            && parent.count(WM_ALLPGLNG) > 0;
+        const auto ended = [&] {
+            for (const Recorder::Got &g : parent.of(WM_ALLPGLNG))
+                if (g.wParam != 0)
+                    return true;
+            return false;
+        };
+        return processEventsUntil([&] { return ended() || parent.count(WM_ERROR) > 0; }) && ended();
     }
     bool Start(int level = 2) { return LogIn(level) && LoadAll(); }
 
