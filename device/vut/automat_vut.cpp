@@ -101,6 +101,20 @@ void CAutomatVut::SaveCurrentPhase(std::uint16_t phase)
     m_pStatus->SetValue(CAutomatStatus::Phase, phase, static_cast<std::uint16_t>(~phase));
 }
 
+void CAutomatVut::SequenceEnded(CSequence *seq)
+{
+    if (seq == m_pPerDataSeq)
+        m_pPerDataSeq = nullptr;
+    if (seq == m_pTrendDataSeq)
+        InitTrendDataSeqPtr();
+    if (seq == m_pBkpRstSeq)
+        InitBkpRstSeqPtr();
+    if (seq == m_pUnLockSeq)
+        InitUnLockSeqPtr();
+    if (seq == m_pDriveSeq)
+        m_pDriveSeq = nullptr;
+}
+
 void CAutomatVut::InitPerDataSeqPtr()
 {
     m_pPerDataSeq = nullptr;

@@ -7,7 +7,7 @@
 #include "device/param_records.h"
 #include "device/vut/automat_status.h"
 #include "device/vut/coupling_point.h"
-#include "foundation/device_keys.h"
+#include "platform/message_window.h"
 
 #include <cstdint>
 #include <map>
@@ -63,6 +63,41 @@ public:
 
     CAutomatVut();
     ~CAutomatVut() override;
+
+    // Login, pages and values (offline from the loaded unload file).
+    int Login(Window window, MessageId msg) override;
+    int GetAllPages(Window window) override;
+    // 0 started (online) or done (offline); -1 closing; -8 not ready; -9 a page the unit does not list.
+    int GetPage(Window window, MessageId msg, int page) override;
+    bool GetParamValue(Window window, MessageId msg, int nParNr, int nParNrInv, int nIx, int nIxInv) override;
+    bool RefreshCurrentPhase(Window window, MessageId msg) override;
+
+    // Writes, passwords, device functions and the parameter-access unlock.
+    using CAutomat::SetParamValue;
+    bool SetParamValue(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv, int nParNr,
+                       int nParNrInv, int nIx, int nIxInv, int warm, int warmInv) override;
+    // 0 started; -1 closing, -2 level complement, -3 length, -4 no password this user may set
+    // for that level, -5 not ready or refused.
+    int SavePassword(Window window, MessageId msg, std::uint16_t level, std::uint16_t levelInv,
+                     const CStringB &password, const CStringB &passwordInv) override;
+    int ResetOpMode(Window window, MessageId msg) override;
+    bool IsLocked(std::uint8_t state) override;
+
+    // Error history: -8 not ready, -9 no history page, -1 offline without one.
+    int GetErrorHistory(Window window, MessageId msg) override;
+
+    // Curve operations.
+    void OnGetCouplPoint(Window seqWindow, Window caller, MessageId msg, int point, std::uint16_t fuel,
+                         std::uint16_t fuelInv, std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd,
+                         std::uint16_t vsdInv, bool readOnly, bool noDrive) override;
+    // The read of a point hands it over here and is ended.
+    void OnGetCouplPoint(CSequence *seq, Window caller, MessageId msg, int point, std::uint16_t fuel,
+                         std::uint16_t fuelInv, std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd,
+                         std::uint16_t vsdInv, bool readOnly, bool noDrive);
+    void OnDriveToPoint(Window window, MessageId msg, std::uint16_t value, bool done) override;
+
+    // Backup, restore and unload.
+    void UnloadData(const CStringB &file, Window window, int msg) override;
 
     // Descriptors, tree, reference numbers and page lists.
     void DefineStatus() override;
@@ -177,6 +212,8 @@ public:
     void InitBkpRstSeqPtr();
     void InitUnLockSeqPtr() override;
     void InitDriveSeqPtr() override;
+    // Any sequence of the object that ends: a long-lived one is forgotten.
+    void SequenceEnded(CSequence *seq) override;
 
     CAutomatStatus &Status() { return *m_pStatus; }
     // The raw pages, indexed by page number; element 0 stays empty.
@@ -185,20 +222,9 @@ public:
     std::vector<std::uint16_t> m_PageDir;
     const std::map<int, CParamInfo> &ParamInfos() const { return m_ParamInfos; }
 
-    // The release codes and the confirmation offset the unit shares with the program (the
-    // frame hands in the configuration's). Codes that are not three bytes are refused and
-    // the ones in use kept.
-    const tDeviceKeys &DeviceKeys() const { return m_Keys; }
-    bool SetDeviceKeys(const tDeviceKeys &keys)
-    {
-        if (keys.releaseConfirmed.size() != tDeviceKeys::Length || keys.releaseDirect.size() != tDeviceKeys::Length)
-            return false;
-        m_Keys = keys;
-        return true;
-    }
-
 protected:
     void LogLine(const char *method, int line, const CStringB &text);
+
     // The value of an item of the loaded unload file; empty when it has none.
     CStringB UnloadItem(const CStringB &tag) const;
     // Whether an exchange that changes the unit runs; the status store holds back the report
@@ -218,9 +244,8 @@ protected:
     // a change is told to the main frame.
     std::uint16_t m_nFuel = 0xFFFF;
     std::uint16_t m_nFuelInv = 0;
-    // An unload is reading or writing; a second one waits for it.
+    // An unload is reading or writing; a second one is refused meanwhile.
     bool m_bUnloading = false;
-    tDeviceKeys m_Keys;
 
 private:
     void FailUnload(const CStringB &why);

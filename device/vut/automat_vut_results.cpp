@@ -15,6 +15,9 @@ namespace {
 using S = CAutomatStatus;
 constexpr int TextInverse = 268;
 
+// The load the caller hears with the last point of a curve.
+constexpr platform::LParam LastPoint = 0xFFFF;
+
 } // namespace
 
 int CAutomatVut::OnValueReady(CSequence *seq, MessageId msg, std::uint32_t, const CStringB &value,
@@ -201,4 +204,55 @@ int CAutomatVut::GetParamsFromArray(CSequence *seq, Window caller, MessageId msg
     else
         platform::postMessage(caller, msg, 0, 0);
     return end(0);
+}
+
+void CAutomatVut::OnGetCouplPoint(Window, Window caller, MessageId msg, int point, std::uint16_t fuel,
+                                  std::uint16_t fuelInv, std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd,
+                                  std::uint16_t vsdInv, bool readOnly, bool noDrive)
+{
+    OnGetCouplPoint(nullptr, caller, msg, point, fuel, fuelInv, air, airInv, vsd, vsdInv, readOnly, noDrive);
+}
+
+void CAutomatVut::OnGetCouplPoint(CSequence *seq, Window caller, MessageId msg, int point, std::uint16_t fuel,
+                                  std::uint16_t fuelInv, std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd,
+                                  std::uint16_t vsdInv, bool readOnly, bool noDrive)
+{
+    const int count = GetCouplCntPoints();
+    // A point the list does not hold, also the one just past its end, is answered as the end of
+    // the curve.
+    if (count == 0 || point >= count) {
+        platform::postMessage(caller, msg, 0, LastPoint);
+        if (seq)
+            seq->DestroyWindow();
+        return;
+    }
+    if (point >= 0) {
+        tCouplingPoint &p = *m_CouplPoints[static_cast<std::size_t>(point)];
+        p.Fuel = fuel;
+        p.FuelInv = fuelInv;
+        p.Air = air;
+        p.AirInv = airInv;
+        p.VSD = vsd;
+        p.VSDInv = vsdInv;
+        if (!(readOnly && noDrive)) {
+            p.ReadOnly = readOnly ? 1 : 0;
+            p.NoDrive = noDrive ? 1 : 0;
+        }
+        if (platform::isWindow(m_pParent))
+            platform::sendMessage(m_pParent, WM_LOGCOUPLPOINT, 0, 0, platform::Payload::borrowed(&std::as_const(p)));
+    }
+    const int last = m_pStatus->m_nLastPoint;
+    platform::postMessage(caller, msg, static_cast<platform::WParam>(GetLoadFromPoint(static_cast<float>(point))),
+                          point < last ? 0 : LastPoint);
+    if (seq)
+        seq->DestroyWindow();
+}
+
+void CAutomatVut::OnDriveToPoint(Window window, MessageId msg, std::uint16_t value, bool done)
+{
+    if (!IsDeviceConnected()) {
+        InitDriveSeqPtr();
+        return;
+    }
+    platform::postMessage(window, msg, value, done ? 1 : 0);
 }

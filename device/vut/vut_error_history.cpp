@@ -2,7 +2,9 @@
 // the operating phases.
 #include "device/vut/automat_vut.h"
 
+#include "device/vut/page_seq_vut.h"
 #include "link/seq_log.h"
+#include "platform/message_window.h"
 
 #include <map>
 
@@ -13,6 +15,28 @@ constexpr int EntryFields = 9;
 constexpr int ShownColumns = 7;
 
 } // namespace
+
+int CAutomatVut::GetErrorHistory(Window window, MessageId msg)
+{
+    const int newest = m_pStatus->GetValue(CAutomatStatus::NewestError);
+    if (m_bModeOnline) {
+        if (!IsDeviceConnected())
+            return -8;
+        return (new CPgSeqVut(this, true))->StartErrorHistory(window, msg, newest);
+    }
+    CStringB page;
+    if (!m_UnloadFile.GetValue(PageTag(PageErrorHistory), page)) {
+        LogLine("GetErrorHistory", __LINE__, "The unload file holds no error history.");
+        return -1;
+    }
+    auto history = std::make_unique<tErrorHistory>();
+    if (m_tPageData.size() < static_cast<std::size_t>(PARANRDEFPAGE))
+        LogLine("GetErrorHistory", __LINE__, "!!! Error: m_tPageData.GetCount() < PARANRDEFPAGE. !!!");
+    else
+        GetErrorInfoAndMinIndex(newest, page, *history);
+    platform::postMessage(window, msg, 0, 4, platform::Payload::owned(std::move(history)));
+    return 0;
+}
 
 CStringB CAutomatVut::GetPhaseName(int phase)
 {

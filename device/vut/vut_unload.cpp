@@ -2,6 +2,8 @@
 // words, written into a tagged text file that stands in for the unit offline.
 #include "device/vut/automat_vut.h"
 
+#include "device/device_state.h"
+#include "device/vut/all_pages_seq_vut.h"
 #include "foundation/ansi_text.h"
 #include "foundation/window_messages.h"
 #include "link/seq_log.h"
@@ -144,4 +146,33 @@ void CAutomatVut::OnUnloadPagesDone(bool success)
     }
     m_bUnloading = false;
     platform::postMessage(m_hUnloadCaller, static_cast<MessageId>(m_nUnloadArg), 0, 1);
+}
+
+void CAutomatVut::UnloadData(const CStringB &file, Window window, int msg)
+{
+    if (m_bUnloading) {
+        // One unload at a time: the running one keeps its file and its caller.
+        LogLine("UnloadData", __LINE__, "Unload of " + file + " refused: another unload is running.");
+        platform::postMessage(window, WM_ERROR, 5, 1);
+        return;
+    }
+    m_hUnloadCaller = window;
+    m_nUnloadArg = msg;
+    m_sUnloadFile = file;
+    if (!m_bModeOnline)
+        return;
+    m_bUnloading = true;
+    if (!IsDeviceConnected()) {
+        FailUnload("The unit is not ready.");
+        return;
+    }
+    const int lastPage = LastUnloadPage();
+    if (lastPage < 0) {
+        FailUnload("The page directory has fewer than two entries.");
+        return;
+    }
+    if ((new CAllPgSeqVut(this, true))->Start(window, lastPage) < 0) {
+        SendToFrame(WM_DEVICESTATE, 0, device_state::SetStatus, device_state::NoAnswer);
+        FailUnload("The page read did not start.");
+    }
 }

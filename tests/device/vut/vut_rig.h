@@ -8,6 +8,7 @@
 
 #include "tests/device/bus_rig.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,6 +95,15 @@ public:
         ASSERT_TRUE(device->GenerateParamInfo());
     }
 
+    // What the start-up of the program does: login, the pages that describe the unit, and the
+    // parameter tree, which builds the descriptors.
+    bool StartUp(int level)
+    {
+        if (!Start(level) || !device->GetParamTree(page.handle()))
+            return false;
+        return WaitFor(page, WM_PARAMTREE).has_value();
+    }
+
     // The unit's login at a level, as the login sequence leaves it.
     void LogInAt(int level)
     {
@@ -102,6 +112,14 @@ public:
     }
 
     int Ref(int reference) { return device->GetParaNrRef(reference); }
+    // The confirmation byte, as the wire shows it, that the unit expects for its current token.
+    std::string Confirmation() const
+    {
+        char text[3];
+        std::snprintf(text, sizeof text, "%02X",
+                      unsigned(static_cast<std::uint8_t>(sim.unit().state.token + sim::fixtureSecrets().confirmOffset)));
+        return text;
+    }
     sim::Bytes Value(int number, int index) { return sim.unit().value(number, index); }
 
     // Waits for the n-th message of that id at the window (counted from the first).
