@@ -22,6 +22,9 @@ namespace {
 
 const QString Source = QStringLiteral("PrintView");
 
+// "Torva Print".
+constexpr unsigned PrintJobNameId = 216;
+
 CPrintView::PrintDialogHook &PrintDialogHookSlot()
 {
     static CPrintView::PrintDialogHook hook;
@@ -79,6 +82,8 @@ bool CPrintView::FilePrint(QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
+    // The job's name in the printer's queue.
+    printer.setDocName(TranslateText(PrintJobNameId));
     bool accepted = false;
     if (const PrintDialogHook &hook = PrintDialogHookSlot()) {
         accepted = hook(printer);

@@ -187,7 +187,9 @@ TEST_F(PrintView, PrintDialogChoosesThePagesToPrint)
     list.fill(140);
     view.m_pSheet = std::make_unique<CListSheet>(list, QStringLiteral("Parameters"));
     const QString path = pdf.folder() + QStringLiteral("/dialog.pdf");
+    QString job;
     CPrintView::SetPrintDialogHook([&](QPrinter &printer) {
+        job = printer.docName();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         printer.setPrintRange(QPrinter::PageRange);
@@ -195,6 +197,7 @@ TEST_F(PrintView, PrintDialogChoosesThePagesToPrint)
         return true;
     });
     EXPECT_TRUE(view.FilePrint());
+    EXPECT_EQ(job, QStringLiteral("Torva Print"));
     CPrintView::SetPrintDialogHook([](QPrinter &) { return false; });
     EXPECT_FALSE(view.FilePrint()) << "cancelled";
     CPrintView::SetPrintDialogHook({});
