@@ -145,7 +145,7 @@ TEST_F(PrintViewLog, LogoIsTakenFromTheStartFolderAndMissingOneIsNoError)
 
 TEST_F(PrintView, LogoStandsAtTheTopRightSixPointSixMillimetresHigh)
 {
-    QImage logo(200, 100, QImage::Format_RGB32);
+    QImage logo(250, 100, QImage::Format_RGB32);
     logo.fill(Qt::black);
     view.m_strLogoPath = pdf.folder() + QStringLiteral("/logo.png");
     ASSERT_TRUE(logo.save(view.m_strLogoPath));
@@ -154,8 +154,8 @@ TEST_F(PrintView, LogoStandsAtTheTopRightSixPointSixMillimetresHigh)
     view.m_strIdentity.clear();
     ASSERT_EQ(pdf.print(view).count, 1);
 
-    // At 254 dots per inch a pixel is 0.1 mm: the logo, twice as wide as high, covers
-    // x 2638 .. 2770 (20 mm from the right edge of 2970) and y 200 .. 266 from the top.
+    // At 254 dots per inch a pixel is 0.1 mm: the logo keeps its shape, 2.5 times as wide as
+    // high: x 2605 .. 2770 (20 mm from the right edge of 2970) and y 200 .. 266 from the top.
     QProcess render;
     render.start(QStringLiteral("pdftoppm"),
                  {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
@@ -164,12 +164,12 @@ TEST_F(PrintView, LogoStandsAtTheTopRightSixPointSixMillimetresHigh)
     const QImage page(pdf.folder() + QStringLiteral("/page.png"));
     ASSERT_TRUE(Near(page.width(), 2970, 1) && Near(page.height(), 2100, 1));
     const auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 128; };
-    EXPECT_TRUE(dark(2645, 205));
+    EXPECT_TRUE(dark(2612, 205));
     EXPECT_TRUE(dark(2763, 260));
-    EXPECT_FALSE(dark(2628, 233)) << "left of the logo";
+    EXPECT_FALSE(dark(2595, 233)) << "left of the logo";
     EXPECT_FALSE(dark(2780, 233)) << "right of the logo";
-    EXPECT_FALSE(dark(2704, 190)) << "above the logo";
-    EXPECT_FALSE(dark(2704, 275)) << "below the logo";
+    EXPECT_FALSE(dark(2690, 190)) << "above the logo";
+    EXPECT_FALSE(dark(2690, 275)) << "below the logo";
 }
 
 TEST_F(PrintView, DestroyingTheViewTellsItsCreator)
