@@ -1,3 +1,4 @@
+#include "app/login_dlg.h"
 #include "app/torva_app.h"
 #include "pages/page_set.h"
 #include "reports/print_service.h"
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     tAppEnvironment environment;
     environment.frame.pageMaker = MakePage;
     environment.frame.printService = &printing;
+    environment.frame.loginDialog = [](CMainFrame &frame) { return std::make_unique<CLoginDlg>(frame); };
     CTorvaApp app(std::move(environment));
     running = &app;
     if (!app.InitInstance())

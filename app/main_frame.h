@@ -207,6 +207,9 @@ public:
     QString m_strSplashLogo;
     QString m_strUrl;
     QString m_strHelpFile;
+    // The error code of the last periodic data, main code and sub-code (code / 100, code % 100).
+    std::uint8_t m_nLastErrorCode = 0;
+    std::uint8_t m_nLastErrorSubCode = 0;
     // The list of WM_FIRSTINIT, passed on to the change-parameter page.
     std::unique_ptr<std::vector<CParamInfo>> m_pFirstInitParamArray;
 

@@ -1,12 +1,15 @@
 #include "app/torva_app.h"
 
-#include "app/change_password_dialog.h"
+#include "app/about_dlg.h"
+#include "app/ch_pwd_dlg.h"
+#include "app/crc_info_dlg.h"
 #include "app/dialog_sheet.h"
 #include "app/torva_view.h"
 
 #include "device/automat.h"
 #include "device/device_state.h"
 #include "foundation/ansi_text.h"
+#include "foundation/configuration.h"
 #include "foundation/log.h"
 #include "foundation/message_box_style.h"
 #include "foundation/translation.h"
@@ -164,7 +167,10 @@ bool CTorvaApp::TimeoutCommandEnabled() const
 
 void CTorvaApp::OnAppAbout()
 {
-    // Seam: the about dialog comes with the small dialogs of the shell.
+    if (!m_pFrame)
+        return;
+    CAboutDlg about(m_pFrame->m_strVersion);
+    about.DoModal();
 }
 
 void CTorvaApp::OnLogin()
@@ -192,7 +198,10 @@ void CTorvaApp::OnUnlock()
 
 void CTorvaApp::OnCrcInfo()
 {
-    // Seam: the CRC information dialog comes with the small dialogs of the shell.
+    if (!m_pFrame)
+        return;
+    CCRCInfoDlg information(m_pFrame->Configuration()->GetLanguageColumn());
+    information.DoModal();
 }
 
 void CTorvaApp::OnFastData()
@@ -231,9 +240,11 @@ void CTorvaApp::OnChPwd()
         Show(0, __LINE__, TranslateText(396));
         return;
     }
-    const std::unique_ptr<IChangePasswordDlg> dialog = m_env.changePasswordDialog ? m_env.changePasswordDialog() : nullptr;
+    const std::unique_ptr<IChangePasswordDlg> dialog =
+        m_env.changePasswordDialog ? m_env.changePasswordDialog()
+                                   : std::make_unique<CChPwdDlg>(frame.Configuration()->GetUser());
     if (!dialog)
-        return; // Seam: the change-password dialog comes with the small dialogs of the shell.
+        return;
 
     while (dialog->DoModal() == IDOK) {
         const tLogin &login = automat->m_Login;

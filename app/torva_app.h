@@ -21,7 +21,7 @@ struct tAppEnvironment {
     QString instanceFolder = CSingleInstance::DefaultFolder();
     // How long a predecessor gets to end after SIGTERM, and after SIGKILL.
     std::chrono::milliseconds predecessorGrace{2000};
-    // The change-password dialog; without one the command cannot run.
+    // The change-password dialog; without one the program's own.
     std::function<std::unique_ptr<IChangePasswordDlg>()> changePasswordDialog;
     // The fast-data dialog of the monitoring pages, run modally.
     std::function<void()> fastDataDialog;

@@ -1,10 +1,13 @@
 #include "tests/app/harness/app_harness.h"
 
+#include "app/login_dlg.h"
+
 #include "foundation/message_box_style.h"
 #include "link/zil_com.h"
 #include "pages/page_set.h"
 #include "tests/common/wait.h"
 #include "tests/link/serial_link.h"
+#include "ui/child_dialog.h"
 #include "ui/delay_message_box.h"
 #include "ui/tool_bar_torva.h"
 
@@ -38,6 +41,14 @@ AppHarness::AppHarness(Options options)
         visit(&box, QStringLiteral("message"));
         return m_boxAnswer;
     });
+    CChildDialog::SetModalHook([this](CChildDialog &dialog) {
+        dialog.setResult(IDOK);
+        dialog.show();
+        visit(&dialog, dialog.windowTitle().isEmpty() ? QStringLiteral("dialog") : dialog.windowTitle());
+        const int result = m_options.modal ? m_options.modal(dialog) : IDOK;
+        dialog.hide();
+        return result;
+    });
 }
 
 AppHarness::~AppHarness()
@@ -45,6 +56,7 @@ AppHarness::~AppHarness()
     m_app.reset();
     m_simulator.reset();
     CDelayMessageBox::SetTestHook({});
+    CChildDialog::SetModalHook({});
 }
 
 bool AppHarness::startSimulator()
@@ -96,7 +108,12 @@ bool AppHarness::start()
     };
     frame.clock = [this] { return m_clock.now(); };
     frame.pageMaker = MakePage;
-    frame.loginDialog = [this](CMainFrame &) -> std::unique_ptr<ILoginDlg> {
+    frame.loginDialog = [this](CMainFrame &owner) -> std::unique_ptr<ILoginDlg> {
+        if (m_options.realLogin) {
+            auto login = std::make_unique<CLoginDlg>(owner);
+            m_realLogin = login.get();
+            return login;
+        }
         auto login = std::make_unique<LoginDlgDouble>();
         m_login = login.get();
         if (m_options.login)

@@ -30,6 +30,8 @@
 #include <memory>
 #include <optional>
 
+class CChildDialog;
+class CLoginDlg;
 class QWidget;
 
 namespace app_testing {
@@ -58,6 +60,11 @@ public:
         std::function<void(tAppEnvironment &)> configure;
         // Sets the login dialog double up when the frame makes it.
         std::function<void(LoginDlgDouble &)> login;
+        // The program's own login dialog in place of the double.
+        bool realLogin = false;
+        // Acts for the user on each modal dialog of the program and answers its result; without
+        // it every modal dialog is confirmed with IDOK.
+        std::function<int(CChildDialog &)> modal;
     };
 
     explicit AppHarness(Options options);
@@ -78,6 +85,8 @@ public:
     CMainFrame &frame() { return *m_app->MainFrame(); }
     // The login dialog double, made by the frame on its first WM_LOGINDLG; null before.
     LoginDlgDouble *loginDialog() const { return m_login; }
+    // The program's own login dialog of a run with realLogin; null before the frame made it.
+    CLoginDlg *realLoginDialog() const { return m_realLogin; }
 
     // The control of the window with the id (its "controlId" property or an object name that is
     // the id); the action of a command for command ids. Null when there is none.
@@ -111,6 +120,7 @@ private:
     std::unique_ptr<sim::Simulator> m_simulator;
     std::unique_ptr<CTorvaApp> m_app;
     LoginDlgDouble *m_login = nullptr;
+    CLoginDlg *m_realLogin = nullptr;
     QStringList m_boxes;
     int m_boxAnswer;
     int m_shots = 0;

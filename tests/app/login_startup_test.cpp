@@ -1,0 +1,257 @@
+// The login dialog and its start-up in the real program against the simulated units: from the
+// first search's login request to the end of the start-up, by family, online and refused.
+#include "tests/app/harness/app_harness.h"
+
+#include "app/login_dlg.h"
+#include "app/main_frame.h"
+#include "device/automat.h"
+#include "foundation/configuration.h"
+#include "foundation/message_box_style.h"
+#include "foundation/window_messages.h"
+#include "ui/edi.h"
+#include "tests/sim/device_secrets.h"
+#include "tests/sim/unit_fixtures.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QTest>
+#include <QFile>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app_testing::AppHarness;
+
+// The program with its own login dialog up after the first search.
+class LoginStartup {
+public:
+    explicit LoginStartup(std::optional<sim::UnitModel> unit, AppHarness::Options options = {})
+    {
+        options.unit = std::move(unit);
+        options.realLogin = true;
+        options.modal = [this](CChildDialog &dialog) {
+            modals << dialog.windowTitle();
+            return IDOK;
+        };
+        QString name = QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        options.runName = name.replace(u'/', u'-');
+        h = std::make_unique<AppHarness>(std::move(options));
+        started = h->start() && h->waitFor([&] { return dialog() && dialog()->isVisible(); });
+    }
+
+    CLoginDlg *dialog() const { return h->realLoginDialog(); }
+    CMainFrame &frame() { return h->frame(); }
+
+    // The user picks the level and types the password, then presses Connect.
+    void Connect(int level, const QString &password)
+    {
+        auto *users = dialog()->findChild<QComboBox *>(QString::number(CLoginDlg::IDC_USER));
+        const int index = users->findData(level);
+        users->setCurrentIndex(index);
+        emit users->activated(index);
+        // Pasted: the simulated units' passwords hold characters the keypad does not.
+        dialog()->findChild<QLineEdit *>(QString::number(CLoginDlg::IDC_PASSWORD))->setText(password);
+        h->visit(dialog(), QStringLiteral("login"));
+        h->click(dialog(), IDOK);
+    }
+    bool Ended(const char *line)
+    {
+        return h->waitFor([&] { return h->logContains(QString::fromLatin1(line)); });
+    }
+
+    std::unique_ptr<AppHarness> h;
+    QStringList modals;
+    bool started = false;
+};
+
+QString password(int level)
+{
+    return QString::fromStdString(sim::fixtureSecrets().passwords.at(level));
+}
+
+struct FamilyCase {
+    const char *family;
+    sim::UnitModel (*unit)();
+    int level;
+    const char *end;
+};
+
+class LoginStartupByFamily : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(LoginStartupByFamily, ALoginReachesPageModeZeroWithTheDevicesName)
+{
+    const FamilyCase &c = GetParam();
+    LoginStartup run(c.unit());
+    ASSERT_TRUE(run.started) << run.h->logText().toStdString();
+    EXPECT_EQ(run.modals, QStringList{QStringLiteral("Caution")}) << "the caution notice comes once, first";
+    run.Connect(c.level, c.level >= 2 ? password(c.level) : QString());
+    ASSERT_TRUE(run.Ended(c.end)) << run.h->logText().toStdString();
+    ASSERT_TRUE(run.h->waitFor([&] { return run.frame().m_bDataReady; }));
+    EXPECT_EQ(run.frame().m_nPageMode, 0);
+    EXPECT_TRUE(run.dialog()->IsLoginAccepted());
+    EXPECT_FALSE(run.dialog()->isVisible());
+    EXPECT_FALSE(run.frame().m_bLocked);
+    const CAutomatHolder::Ptr automat = run.frame().CurrentAutomat();
+    ASSERT_TRUE(automat);
+    EXPECT_EQ(automat->m_Login.nUsr, c.level);
+    EXPECT_EQ(run.frame().Configuration()->GetUser(), c.level) << "the level is the user's for the next start";
+    // Neither the password nor its text is anywhere in the log.
+    if (c.level >= 2) {
+        EXPECT_FALSE(run.h->logContains(password(c.level)));
+    }
+    EXPECT_TRUE(run.dialog()->findChild<QLineEdit *>(QString::number(CLoginDlg::IDC_PASSWORD))->text().isEmpty());
+    run.h->visit(&run.frame(), QStringLiteral("mode0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, LoginStartupByFamily,
+    ::testing::Values(FamilyCase{"Qen78", sim::qen78Unit, 2, "Startup process ended Ok."},
+                      FamilyCase{"Qen", sim::qenUnit, 3, "Startup process ended."}),
+    [](const auto &info) { return std::string(info.param.family); });
+
+TEST(LoginStartupTest, AWrongPasswordIsRefusedAndTheDialogComesBack)
+{
+    LoginStartup run(sim::qen78Unit());
+    ASSERT_TRUE(run.started);
+    run.Connect(2, QStringLiteral("Wrong1"));
+    ASSERT_TRUE(run.h->waitFor([&] { return run.h->boxes().contains(QStringLiteral("Incorrect password.")); }))
+        << run.h->logText().toStdString();
+    ASSERT_TRUE(run.h->waitFor([&] { return run.dialog()->isVisible(); }));
+    EXPECT_FALSE(run.dialog()->IsLoginAccepted());
+    EXPECT_FALSE(run.h->logContains(QStringLiteral("Startup process ended")));
+    EXPECT_NE(run.frame().m_nPageMode, 0);
+    EXPECT_FALSE(run.h->logContains(QStringLiteral("Wrong1")));
+}
+
+TEST(LoginStartupTest, AReconnectWithTheSameChoicesKeepsTheDeviceObject)
+{
+    LoginStartup run(sim::qen78Unit());
+    ASSERT_TRUE(run.started);
+    run.Connect(2, password(2));
+    ASSERT_TRUE(run.Ended("Startup process ended Ok."));
+    const CAutomat *first = run.frame().CurrentAutomat().get();
+
+    // The frame's road after a link error: a start-up that keeps the device object.
+    platform::postMessage(run.frame().handle(), WM_LOGINDLG, 3, 11);
+    ASSERT_TRUE(run.h->waitFor([&] {
+        return run.h->logText().count(QStringLiteral("Startup process ended Ok.")) == 2;
+    })) << run.h->logText().toStdString();
+    EXPECT_EQ(run.frame().CurrentAutomat().get(), first);
+    EXPECT_EQ(run.h->logText().count(QStringLiteral("disconnecting automat")), 1);
+}
+
+TEST(LoginStartupTest, AQadUnitIsOpenedAtOnceAndCompletesWithItsData)
+{
+    AppHarness::Options options;
+    options.adapter = false;
+    LoginStartup run(sim::qadUnit(), options);
+    ASSERT_TRUE(run.started) << run.h->logText().toStdString();
+    run.Connect(0, QString());
+    ASSERT_TRUE(run.h->waitFor([&] { return run.frame().m_nPageMode == 0 && run.frame().m_bDataReady; }))
+        << run.h->logText().toStdString();
+    EXPECT_TRUE(run.h->logContains(QStringLiteral("Qad device connected")));
+    const CAutomatHolder::Ptr automat = run.frame().CurrentAutomat();
+    ASSERT_TRUE(automat);
+    EXPECT_EQ(automat->m_Ident.cAutomatType, 99);
+}
+
+} // namespace
+
+namespace {
+
+QAbstractButton *Button(CLoginDlg &dialog, int id)
+{
+    return dialog.findChild<QAbstractButton *>(QString::number(id));
+}
+QWidget *Field(CLoginDlg &dialog, int id)
+{
+    return dialog.findChild<QWidget *>(QString::number(id));
+}
+
+TEST(LoginDialogTest, TheLevelAndTheModeChooseWhatCanBeEntered)
+{
+    LoginStartup run(std::nullopt);
+    ASSERT_TRUE(run.started) << run.h->logText().toStdString();
+    CLoginDlg &dialog = *run.dialog();
+    // No device was found: the dialog opens offline.
+    EXPECT_TRUE(Button(dialog, CLoginDlg::IDC_OFFLINE)->isChecked());
+    EXPECT_EQ(Button(dialog, IDOK)->text(), QStringLiteral("OK"));
+    EXPECT_FALSE(Field(dialog, CLoginDlg::IDC_USER)->isEnabled());
+    EXPECT_TRUE(Button(dialog, CLoginDlg::IDC_TRENDING)->isEnabled());
+
+    Button(dialog, CLoginDlg::IDC_ONLINE)->click();
+    EXPECT_EQ(Button(dialog, IDOK)->text(), QStringLiteral("&Connect"));
+    EXPECT_FALSE(Button(dialog, CLoginDlg::IDC_TRENDING)->isEnabled());
+    auto *users = static_cast<QComboBox *>(Field(dialog, CLoginDlg::IDC_USER));
+    auto *password = static_cast<QLineEdit *>(Field(dialog, CLoginDlg::IDC_PASSWORD));
+    struct {
+        int level;
+        bool password;
+    } const cases[] = {{2, true}, {0, false}, {3, true}};
+    for (const auto &c : cases) {
+        password->setText(QStringLiteral("12"));
+        const int index = users->findData(c.level);
+        users->setCurrentIndex(index);
+        emit users->activated(index);
+        EXPECT_EQ(password->isEnabled(), c.password) << c.level;
+        EXPECT_EQ(Button(dialog, CLoginDlg::IDC_KEYS)->isEnabled(), c.password) << c.level;
+        EXPECT_EQ(password->text().isEmpty(), !c.password) << c.level;
+        // Without a device no level has the right to a backup.
+        EXPECT_FALSE(Button(dialog, CLoginDlg::IDC_AUTO_BACKUP)->isEnabled());
+    }
+    password->clear();
+    QTest::keyClicks(password, QStringLiteral("BaAb7v"));
+    EXPECT_EQ(password->text(), QStringLiteral("Ab7")) << "only the keypad's characters";
+    run.h->visit(&dialog, QStringLiteral("login-online"));
+}
+
+TEST(LoginDialogTest, OkOfflineWaitsForTheDataFileOfTheChosenRegime)
+{
+    LoginStartup run(std::nullopt);
+    ASSERT_TRUE(run.started);
+    CLoginDlg &dialog = *run.dialog();
+    Button(dialog, CLoginDlg::IDC_TRENDING)->click();
+    run.h->click(&dialog, IDOK);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(run.frame().m_nPageMode, 5);
+    EXPECT_TRUE(run.h->logContains(QStringLiteral("Regime Trending started")));
+    EXPECT_FALSE(run.frame().CurrentAutomat());
+}
+
+// An offline file's header gives the family and the level: no user means the maker's level 4.
+// That level is the file's; going online asks for a login at the level the user picks.
+TEST(LoginDialogTest, AnOfflineFilesLevelNeverCarriesOverToOnlineWork)
+{
+    LoginStartup run(sim::qen78Unit());
+    ASSERT_TRUE(run.started);
+    CLoginDlg &dialog = *run.dialog();
+    const QString file = run.h->sandbox().workDir() + QStringLiteral("/unit.unl");
+    QFile unload(file);
+    ASSERT_TRUE(unload.open(QIODevice::WriteOnly));
+    unload.write("<AutomatID>4</AutomatID>\r\n<AutomatName>Stored</AutomatName>\r\n");
+    unload.close();
+
+    Button(dialog, CLoginDlg::IDC_OFFLINE)->click();
+    Button(dialog, CLoginDlg::IDC_BACKUP_RESTORE)->click();
+    run.h->click(&dialog, IDOK);
+    dialog.SetDataFile(file);
+    platform::postMessage(dialog.Handle(), WM_NEXTSTEP, 0, 0xFFFF);
+    ASSERT_TRUE(run.h->waitFor([&] { return run.frame().CurrentAutomat() && dialog.Step() >= 2; }))
+        << run.h->logText().toStdString();
+    EXPECT_EQ(run.frame().CurrentAutomat()->m_Login.nUsr, 4);
+    EXPECT_EQ(dialog.GetLevel(), 4);
+    EXPECT_NE(run.frame().Configuration()->GetUser(), 4) << "the file's level is not the user's";
+
+    run.frame().EnableLoginMenu(true);
+    dialog.ShowDialog();
+    Button(dialog, CLoginDlg::IDC_ONLINE)->click();
+    run.Connect(2, password(2));
+    ASSERT_TRUE(run.Ended("Startup process ended Ok.")) << run.h->logText().toStdString();
+    EXPECT_EQ(run.frame().CurrentAutomat()->m_Login.nUsr, 2);
+    EXPECT_EQ(dialog.GetLevel(), 2);
+    EXPECT_EQ(run.frame().Configuration()->GetUser(), 2);
+}
+
+} // namespace
