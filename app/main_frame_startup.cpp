@@ -37,6 +37,12 @@ platform::LResult CMainFrame::OnDataReady(platform::WParam pageMode)
 {
     const char *source = "CMainFrame::OnDataReady";
     LogLine(3, source, __LINE__, QStringLiteral("Entry"));
+    // Only a start-up ends with this message; the Qad probe's reader sends it too when its first
+    // data set arrives before any device object exists.
+    if (!m_automat.Current()) {
+        LogLine(3, source, __LINE__, QStringLiteral("No device object: nothing to complete"));
+        return -1;
+    }
     if (!CheckTablesCrc()) {
         LogLine(3, source, __LINE__, QStringLiteral("Exit due Offline"));
         return -1;

@@ -149,9 +149,9 @@ TEST(LoginStartupTest, AQadUnitIsOpenedAtOnceAndCompletesWithItsData)
     LoginStartup run(sim::qadUnit(), options);
     ASSERT_TRUE(run.started) << run.h->logText().toStdString();
     run.Connect(0, QString());
-    ASSERT_TRUE(run.h->waitFor([&] { return run.frame().m_nPageMode == 0 && run.frame().m_bDataReady; }))
-        << run.h->logText().toStdString();
-    EXPECT_TRUE(run.h->logContains(QStringLiteral("Qad device connected")));
+    ASSERT_TRUE(run.Ended("Qad device connected")) << run.h->logText().toStdString();
+    ASSERT_TRUE(run.Ended("CMainFrame::OnDataReady")) << run.h->logText().toStdString();
+    ASSERT_TRUE(run.h->waitFor([&] { return run.frame().m_nPageMode == 0 && run.frame().m_bDataReady; }));
     const CAutomatHolder::Ptr automat = run.frame().CurrentAutomat();
     ASSERT_TRUE(automat);
     EXPECT_EQ(automat->m_Ident.cAutomatType, 99);
