@@ -59,6 +59,8 @@ void CFunctionSeq::OnWriteReply(std::uint32_t key)
 void CFunctionSeq::OnSeqLoop(platform::WParam, platform::LParam resume)
 {
     const char *method = "OnSeqLoop";
+    if (!StepRuns(method, __LINE__))
+        return;
     switch (m_nStep) {
     case 0:
         OpenSeries(method, WM_PING);
@@ -80,9 +82,6 @@ void CFunctionSeq::OnSeqLoop(platform::WParam, platform::LParam resume)
     case 3:
         Pending();
         m_bDone = SendConfirmation(method, WM_DATASENT) == 0;
-        return;
-    case -1:
-        StepPending(method, __LINE__);
         return;
     default:
         return;

@@ -39,11 +39,11 @@ int CUpdateUsingModeSeq::Start(platform::WindowHandle caller, platform::MessageI
 void CUpdateUsingModeSeq::OnSeqLoop(platform::WParam, platform::LParam)
 {
     const char *method = "OnSeqLoop";
+    if (!StepRuns(method, __LINE__))
+        return;
     const int modeNr = Ref(SecondFuel() ? CAutomatVut::RefOpModeFuel1 : CAutomatVut::RefOpModeFuel0);
     switch (m_nStep) {
     case 0:
-        if (!StepIntact(method, __LINE__))
-            return;
         if (!IsInverse(m_nFuel, m_nFuelInv) || !IsInverse(m_cMode, m_cModeInv)) {
             Abandon(method, __LINE__, TextInverse, modeNr, 0);
             return;
@@ -54,7 +54,7 @@ void CUpdateUsingModeSeq::OnSeqLoop(platform::WParam, platform::LParam)
         OpenSeries(method, WM_PAGEDATA);
         return;
     case 1:
-        if (!StageReady(1, method, __LINE__))
+        if (!Verify(1, method, __LINE__))
             return;
         Request(modeNr, 0, WM_DATASENT);
         Pending();
@@ -62,19 +62,16 @@ void CUpdateUsingModeSeq::OnSeqLoop(platform::WParam, platform::LParam)
                2, 2);
         return;
     case 2:
-        if (StageReady(2, method, __LINE__))
+        if (Verify(2, method, __LINE__))
             CloseSeries(method, WM_DATASENT, 3, 3);
         return;
     case 3:
         ReleaseExclusive();
-        if (!StageReady(3, method, __LINE__))
+        if (!Verify(3, method, __LINE__))
             return;
         Request(Ref(SecondFuel() ? ReadBackFuel1 : ReadBackFuel0), 0, WM_PARAMUPDATE);
         Pending();
         Issued(ReqData(method, 0, 0, TextSendData), 4, 4);
-        return;
-    case -1:
-        StepPending(method, __LINE__);
         return;
     default:
         return;

@@ -161,11 +161,6 @@ void CVutSequence::CloseSeries(const char *method, platform::MessageId reply, in
     Issued(SendConfirmation(method, reply), nextStep, letter);
 }
 
-bool CVutSequence::StageReady(int letters, const char *method, int line)
-{
-    return StepIntact(method, line) && Verify(letters, method, line);
-}
-
 int CVutSequence::OnData(std::uint32_t key)
 {
     m_nAuftrag = key;
@@ -212,6 +207,15 @@ void CVutSequence::StepPending(const char *method, int line)
 {
     Log(method, line, "******** ERROR: nStep=-1 failed step check");
     Abandon(method, line, TextInverse, m_nParNr, m_nParIx);
+}
+
+bool CVutSequence::StepRuns(const char *method, int line)
+{
+    if (m_nStep == -1) {
+        StepPending(method, line);
+        return false;
+    }
+    return StepIntact(method, line);
 }
 
 bool CVutSequence::ValueFits(const char *method, int nParNr, int nIx, const CStringB &value)

@@ -72,9 +72,7 @@ protected:
     void OpenSeries(const char *method, platform::MessageId reply, int nPrio = 0, int nextStep = 1);
     // The step after the last write: the confirmation write, then that step and letter.
     void CloseSeries(const char *method, platform::MessageId reply, int nextStep, int letter);
-    // A step of a traced exchange may run: its step is intact and the trace holds the letters
-    // of the stages before it (a failure has ended the exchange).
-    bool StageReady(int letters, const char *method, int line);
+
 
     // The generic read reply: fetches the bytes, keeps data byte 1 as the confirmation byte
     // and posts the next run of the steps. What the fetch gave; a failed read fails the
@@ -90,6 +88,9 @@ protected:
     bool Issued(int result, int nextStep, int letter);
     // A run of the steps that came while nothing was pending: reported, the exchange ends.
     void StepPending(const char *method, int line);
+    // A run of the steps may go on: a job's step is not pending and the step is intact (else
+    // the exchange has ended with 268).
+    bool StepRuns(const char *method, int line);
 
     // False, after failing with 65308, when the value does not fit its descriptor in length or
     // lies outside its limits (an unknown parameter fits nothing).

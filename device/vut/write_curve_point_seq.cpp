@@ -83,31 +83,30 @@ bool CWCurvePointSeq::Checked(const char *method)
 void CWCurvePointSeq::OnSeqLoop(platform::WParam, platform::LParam)
 {
     const char *method = "OnSeqLoop";
+    if (!StepRuns(method, __LINE__))
+        return;
     switch (m_nStep) {
     case 0:
-        if (!StepIntact(method, __LINE__) || !Checked(method))
+        if (!Checked(method))
             return;
         OpenSeries(method, WM_DATAREADY);
         return;
     case 1:
-        if (!StageReady(1, method, __LINE__))
+        if (!Verify(1, method, __LINE__))
             return;
         SendColumns(method);
         return;
     case 2:
-        if (!StageReady(2, method, __LINE__))
+        if (!Verify(2, method, __LINE__))
             return;
         m_cConfirmed = static_cast<std::uint8_t>(m_cConfirm + Vut()->DeviceKeys().confirmOffset);
         CloseSeries(method, ConfirmationSent, 3, 3);
         return;
     case 3:
         ReleaseExclusive();
-        if (!StageReady(3, method, __LINE__))
+        if (!Verify(3, method, __LINE__))
             return;
         ReadBack(method);
-        return;
-    case -1:
-        StepPending(method, __LINE__);
         return;
     default:
         return;

@@ -43,10 +43,10 @@ int CWParamSeqVut::Start(platform::WindowHandle caller, platform::MessageId msg,
 void CWParamSeqVut::OnSeqLoop(platform::WParam, platform::LParam)
 {
     const char *method = "OnSeqLoop";
+    if (!StepRuns(method, __LINE__))
+        return;
     switch (m_nStep) {
     case 0:
-        if (!StepIntact(method, __LINE__))
-            return;
         Request(m_nCallerNr, m_nCallerIx, 0);
         if (!IsInverse(m_nCallerNr, m_nCallerNrInv) || !IsInverse(m_nCallerIx, m_nCallerIxInv)) {
             Abandon(method, __LINE__, TextInverse, m_nCallerNr, m_nCallerIx);
@@ -58,19 +58,19 @@ void CWParamSeqVut::OnSeqLoop(platform::WParam, platform::LParam)
         OpenSeries(method, WM_REQDATA);
         return;
     case 1:
-        if (!StageReady(1, method, __LINE__))
+        if (!Verify(1, method, __LINE__))
             return;
         Request(m_nCallerNr, m_nCallerIx, m_bPassword ? WM_PWDTEXT : WM_DATASENT);
         Pending();
         Issued(SendData(method, m_sValue, m_sValueInv, 0, false, m_bPassword ? TRM_SET_PASSWORT : TRM_PARA), 2, 2);
         return;
     case 2:
-        if (StageReady(2, method, __LINE__))
+        if (Verify(2, method, __LINE__))
             CloseSeries(method, WM_DATASENT, 3, 3);
         return;
     case 3:
         ReleaseExclusive();
-        if (!StageReady(3, method, __LINE__))
+        if (!Verify(3, method, __LINE__))
             return;
         if (m_bPassword && m_bKeepPasswordText)
             AdoptPassword();
@@ -78,9 +78,6 @@ void CWParamSeqVut::OnSeqLoop(platform::WParam, platform::LParam)
         Pending();
         if (ReqData(method, 0, 0) == 0)
             SetStep(0);
-        return;
-    case -1:
-        StepPending(method, __LINE__);
         return;
     default:
         return;

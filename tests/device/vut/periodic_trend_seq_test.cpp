@@ -94,6 +94,15 @@ TEST(VutPeriodicData, RestsWhileTheUnitIsNotThereAndGoesOnWhenItIsBack)
 // Trend list
 
 struct TrendRig : PollRig {
+    TrendRig()
+    {
+        // The login the broker keeps sending, as after the start-up.
+        const tLogin &login = device->m_Login;
+        broker->StartPeriodicPwd(frame.handle(), 600000, login.NewPwd.data(), login.NewPwdInv.data(), login.nLen,
+                                 static_cast<int>(login.nEbene));
+        EXPECT_TRUE(processEventsUntil([&] { return !sim.callLog().empty(); }));
+        sim.clearTranscript();
+    }
     CTrendDataSeq *seq = new CTrendDataSeq(device.get());
     // The keys as the trend clients give them, and the same as the device object merges them.
     std::vector<std::uint32_t> keys;
@@ -125,10 +134,12 @@ TEST(VutTrendList, WritesNumberAndIndexEntriesWithTheEndMarkInsideTheConfirmatio
     EXPECT_TRUE(rig.broker->IsTrendList()) << "the periodic reads hold off";
     ASSERT_TRUE(rig.Written());
     EXPECT_FALSE(rig.broker->IsTrendList());
+    // The list took the line for a while: one more periodic password follows it.
+    ASSERT_TRUE(processEventsUntil([&] { return rig.Wire().size() >= 11; }));
     EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read 911[0]", "write 924[0] B9 03", "write 925[0] 01",
                                                      "write 924[1] 9E 03", "write 925[1] 00", "write 924[2] B1 03",
                                                      "write 925[2] 00", "write 924[3] FF FF", "write 925[3] FF",
-                                                     confirmation}));
+                                                     confirmation, "login L2 " + rig.Password(2)}));
 
     // Then the trend page, in the list's order, as one packet for the client.
     ASSERT_EQ(rig.seq->ReadParamData(), 0);
