@@ -60,18 +60,18 @@ bool CParameters::GetParam(int number, CParamInfoValue &out, int index) const
         out = entry;
         return true;
     }
-    for (const CParamInfo &copy : copies) {
-        if (copy.nParIdx == index) {
-            CParamInfoValue result;
-            result.info.CopyFrom(copy);
-            result.data = entry.data;
-            result.cFlag = entry.cFlag;
-            out = result;
-            return true;
-        }
-    }
-    // An index within the limit that has no copy (the Qen family's index equal to the count).
-    return false;
+    // The copy for index i is the i-th: its own index need not be i (a Qen unit numbers the
+    // elements it describes from 1, so the entry is element 1 and copy i element i + 1), and a
+    // page decoded again appends its elements behind the first c - 1. An index past those has
+    // no copy (the Qen family's index equal to the count).
+    if (index > count - 1 || static_cast<std::size_t>(index) > copies.size())
+        return false;
+    CParamInfoValue result;
+    result.info.CopyFrom(copies[static_cast<std::size_t>(index) - 1]);
+    result.data = entry.data;
+    result.cFlag = entry.cFlag;
+    out = result;
+    return true;
 }
 
 bool CParameters::GetParamData(const std::vector<std::uint16_t> &numbers, std::vector<CParamData> &out) const

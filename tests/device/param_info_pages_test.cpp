@@ -144,6 +144,41 @@ TEST_F(ParamInfoPagesTest, QenPage14OfTheSimulatedUnit)
     EXPECT_EQ(Entry(701)->info.Children().size(), 1u);
 }
 
+// A Qen unit describes an indexed parameter element by element: the entry is element 1, its
+// copies elements 2 to c. The device looks element i up with i - 1, and each element has its
+// own limits here, so a wrong copy shows.
+TEST_F(ParamInfoPagesTest, QenElementsDescribedOneByOneAreFoundByTheirPosition)
+{
+    m_data.SetDeviceType(block_family::Qen);
+    const CStringB limits = testing_support::Bytes({2, 1, 7, 8, 90});
+    const std::vector<sim::InfoRecordQen> records{
+        {.number = 310, .elements = 3, .limitIndex = 0},
+        {.number = 310, .elements = 3, .limitIndex = 1},
+        {.number = 310, .elements = 3, .limitIndex = 2},
+    };
+    const sim::Bytes page = sim::infoPageQen(14, records);
+    struct Element {
+        int lookup; // element - 1
+        bool found;
+        int min;
+        int max;
+    };
+    const Element elements[] = {{0, true, 7, 255}, {1, true, 8, 255}, {2, true, 0, 90}, {3, false, 0, 0}};
+    for (const char *decoding : {"first", "again"}) {
+        ASSERT_TRUE(AddQen(page, limits)) << decoding;
+        for (const Element &e : elements) {
+            SCOPED_TRACE(std::string(decoding) + " decoding, lookup " + std::to_string(e.lookup));
+            CParamInfoValue out;
+            ASSERT_EQ(m_data.GetParam(310, &out, e.lookup), e.found);
+            if (!e.found)
+                continue;
+            EXPECT_EQ(out.info.nParIdx, e.lookup + 1);
+            EXPECT_EQ(out.info.GetMin(), e.min);
+            EXPECT_EQ(out.info.GetMax(), e.max);
+        }
+    }
+}
+
 struct QenPageCase {
     const char *name;
     int lengthByte;
