@@ -26,9 +26,11 @@ struct AuftrObj {
     int state = Queued;
     int savedState = -1;
 
+    // What goes out, until a reply comes back in their place.
     std::array<std::uint8_t, MaxData> data{};
     std::array<std::uint8_t, MaxData> dataInv{};
     int length = 0;
+    bool replied = false;
     // Bytes a read asks for (page node, EEPROM, page).
     int wanted = 0;
 

@@ -268,6 +268,10 @@ bool Auftrag::GetJobData(const AuftrDataStruct &rec, tParamBlock &block, tParamB
     const AuftrObj *job = m_queue.Find(*rec.key);
     if (!job || (job->baseState() != AuftrObj::Done && !job->isImageJob()))
         return false;
+    // A job no reply reached still holds what it sent (a password, a file name): that is no
+    // answer of the unit, and its error words are 0.
+    if (job->baseState() == AuftrObj::Done && !job->replied)
+        return false;
     if (block.length < job->length || (job->length > 0 && (!block.data || !inverse.data)))
         return false;
     for (int i = 0; i < job->length; ++i) {

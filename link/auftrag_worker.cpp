@@ -223,6 +223,7 @@ void Auftrag::DistributeReply(std::vector<std::uint32_t> &frame)
             std::copy_n(reply.data.begin(), n, job->data.begin());
             std::copy_n(reply.complement.begin(), n, job->dataInv.begin());
             job->length = n;
+            job->replied = true;
             job->e1 = error;
             job->replyAddress = address;
             job->replyAddressInv = addressInv;

@@ -99,11 +99,21 @@ protected:
         std::ifstream in(folder / "pc_log.txt");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // A password as text, or its bytes as the error words of a job whose data it is.
     bool secretLeaked() const
     {
+        const std::string errors = errorLog();
         for (const auto &[level, password] : sim::fixtureSecrets().passwords) {
-            if (frame.logged(QByteArray::fromStdString(password)) || errorLog().find(password) != std::string::npos)
-                return true;
+            std::vector<std::string> forms{password};
+            for (std::size_t i = 0; i + 1 < password.size(); i += 2) {
+                char word[8];
+                std::snprintf(word, sizeof word, "0x%02X%02X", unsigned(std::uint8_t(password[i + 1])),
+                              unsigned(std::uint8_t(password[i])));
+                forms.push_back(word);
+            }
+            for (const std::string &form : forms)
+                if (frame.logged(QByteArray::fromStdString(form)) || errors.find(form) != std::string::npos)
+                    return true;
         }
         return false;
     }
@@ -384,6 +394,57 @@ TEST_F(LinkEndToEndTest, ProbeOfASilentBusTimesOutOnce)
     processEventsUntil([] { return false; }, 300ms);
     EXPECT_EQ(target.answers.size(), 1u);
 }
+
+// However a password job fails, its error words come from the unit's reply or are 0: never
+// from the job's own data, which is the password (the fixture's teardown looks for it in the
+// log and the error log).
+struct PasswordFailure {
+    const char *fault;
+    const char *words; // as the error log shows them
+};
+
+class PasswordFailureTest : public LinkEndToEndTest, public ::testing::WithParamInterface<PasswordFailure> {
+protected:
+    void SetUp() override
+    {
+        settings.traceFile = (dir.path() + "/test.hex").toStdString();
+        LinkEndToEndTest::SetUp();
+    }
+    std::string trace() const
+    {
+        std::ifstream in(folder / "test.hex", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_P(PasswordFailureTest, LogsNoByteOfThePassword)
+{
+    sim.addFault(sim::namedFault(GetParam().fault)->on(sim::code::Password).always());
+    startPassword();
+    ASSERT_TRUE(processEventsUntil([&] { return errorLog().find("TRM_PASSWORT") != std::string::npos; }));
+    const std::string log = errorLog();
+    const std::string line = log.substr(log.find("TRM_PASSWORT"));
+    EXPECT_NE(line.find(GetParam().words), std::string::npos) << line;
+    EXPECT_FALSE(trace().empty());
+    EXPECT_EQ(trace().find(sim::fixtureSecrets().passwords.at(2)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PasswordFailureTest,
+    ::testing::Values(PasswordFailure{"silence", "Error2: 0x0000 Error3: 0x0000"},
+                      PasswordFailure{"negative-acknowledge", "Error2: 0x0000 Error3: 0x0000"},
+                      PasswordFailure{"no-data", "Error2: 0x0000 Error3: 0x0000"},
+                      PasswordFailure{"link-not-working", "Error2: 0x0000 Error3: 0x0000"},
+                      PasswordFailure{"bad-checksum", "Error2: 0x0000 Error3: 0x0000"},
+                      PasswordFailure{"wrong-address", "Error2: 0x0000 Error3: 0x0000"},
+                      PasswordFailure{"refused", "Error2: 0x0000 Error3: 0x0000"},
+                      PasswordFailure{"unknown-code", "Error2: 0x0000 Error3: 0x0000"},
+                      PasswordFailure{"error-bits", "Error2: 0x0001 Error3: 0x0000"}),
+    [](const auto &info) {
+        std::string name = info.param.fault;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 class FullQueueTest : public LinkEndToEndTest {
 protected:
