@@ -2,12 +2,15 @@
 #include "app/torva_app.h"
 #include "pages/page_set.h"
 #include "reports/print_service.h"
+#include "ui/frame_log_host.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // The settings and the log start before the main window that shows their failures.
+    InstallPlainErrorBox();
     CTorvaApp *running = nullptr;
     CPrintService printing([&running] { return running ? running->MainFrame() : nullptr; });
     tAppEnvironment environment;

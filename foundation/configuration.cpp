@@ -93,7 +93,7 @@ void CConfiguration::ReportFailure(unsigned textId, const char *source, int line
     else if (host)
         host->ShowMessageBox(TranslateText(textId), MB_ICONERROR);
     else
-        qCritical("%s: %s", source, qUtf8Printable(text(textId)));
+        ShowPlainError(TranslateText(textId));
 }
 
 void CConfiguration::SetLanguage(short index)

@@ -235,7 +235,7 @@ void CLog::ShowError(std::uint16_t textId)
     if (ILogHost *host = LogHost())
         host->ShowMessageBox(TranslateText(textId), MB_ICONERROR);
     else
-        qCritical("%s", qUtf8Printable(res::stringText(textId)));
+        ShowPlainError(TranslateText(textId));
 }
 
 void SetAppLog(CLog *log)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // What the log needs of the user interface above it. The main frame installs its own once its
 // window exists; tests install a double that answers. Without one there is no main window:
 // nothing is shown and the disk is not checked.
@@ -18,3 +20,9 @@ public:
 
 void SetLogHost(ILogHost *host);
 ILogHost *LogHost();
+
+// Before the log host is there (the settings or the log failing at the first start), a failure
+// is shown in a plain message box with the error icon: the user interface installs how, at
+// the start of the program. Without one the text goes to the standard error stream.
+void SetPlainErrorBox(std::function<void(const QString &text)> show);
+void ShowPlainError(const QString &text);

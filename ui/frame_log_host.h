@@ -4,6 +4,10 @@
 
 class CWaitForEnd;
 
+// Until the frame's log host is installed, failures of the settings and the log are shown in a
+// plain message box with the error icon: called once at the start of the program.
+void InstallPlainErrorBox();
+
 // The log's view of the main frame: message boxes over the main window, the frame's busy
 // indicator and its disk-space flag. The frame creates one, installs it with SetLogHost once
 // its window exists, and feeds it from its disk-space timer.

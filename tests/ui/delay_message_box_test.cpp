@@ -1,10 +1,15 @@
 #include "ui/delay_message_box.h"
 
+#include "foundation/configuration.h"
+#include "foundation/log_host.h"
 #include "foundation/message_box_style.h"
 #include "foundation/translation.h"
 #include "tests/common/qt_printers.h"
+#include "tests/common/temporary_settings.h"
+#include "ui/frame_log_host.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -135,4 +140,21 @@ TEST(DelayMessageBoxShownTest, ThePressedButtonsIdComesBack)
     guard.start(10000);
     CDelayMessageBox box;
     EXPECT_EQ(box.Show(QStringLiteral("Continue?"), MB_YESNOCANCEL), IDNO);
+}
+
+// At the first start the settings may fail before the main window (and with it the log host)
+// exists: the user still sees it, in a plain box with the error icon.
+TEST_F(DelayMessageBoxTest, ASettingsFailureBeforeTheMainWindowIsShownInAPlainErrorBox)
+{
+    const testing_support::TemporarySettings settings;
+    ASSERT_EQ(LogHost(), nullptr);
+    InstallPlainErrorBox();
+    // A folder where the settings file should be: nothing can be written.
+    ASSERT_TRUE(QDir().mkpath(settings.programFile()));
+    CConfiguration configuration;
+    configuration.Load();
+    SetPlainErrorBox({});
+    EXPECT_EQ(offered.text, QStringLiteral("Error2133: Failed to write the registry!"));
+    EXPECT_EQ(offered.icon, QMessageBox::Critical);
+    EXPECT_EQ(offered.captions, QStringList{QStringLiteral("OK")});
 }
