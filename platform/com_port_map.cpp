@@ -1,5 +1,7 @@
 #include "platform/com_port_map.h"
 
+#include "platform/private_folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,7 +59,7 @@ int ComPortMap::bind(const QString &stablePath, const QString &devicePath)
     const QMap<int, QString> map = entries();
     if (const int known = numberIn(map, stablePath, devicePath))
         return known;
-    if (!QDir().mkpath(m_folder))
+    if (!makePrivateFolders(m_folder))
         return 0;
     int number = 1;
     while (map.contains(number) || QFileInfo::exists(QDir(m_folder).filePath(comPortName(number))))

@@ -1,5 +1,6 @@
 #include "platform/settings_store.h"
 
+#include "platform/private_folders.h"
 #include "platform/write_all.h"
 
 #include <QDir>
@@ -137,20 +138,6 @@ std::optional<std::int32_t> parseNumber(const QString &raw)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
 }
 
-bool makePrivateFolders(const QString &folder)
-{
-    QString path;
-    for (const QString &part : QDir::cleanPath(folder).split(u'/')) {
-        path += part;
-        if (!path.isEmpty() && !QFileInfo(path).isDir()) {
-            if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-                return false;
-        }
-        path += u'/';
-    }
-    return QFileInfo(folder).isDir();
-}
-
 bool writeAtomically(const QString &path, const QByteArray &data)
 {
     const QByteArray target = QFile::encodeName(path);
@@ -178,11 +165,7 @@ bool writeAtomically(const QString &path, const QByteArray &data)
 
 QString SettingsStore::userFilePath(const QString &company, const QString &application)
 {
-    QString root = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // XDG ignores a relative value.
-    if (root.isEmpty() || QDir::isRelativePath(root))
-        root = QDir::homePath() + QLatin1String("/.config");
-    return root + u'/' + company + u'/' + application + QLatin1String("/settings.conf");
+    return userConfigRoot() + u'/' + company + u'/' + application + QLatin1String("/settings.conf");
 }
 
 SettingsStore::SettingsStore(QString filePath)

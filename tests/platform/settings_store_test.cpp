@@ -1,5 +1,8 @@
 #include "platform/settings_store.h"
 
+#include "platform/com_port_map.h"
+#include "tests/common/temporary_settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,6 +62,40 @@ TEST_F(SettingsStoreTest, OpeningCreatesAPrivateFileAndFolders)
     EXPECT_EQ(modeOf(path()), 0600u);
     EXPECT_EQ(modeOf(m_dir.path() + QStringLiteral("/VELTRON/Torva")), 0700u);
     EXPECT_EQ(modeOf(m_dir.path() + QStringLiteral("/VELTRON")), 0700u);
+}
+
+// Whichever makes the program's folders first, the settings or the port links, they are the
+// user's alone; a looser folder of ours is tightened, the configuration folder itself is not.
+class PrivateFoldersTest : public SettingsStoreTest {
+protected:
+    static void setMode(const QString &p, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), mode), 0); }
+
+    const testing_support::TemporarySettings settings;
+    const QString company = settings.root() + QStringLiteral("/VELTRON");
+    const QString program = company + QStringLiteral("/Torva");
+    const QString ports = program + QStringLiteral("/ports");
+};
+
+TEST_F(PrivateFoldersTest, ThePortLinksMadeFirstArePrivateAllTheWay)
+{
+    ASSERT_EQ(platform::ComPortMap(ports).bind(QStringLiteral("/dev/null"), QStringLiteral("/dev/null")), 1);
+    for (const QString &folder : {company, program, ports})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+}
+
+TEST_F(PrivateFoldersTest, ALooserFolderOfOursIsTightened)
+{
+    setMode(settings.root(), 0755);
+    ASSERT_TRUE(QDir().mkpath(ports));
+    setMode(company, 0755);
+    setMode(program, 0775);
+    setMode(ports, 0777);
+    ASSERT_TRUE(SettingsStore(program + QStringLiteral("/settings.conf")).isOpen());
+    EXPECT_EQ(modeOf(company), 0700u);
+    EXPECT_EQ(modeOf(program), 0700u);
+    EXPECT_EQ(modeOf(settings.root()), 0755u) << "the user's configuration folder is not ours";
+    ASSERT_EQ(platform::ComPortMap(ports).bind(QStringLiteral("/dev/null"), QStringLiteral("/dev/null")), 1);
+    EXPECT_EQ(modeOf(ports), 0700u);
 }
 
 TEST_F(SettingsStoreTest, ValuesSurviveReopening)
