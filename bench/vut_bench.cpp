@@ -1,0 +1,170 @@
+// The start-up read of a Vut unit's pages (the page directory, then the pages that describe the
+// unit, in chunks) through a device object, its sequence and the whole link against the
+// simulated Vut unit on a pseudo-terminal.
+//
+// BM_VutAllPagesPaced: the line at 19200 baud (1920 bytes/s) and the usual pause of 150 ms
+// before a transmission, measured against the lower bound the line allows: the bytes of every
+// request and reply at 1920 bytes/s plus one pause per transmission. The difference is what the
+// sequence and the stack add.
+#include "device/app_main_window.h"
+#include "device/vut/all_pages_seq_vut.h"
+#include "device/vut/automat_vut.h"
+#include "foundation/window_messages.h"
+#include "link/error_handler.h"
+#include "link/zil_com.h"
+#include "platform/serial_port.h"
+
+#include "tests/common/frame_double.h"
+#include "tests/sim/simulator.h"
+#include "tests/sim/unit_fixtures.h"
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int PauseMs = 150;
+constexpr double LineBytesPerSecond = 1920.0;
+// The pages that describe the unit, which the start-up reads.
+constexpr int LastStartUpPage = 8;
+
+// The device object's parent: hears the read's end or its failure.
+class Caller : public platform::MessageWindow {
+public:
+    bool ended = false;
+    bool failed = false;
+    QEventLoop *loop = nullptr;
+
+protected:
+    platform::LResult windowProc(platform::Message &m) override
+    {
+        if (m.id == WM_ALLPGLNG && m.wParam == 0xFFFE)
+            ended = true;
+        else if (m.id == WM_ERROR)
+            failed = true;
+        else
+            return 0;
+        if (loop)
+            loop->quit();
+        return 0;
+    }
+};
+
+class Stack {
+public:
+    Stack()
+        : sim(sim::vutUnit(), options())
+    {
+        const std::filesystem::path folder = dir.path().toStdString();
+        std::ofstream(folder / "SleepTime.ini") << "[SleepTime]\nSleepTime=" << PauseMs << "\n";
+        if (!sim.start())
+            return;
+        hul::LinkSettings settings;
+        settings.requestTimeout = 600000;
+        broker = std::make_unique<CErrorHandler>(
+            [this, folder, settings]() -> std::unique_ptr<IZilCom> {
+                ZilCom::Options o;
+                o.link.settings = settings;
+                o.link.port.sleepTimeFile = folder / "SleepTime.ini";
+                o.link.port.openPort = [this](int, std::string &) -> std::unique_ptr<platform::Port> {
+                    std::error_code code;
+                    return platform::SerialPort::open(sim.portPath(), code);
+                };
+                o.errorLog = folder / "pc_log.txt";
+                return std::make_unique<ZilCom>(o);
+            },
+            settings);
+        SetAppMainWindow(frame.handle());
+        frame.family = static_cast<std::uint8_t>(sim.unit().family);
+        frame.status = sim.unit().status;
+        ready = broker->ComInit(frame.handle(), 7);
+        device = std::make_unique<CAutomatVut>();
+        device->Init(caller.handle(), frame.handle(), true, CStringB(), broker.get());
+    }
+    ~Stack()
+    {
+        device.reset();
+        broker.reset();
+        sim.stop();
+        SetAppMainWindow(platform::WindowHandle::None);
+    }
+
+    // One start-up read to its end; false when it failed or took too long.
+    bool readPages()
+    {
+        caller.ended = caller.failed = false;
+        auto *seq = new CAllPgSeqVut(device.get(), false);
+        if (seq->Start(caller.handle(), LastStartUpPage) != 0)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        caller.loop = &loop;
+        if (!caller.ended && !caller.failed)
+            loop.exec();
+        caller.loop = nullptr;
+        return caller.ended && !caller.failed;
+    }
+
+    static sim::Simulator::Options options()
+    {
+        sim::Simulator::Options o;
+        o.pacing = true;
+        o.byteTime = std::chrono::microseconds(521); // 19200 baud, 10 bits a byte
+        return o;
+    }
+
+    QTemporaryDir dir;
+    sim::Simulator sim;
+    testing_support::FrameDouble frame;
+    Caller caller;
+    std::unique_ptr<CErrorHandler> broker;
+    std::unique_ptr<CAutomatVut> device;
+    bool ready = false;
+};
+
+void BM_VutAllPagesPaced(benchmark::State &state)
+{
+    Stack stack;
+    if (!stack.ready) {
+        state.SkipWithError("the link did not come up");
+        return;
+    }
+    double measured = 0;
+    double bound = 0;
+    double exchanges = 0;
+    for (auto _ : state) {
+        stack.sim.clearTranscript();
+        const auto start = Clock::now();
+        if (!stack.readPages()) {
+            state.SkipWithError("the page read failed");
+            return;
+        }
+        const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        double lineSeconds = 0;
+        for (const sim::Exchange &e : stack.sim.transcript())
+            lineSeconds += static_cast<double>(e.request.size() + e.reply.size()) / LineBytesPerSecond
+                + PauseMs / 1000.0;
+        measured += elapsed;
+        bound += lineSeconds;
+        exchanges += static_cast<double>(stack.sim.transcript().size());
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["measured_ms"] = measured * 1000 / iterations;
+    state.counters["line_bound_ms"] = bound * 1000 / iterations;
+    state.counters["ratio"] = measured / bound;
+    state.counters["exchanges"] = exchanges / iterations;
+}
+BENCHMARK(BM_VutAllPagesPaced)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
