@@ -9,15 +9,11 @@
 // jobs one after the other against the lower bound the line allows: the bytes of every
 // request and reply at 1920 bytes/s plus one pause per transmission. The difference is what
 // the stack adds.
-#include "link/error_handler.h"
+#include "bench/sim_link.h"
 #include "link/job_kinds.h"
-#include "link/zil_com.h"
-#include "tests/sim/simulator.h"
 #include "tests/sim/unit_fixtures.h"
 
 #include "foundation/window_messages.h"
-
-#include "platform/serial_port.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -28,8 +24,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -85,27 +79,11 @@ double processCpuSeconds()
 class Stack {
 public:
     Stack(bool pacing, int sleepMs)
-        : sim(sim::qen78Unit(), options(pacing))
+        : sim(sim::qen78Unit(), bench_support::SimOptions(pacing))
     {
-        const std::filesystem::path folder = dir.path().toStdString();
-        std::ofstream(folder / "SleepTime.ini") << "[SleepTime]\nSleepTime=" << sleepMs << "\n";
         if (!sim.start())
             return;
-        hul::LinkSettings settings;
-        settings.requestTimeout = 600000;
-        broker = std::make_unique<CErrorHandler>(
-            [this, folder, settings]() -> std::unique_ptr<IZilCom> {
-                ZilCom::Options o;
-                o.link.settings = settings;
-                o.link.port.sleepTimeFile = folder / "SleepTime.ini";
-                o.link.port.openPort = [this](int, std::string &) -> std::unique_ptr<platform::Port> {
-                    std::error_code code;
-                    return platform::SerialPort::open(sim.portPath(), code);
-                };
-                o.errorLog = folder / "pc_log.txt";
-                return std::make_unique<ZilCom>(o);
-            },
-            settings);
+        broker = bench_support::BrokerTo(sim, dir.path().toStdString(), sleepMs);
         ready = broker->ComInit(frame.handle(), 7);
         caller = std::make_unique<Caller>(*broker);
     }
@@ -125,14 +103,6 @@ public:
             loop.exec();
         caller->loop = nullptr;
         return caller->failed == 0 && caller->answered > before;
-    }
-
-    static sim::Simulator::Options options(bool pacing)
-    {
-        sim::Simulator::Options o;
-        o.pacing = pacing;
-        o.byteTime = std::chrono::microseconds(521); // 19200 baud, 10 bits a byte
-        return o;
     }
 
     QTemporaryDir dir;
@@ -186,11 +156,8 @@ void BM_PacedReads(benchmark::State &state)
             }
         const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        double lineSeconds = 0;
-        for (const sim::Exchange &e : stack.sim.transcript())
-            lineSeconds += static_cast<double>(e.request.size() + e.reply.size()) / 1920.0 + pauseMs / 1000.0;
         measured += elapsed;
-        bound += lineSeconds;
+        bound += bench_support::LineSeconds(stack.sim, pauseMs);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["measured_ms"] = measured * 1000 / iterations;

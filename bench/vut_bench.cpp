@@ -6,16 +6,13 @@
 // before a transmission, measured against the lower bound the line allows: the bytes of every
 // request and reply at 1920 bytes/s plus one pause per transmission. The difference is what the
 // sequence and the stack add.
+#include "bench/sim_link.h"
 #include "device/app_main_window.h"
 #include "device/vut/all_pages_seq_vut.h"
 #include "device/vut/automat_vut.h"
 #include "foundation/window_messages.h"
-#include "link/error_handler.h"
-#include "link/zil_com.h"
-#include "platform/serial_port.h"
 
 #include "tests/common/frame_double.h"
-#include "tests/sim/simulator.h"
 #include "tests/sim/unit_fixtures.h"
 
 #include <QEventLoop>
@@ -25,8 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -34,7 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int PauseMs = 150;
-constexpr double LineBytesPerSecond = 1920.0;
 // The pages that describe the unit, which the start-up reads.
 constexpr int LastStartUpPage = 8;
 
@@ -63,27 +57,11 @@ protected:
 class Stack {
 public:
     Stack()
-        : sim(sim::vutUnit(), options())
+        : sim(sim::vutUnit(), bench_support::SimOptions(true))
     {
-        const std::filesystem::path folder = dir.path().toStdString();
-        std::ofstream(folder / "SleepTime.ini") << "[SleepTime]\nSleepTime=" << PauseMs << "\n";
         if (!sim.start())
             return;
-        hul::LinkSettings settings;
-        settings.requestTimeout = 600000;
-        broker = std::make_unique<CErrorHandler>(
-            [this, folder, settings]() -> std::unique_ptr<IZilCom> {
-                ZilCom::Options o;
-                o.link.settings = settings;
-                o.link.port.sleepTimeFile = folder / "SleepTime.ini";
-                o.link.port.openPort = [this](int, std::string &) -> std::unique_ptr<platform::Port> {
-                    std::error_code code;
-                    return platform::SerialPort::open(sim.portPath(), code);
-                };
-                o.errorLog = folder / "pc_log.txt";
-                return std::make_unique<ZilCom>(o);
-            },
-            settings);
+        broker = bench_support::BrokerTo(sim, dir.path().toStdString(), PauseMs);
         SetAppMainWindow(frame.handle());
         frame.family = static_cast<std::uint8_t>(sim.unit().family);
         frame.status = sim.unit().status;
@@ -115,14 +93,6 @@ public:
         return caller.ended && !caller.failed;
     }
 
-    static sim::Simulator::Options options()
-    {
-        sim::Simulator::Options o;
-        o.pacing = true;
-        o.byteTime = std::chrono::microseconds(521); // 19200 baud, 10 bits a byte
-        return o;
-    }
-
     QTemporaryDir dir;
     sim::Simulator sim;
     testing_support::FrameDouble frame;
@@ -151,12 +121,8 @@ void BM_VutAllPagesPaced(benchmark::State &state)
         }
         const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        double lineSeconds = 0;
-        for (const sim::Exchange &e : stack.sim.transcript())
-            lineSeconds += static_cast<double>(e.request.size() + e.reply.size()) / LineBytesPerSecond
-                + PauseMs / 1000.0;
         measured += elapsed;
-        bound += lineSeconds;
+        bound += bench_support::LineSeconds(stack.sim, PauseMs);
         exchanges += static_cast<double>(stack.sim.transcript().size());
     }
     const double iterations = static_cast<double>(state.iterations());

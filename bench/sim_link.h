@@ -1,0 +1,60 @@
+#pragma once
+
+// The link of a benchmark: the real stack over a pseudo-terminal whose far end is the
+// simulator, the line paced at 19200 baud when asked, and the line's lower bound of what went
+// over it.
+
+#include "link/error_handler.h"
+#include "link/zil_com.h"
+#include "platform/serial_port.h"
+#include "tests/sim/simulator.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace bench_support {
+
+constexpr double LineBytesPerSecond = 1920.0; // 19200 baud, 10 bits a byte
+
+inline sim::Simulator::Options SimOptions(bool pacing)
+{
+    sim::Simulator::Options o;
+    o.pacing = pacing;
+    o.byteTime = std::chrono::microseconds(521);
+    return o;
+}
+
+// A broker whose link opens the simulator's port, with the given pause before a transmission.
+inline std::unique_ptr<CErrorHandler> BrokerTo(sim::Simulator &sim, const std::filesystem::path &folder, int pauseMs)
+{
+    std::ofstream(folder / "SleepTime.ini") << "[SleepTime]\nSleepTime=" << pauseMs << "\n";
+    hul::LinkSettings settings;
+    settings.requestTimeout = 600000;
+    return std::make_unique<CErrorHandler>(
+        [&sim, folder, settings]() -> std::unique_ptr<IZilCom> {
+            ZilCom::Options o;
+            o.link.settings = settings;
+            o.link.port.sleepTimeFile = folder / "SleepTime.ini";
+            o.link.port.openPort = [&sim](int, std::string &) -> std::unique_ptr<platform::Port> {
+                std::error_code code;
+                return platform::SerialPort::open(sim.portPath(), code);
+            };
+            o.errorLog = folder / "pc_log.txt";
+            return std::make_unique<ZilCom>(o);
+        },
+        settings);
+}
+
+// The least time the line needs for the simulator's transcript: its bytes at the line's rate
+// plus one pause per transmission.
+inline double LineSeconds(const sim::Simulator &sim, int pauseMs)
+{
+    double seconds = 0;
+    for (const sim::Exchange &e : sim.transcript())
+        seconds += static_cast<double>(e.request.size() + e.reply.size()) / LineBytesPerSecond + pauseMs / 1000.0;
+    return seconds;
+}
+
+} // namespace bench_support
