@@ -1,0 +1,78 @@
+#include "pages/common/page_frame.h"
+
+#include "app/main_frame.h"
+#include "device/automat.h"
+#include "foundation/log.h"
+#include "foundation/window_messages.h"
+#include "ui/main_window.h"
+
+namespace {
+
+void logCall(const char *source, int line, const QString &text)
+{
+    if (CLog *log = AppLog())
+        log->WriteEntry(false, 0, 3, QString::fromLatin1(source), line, text);
+}
+
+// The frame's parameter services for its pages, over the device object it holds.
+class CMainFramePages : public IPageFrame {
+public:
+    bool GetParamValue(platform::WindowHandle caller, int nParNr, int nIndex) override
+    {
+        CMainFrame *frame = Frame();
+        const CAutomatHolder::Ptr automat = frame ? frame->GetAutomat() : nullptr;
+        if (!automat)
+            return false;
+        const bool started = automat->GetParamValue(caller, WM_PARAMVALUE, nParNr, ~nParNr, nIndex, ~nIndex);
+        logCall("CMainFrame::GetParamValue", __LINE__,
+                QStringLiteral("m_hAutomat->GetParamValue() returned %1, nParNr=%2, nIndex=%3")
+                    .arg(started ? 1 : 0)
+                    .arg(nParNr)
+                    .arg(nIndex));
+        return started;
+    }
+
+    bool GetParamInfo(int nParNr, CParamInfo *info, int nIndex) override
+    {
+        CMainFrame *frame = Frame();
+        const CAutomatHolder::Ptr automat = frame ? frame->GetAutomat() : nullptr;
+        if (!automat || !info)
+            return false;
+        const bool found = automat->GetParamInfo(nParNr, info, nIndex);
+        logCall("CMainFrame::GetParamInfo", __LINE__,
+                QStringLiteral("m_hAutomat->GetParamInfo(nParNr, pParamInfo, index) returned %1, nParNr=%2, index=%3")
+                    .arg(found ? 1 : 0)
+                    .arg(nParNr)
+                    .arg(nIndex));
+        return found;
+    }
+
+    void LockNavigation(bool lock, int page) override
+    {
+        if (CMainFrame *frame = Frame())
+            frame->LockNavigation(lock, page);
+    }
+
+    bool IsLinkActivity() const override
+    {
+        const CMainFrame *frame = Frame();
+        return frame && frame->m_bLinkActivity;
+    }
+
+    std::uint8_t CurrentPhase() const override
+    {
+        const CMainFrame *frame = Frame();
+        return frame ? frame->m_nCurrentPhase : 255;
+    }
+
+private:
+    static CMainFrame *Frame() { return qobject_cast<CMainFrame *>(MainWindowWidget()); }
+};
+
+} // namespace
+
+IPageFrame &ProgramPageFrame()
+{
+    static CMainFramePages frame;
+    return frame;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/message.h"
+
+#include <cstdint>
+
+class CParamInfo;
+
+// What the pages ask of the main frame beyond the window messages, the device object and the
+// configuration that the UI kit already reaches (ui/main_window.h, ui/frame_objects.h,
+// ui/main_frame_services.h). The program's pages talk to the frame through ProgramPageFrame();
+// tests give a page a double of their own. UI thread only.
+class IPageFrame {
+public:
+    virtual ~IPageFrame() = default;
+
+    // Reads the value of (number, index) for the caller, who gets it as WM_PARAMVALUE with a
+    // CParamData it owns; false when no read was started (no device object, or the device
+    // refused), and then no answer comes.
+    virtual bool GetParamValue(platform::WindowHandle caller, int nParNr, int nIndex) = 0;
+    // The device object's descriptor of (number, index); false without one.
+    virtual bool GetParamInfo(int nParNr, CParamInfo *info, int nIndex) = 0;
+    // Locks the menus and every tab but the page's while an operation runs; (false, page)
+    // restores them, page -1 forces the restore.
+    virtual void LockNavigation(bool lock, int page) = 0;
+    // A backup, a restore or an unload holds the device.
+    virtual bool IsLinkActivity() const = 0;
+    // The operating phase the periodic data last reported; 255 before any.
+    virtual std::uint8_t CurrentPhase() const = 0;
+};
+
+// The program's main frame, found as the program's main window; a frame-less call answers as
+// a frame without a device object would.
+IPageFrame &ProgramPageFrame();
