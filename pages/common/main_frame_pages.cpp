@@ -1,12 +1,20 @@
 #include "pages/common/page_frame.h"
 
+#include "app/dialog_sheet.h"
 #include "app/main_frame.h"
+#include "app/page_services.h"
 #include "device/automat.h"
 #include "foundation/log.h"
+#include "link/error_handler.h"
 #include "foundation/window_messages.h"
 #include "ui/main_window.h"
+#include "ui/wait_for_end.h"
+
+#include <QAction>
 
 namespace {
+
+constexpr int kTrendingTab = 4;
 
 void logCall(const char *source, int line, const QString &text)
 {
@@ -63,6 +71,57 @@ public:
     {
         const CMainFrame *frame = Frame();
         return frame ? frame->m_nCurrentPhase : 255;
+    }
+
+    void SetLinkActivity(bool on, int operation) override
+    {
+        if (CMainFrame *frame = Frame()) {
+            frame->m_bLinkActivity = on;
+            if (on)
+                frame->m_nActivity = operation;
+        }
+    }
+
+    void ShowWait(const QString &text, bool show) override
+    {
+        CMainFrame *frame = Frame();
+        if (CWaitForEnd *wait = frame ? frame->WaitDlg() : nullptr)
+            wait->ShowWait(text, show);
+    }
+
+    bool IsTrendRunning() const override
+    {
+        const CMainFrame *frame = Frame();
+        const CDialogSheet *sheet = frame ? frame->DialogSheet() : nullptr;
+        const auto *trending = sheet ? sheet->PageAs<ITrendingPageServices>(kTrendingTab) : nullptr;
+        return trending && trending->IsTrendRunning();
+    }
+
+    platform::WindowHandle PageHandle(int tab) const override
+    {
+        const CMainFrame *frame = Frame();
+        const CDialogSheet *sheet = frame ? frame->DialogSheet() : nullptr;
+        return sheet ? sheet->PageHandle(tab) : platform::WindowHandle::None;
+    }
+
+    bool IsClosing() const override
+    {
+        const CMainFrame *frame = Frame();
+        return frame && frame->m_bClosing;
+    }
+
+    void ResendPassword() override
+    {
+        CMainFrame *frame = Frame();
+        if (CErrorHandler *link = frame ? frame->ErrorHandler() : nullptr)
+            link->SendPassword(false);
+    }
+
+    void RunCommand(platform::WParam id) override
+    {
+        CMainFrame *frame = Frame();
+        if (QAction *action = frame ? frame->CommandAction(id) : nullptr)
+            action->trigger();
     }
 
 private:

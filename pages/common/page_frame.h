@@ -2,6 +2,8 @@
 
 #include "platform/message.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class CParamInfo;
@@ -27,6 +29,21 @@ public:
     virtual bool IsLinkActivity() const = 0;
     // The operating phase the periodic data last reported; 255 before any.
     virtual std::uint8_t CurrentPhase() const = 0;
+    // Sets or clears the backup-running flag with the operation that holds the device
+    // (5 backup, 99 restore).
+    virtual void SetLinkActivity(bool on, int operation) = 0;
+    // The frame's busy indicator with its text, or hidden.
+    virtual void ShowWait(const QString &text, bool show) = 0;
+    // The trending page records a trend.
+    virtual bool IsTrendRunning() const = 0;
+    // The window of a page of the page host; none without one.
+    virtual platform::WindowHandle PageHandle(int tab) const = 0;
+    // The program is closing.
+    virtual bool IsClosing() const = 0;
+    // The link sends the stored device password again (after a restore).
+    virtual void ResendPassword() = 0;
+    // Runs a command of the frame's menus and tool bar (app/command_ids.h) as if chosen.
+    virtual void RunCommand(platform::WParam id) = 0;
 };
 
 // The program's main frame, found as the program's main window; a frame-less call answers as
