@@ -55,7 +55,7 @@ public:
     QPlainTextEdit *DescriptionBox() const { return m_pDescription; }
     CEdi *FileNameBox() const { return m_pFileName; }
 
-protected:
+    // OK: the fields are taken and the chosen file's folder becomes the backup folder.
     void accept() override;
     void reject() override;
 

@@ -326,6 +326,8 @@ void CPageBackupRestore::UpdateButtons()
     m_pPM->setEnabled(pm);
     m_pBrowse->setEnabled(true);
     m_pDelete->setEnabled(true);
+    const std::vector<int> selected = SelectedRows();
+    UpdateRowButtons(selected.empty() ? -1 : selected.front());
 }
 
 void CPageBackupRestore::EnableBackupButtons(bool enable)

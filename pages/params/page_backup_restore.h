@@ -133,6 +133,8 @@ private:
     void TranslateColumnTitles();
     void AdjustColumnWidths();
     void ClearRowDetails();
+    // "&Restore" and "&Load" by the row and the selection.
+    void UpdateRowButtons(int row);
     void DisableRowButtonsWhenEmpty();
     void SelectRow(int row);
     std::vector<int> SelectedRows() const;

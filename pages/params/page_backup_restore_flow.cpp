@@ -30,6 +30,7 @@ constexpr unsigned kCannotExecute = 396;
 constexpr unsigned kBackupRunning = 65160;
 constexpr int kRestoreBurnerIdParameter = 113;
 constexpr platform::WParam kTimeoutKind = 5;
+constexpr platform::WParam kLastReportKind = 9;
 
 QString tr(const char *text)
 {
@@ -302,22 +303,26 @@ platform::LResult CPageBackupRestore::OnBackupRestoreError(platform::WParam kind
         UpdateButtons();
         return IDNO;
     }
-    if (m_nOperation == 0) {
-        // No backup or restore of this page runs: the report belongs to a read of the page.
+    if (kind > kLastReportKind) {
+        // Not a report of a backup or restore: a read of the page failed.
         Log(1, source, __LINE__, QStringLiteral("Error report %1, %2").arg(kind).arg(detail));
         m_frame.ShowWait(QString(), false);
         m_bBurnerIdReading = false;
         if (m_bAutoBackupPending)
             DropAutomaticBackup(QStringLiteral("the burner ID could not be read."));
-        return -1;
+        if (m_nOperation == 0)
+            return -1;
     }
-    if (kind == 0 || kind == kTimeoutKind)
-        RemoveCurrentFiles();
-    EndOperation();
-    if (const auto automat = FrameAutomat())
-        automat->SetExclusive(false);
-    KillActionTimer();
-    RestoreCurrentDir();
+    // A device that refused to start reports why after the page has ended the operation.
+    if (m_nOperation != 0) {
+        if (kind == 0 || kind == kTimeoutKind)
+            RemoveCurrentFiles();
+        EndOperation();
+        if (const auto automat = FrameAutomat())
+            automat->SetExclusive(false);
+        KillActionTimer();
+        RestoreCurrentDir();
+    }
     QString message;
     int level = 1;
     switch (kind) {

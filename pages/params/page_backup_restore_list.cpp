@@ -161,6 +161,11 @@ void CPageBackupRestore::ShowRowDetails(int row)
     m_pField2->setText(Cell(row, ColField2));
     m_pField3->setText(Cell(row, ColField3));
     m_pField4->setText(Cell(row, ColField4));
+    UpdateRowButtons(row);
+}
+
+void CPageBackupRestore::UpdateRowButtons(int row)
+{
     m_pRestore->setEnabled(false);
     if (!HasLoginDialog())
         return;
