@@ -115,6 +115,32 @@ TEST(VutCalculationRefused, AUnitInAnotherStateGetsNothingWritten)
     EXPECT_FALSE(rig.frame.exclusive);
 }
 
+// A write the unit does not take ends the calculation before the series that holds it is
+// confirmed: the caller hears the failure and the link is free again.
+TEST(VutCalculationFailure, AWriteTheUnitRefusesIsNeverConfirmed)
+{
+    struct Case {
+        const char *what;
+        int parameter;
+        std::size_t confirmations; // of the series before the refused write
+    };
+    for (const Case c : {Case{"the point", 944, 0}, Case{"the curve status", 931, 1}}) {
+        JobRig rig;
+        rig.sim.withUnit([](sim::UnitModel &u) { u.vut.calculation.reads = {0}; });
+        rig.sim.addFault(sim::namedFault("refused-error-bit")->on(sim::code::WriteParam).onParameter(c.parameter).always());
+        auto *seq = new CCalcSeq(rig.device.get());
+        ASSERT_EQ(seq->Start(rig.page.handle(), End, 4, ~4, true, false, 0, 0xFFFF), 0);
+        const auto error = VutRig::WaitFor(rig.page, WM_ERROR);
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_EQ(error->wParam, 65130u) << c.what;
+        EXPECT_TRUE(rig.HasError(65130)) << c.what;
+        ASSERT_TRUE(testing_support::deliverPosted());
+        EXPECT_EQ(rig.page.count(End), 0u) << c.what << ": no outcome of a calculation that failed";
+        EXPECT_EQ(rig.WireWith("write 911").size(), c.confirmations) << c.what;
+        EXPECT_FALSE(rig.frame.exclusive) << c.what;
+    }
+}
+
 TEST(VutCalculationRefused, BrokenArgumentsStartNothing)
 {
     JobRig rig;
@@ -226,6 +252,49 @@ TEST(VutDriveRestart, ANewDriveWhileTheFirstWritesWaitsForItsWrites)
     EXPECT_EQ(rig.device->drives.back().value, 3000);
 }
 
+// Every other road of a drive ends as well: the caller gets its end message with the failure,
+// and the next drive is not held up behind the one that failed.
+TEST(VutDriveFailure, ARefusedTargetEndsTheDriveUnconfirmedAndTheNextDriveRuns)
+{
+    JobRig rig;
+    rig.Curve(0);
+    rig.sim.addFault(sim::namedFault("refused-error-bit")->on(sim::code::WriteParam).onParameter(927).always());
+    auto *first = new CDriveSeq(rig.device.get());
+    const platform::WindowHandle window = first->handle();
+    ASSERT_EQ(first->Start(rig.page.handle(), End, 4, ~4, Progress, false), 0);
+    const auto failed = VutRig::WaitFor(rig.page, End);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->lParam, 65130);
+    EXPECT_TRUE(rig.HasError(65130));
+    EXPECT_TRUE(rig.WireWith("write 911").empty());
+    EXPECT_FALSE(rig.frame.exclusive);
+    ASSERT_TRUE(processEventsUntil([&] { return !platform::isWindow(window); })) << "the device forgets it";
+
+    rig.sim.clearFaults();
+
+    auto *next = new CDriveSeq(rig.device.get());
+    ASSERT_EQ(next->Start(rig.page.handle(), End, 2, ~2, Progress, false), 0);
+    const auto arrived = VutRig::WaitFor(rig.page, End, 2);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(arrived->lParam, 0);
+    EXPECT_EQ(rig.device->drives.back().value, 3000);
+    next->DestroyWindow();
+}
+
+TEST(VutDriveFailure, ALoadThatNoLongerComesEndsTheDriveWithAReport)
+{
+    JobRig rig;
+    rig.Curve(0);
+    rig.sim.addFault(sim::namedFault("silence")->on(sim::code::ReadParam).onParameter(929).always());
+    auto *seq = new CDriveSeq(rig.device.get());
+    ASSERT_EQ(seq->Start(rig.page.handle(), End, 4, ~4, Progress, false), 0);
+    const auto end = VutRig::WaitFor(rig.page, End);
+    ASSERT_TRUE(end);
+    EXPECT_NE(end->lParam, 0) << "never taken for arrived";
+    ASSERT_TRUE(rig.HasError(static_cast<int>(end->lParam)));
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Backup and restore
 
@@ -319,6 +388,19 @@ TEST(VutBackupRestore, AFileNameThatFailsItsComplementIsRefusedBeforeAnythingIsS
     EXPECT_EQ(result->lParam, 255);
     EXPECT_TRUE(rig.HasError(268));
     EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
+TEST(VutBackupRestore, ACommandTheUnitRefusesIsNeverConfirmedAndTheCallerHearsTheFailure)
+{
+    ImageRig rig;
+    rig.sim.addFault(sim::namedFault("refused-error-bit")->on(sim::code::WriteParam).onParameter(920).always());
+    const auto result = rig.Run(true, rig.File("z.bkp"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->lParam, 255);
+    EXPECT_TRUE(rig.HasError(65130));
+    EXPECT_TRUE(rig.WireWith("write 911").empty());
+    EXPECT_FALSE(QFile::exists(rig.File("z.bkp")));
     EXPECT_FALSE(rig.frame.exclusive);
 }
 

@@ -214,4 +214,20 @@ TEST(VutUnlock, APathFlagEqualToItsNegationIsRefusedBeforeExclusiveMode)
     EXPECT_TRUE(rig.Wire().empty());
 }
 
+TEST(VutUnlock, ACodeTheUnitRefusesIsNeverConfirmedAndTheCallerHearsTheEnd)
+{
+    UnitRig rig;
+    rig.sim.addFault(sim::namedFault("refused-error-bit")->on(sim::code::WriteParam).onParameter(921).after(1).always());
+    auto *seq = new CUnLockSeqVut(rig.device.get());
+    ASSERT_EQ(seq->Start(rig.parent.handle(), Step, false, true), 0);
+    const auto end = VutRig::WaitFor(rig.parent, Step);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->lParam, 33);
+    EXPECT_EQ(end->wParam, 0u) << "no access state of a release that failed";
+    EXPECT_TRUE(rig.HasError(65130));
+    EXPECT_TRUE(rig.WireWith("write 911").empty());
+    EXPECT_TRUE(rig.Locked());
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
 } // namespace
