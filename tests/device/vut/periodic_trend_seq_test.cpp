@@ -7,6 +7,7 @@
 #include "tests/device/vut/vut_rig.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -90,6 +91,23 @@ TEST(VutPeriodicData, RestsWhileTheUnitIsNotThereAndGoesOnWhenItIsBack)
     seq->DestroyWindow();
 }
 
+TEST(VutPeriodicData, AUnitSlowerThanTheTickStartsNoSecondCycle)
+{
+    PollRig rig;
+    // Each read takes longer than a tick (50 ms here), within the link's time for an answer.
+    rig.sim.addFault(sim::namedFault("late-reply")->on(sim::code::ReadParam).lasting(std::chrono::milliseconds(60)).always());
+    CPeriodicDataSeq *seq = StartPeriodic(rig);
+    ASSERT_TRUE(VutRig::WaitFor(rig.page, WM_PERIODICDATA, 2));
+    seq->DestroyWindow();
+    ASSERT_TRUE(testing_support::deliverPosted());
+    const std::vector<std::string> cycle{"read 926[0]", "read 945[0]", "read 910[0]", "read 946[0]"};
+    const auto wire = rig.Wire();
+    ASSERT_GE(wire.size(), 8u);
+    for (std::size_t i = 0; i < wire.size(); ++i)
+        EXPECT_EQ(wire[i], cycle[i % cycle.size()]) << i << ": one cycle at a time, in order";
+    EXPECT_TRUE(rig.frame.logContains("Warning: Not ready in Step="));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Trend list
 
@@ -132,6 +150,7 @@ TEST(VutTrendList, WritesNumberAndIndexEntriesWithTheEndMarkInsideTheConfirmatio
     }();
     rig.Write({{953, 1}, {926, 0}, {945, 0}});
     EXPECT_TRUE(rig.broker->IsTrendList()) << "the periodic reads hold off";
+    EXPECT_EQ(rig.seq->ReadParamData(), -1) << "no page read while the list goes in";
     ASSERT_TRUE(rig.Written());
     EXPECT_FALSE(rig.broker->IsTrendList());
     // The list took the line for a while: one more periodic password follows it.
@@ -167,6 +186,21 @@ TEST(VutTrendList, AListLongerThanTheUnitKeepsItsConfirmationOpenIsConfirmedTwic
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(unit.value(924, i), (sim::Bytes{0xB9, 0x03})) << i;
     EXPECT_EQ(unit.value(924, 12), (sim::Bytes{0xFF, 0xFF}));
+}
+
+TEST(VutTrendList, EndedEarlyTheEndMarkTakesTheNextEntryAndTheListIsConfirmed)
+{
+    TrendRig rig;
+    rig.Write({{953, 0}, {953, 1}, {953, 2}, {926, 0}});
+    ASSERT_TRUE(processEventsUntil([&] { return !rig.WireWith("write 925[0]").empty(); }));
+    rig.seq->EndList();
+    ASSERT_TRUE(rig.Written());
+    EXPECT_FALSE(rig.broker->IsTrendList());
+    EXPECT_EQ(rig.WireWith("write 92"), (std::vector<std::string>{"write 924[0] B9 03", "write 925[0] 00",
+                                                                   "write 924[1] FF FF", "write 925[1] FF"}));
+    EXPECT_EQ(rig.WireWith("write 911").size(), 1u);
+    EXPECT_EQ(rig.sim.unit().value(924, 1), (sim::Bytes{0xFF, 0xFF}));
+    EXPECT_TRUE(rig.seq->IsReady()) << "ready for the next list";
 }
 
 TEST(VutTrendList, ARefusedEntryClearsTheTrendListFlagAndEndsTheSequence)
