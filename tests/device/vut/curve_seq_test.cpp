@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 
 namespace {
 
@@ -104,6 +105,9 @@ struct ReadCase {
     std::vector<std::string> wire;                     // sorted
     std::uint16_t fuelValue, airValue, vsdValue;        // 0xFFFF: unset
 };
+
+// Names the case in the test list.
+void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.what; }
 
 class VutReadCurvePoint : public ::testing::TestWithParam<ReadCase> {};
 
