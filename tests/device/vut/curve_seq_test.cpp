@@ -277,6 +277,18 @@ TEST(VutWriteCurvePoint, AColumnTheUnitRefusesIsNeverConfirmed)
     EXPECT_FALSE(rig.frame.exclusive);
 }
 
+TEST(VutWriteCurvePoint, AColumnThatReadsBackOtherwiseFailsTheWrite)
+{
+    CurveRig rig;
+    rig.sim.withUnit([](sim::UnitModel &u) { u.vut.held.insert({966, 7}); });
+    const auto got = WritePoint(rig, PointOf(0, {1, 1, 0}, {111, 222, 0}), 4);
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->value) << "the unit does not hold the point written";
+    EXPECT_TRUE(rig.HasError(65130));
+    EXPECT_EQ(rig.WireWith("read 966"), std::vector<std::string>{"read 966[7]"});
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
 TEST(VutWriteCurvePoint, NothingToWriteStillConfirmsAndAnswers)
 {
     CurveRig rig;
