@@ -24,6 +24,9 @@ CAutomatVut::CAutomatVut()
 
 CAutomatVut::~CAutomatVut()
 {
+    // No timer tick reaches the object once it is gone.
+    platform::stopThreadTimer(std::exchange(m_nReadTimer, 0));
+    platform::stopThreadTimer(std::exchange(m_nRetryTimer, 0));
     // The sequences still running end with the bus device base.
     m_pPerDataSeq = nullptr;
     m_pTrendDataSeq = nullptr;
@@ -31,6 +34,12 @@ CAutomatVut::~CAutomatVut()
     m_pBkpRstSeq = nullptr;
     m_pDriveSeq = nullptr;
     m_pCouplData = nullptr;
+}
+
+void CAutomatVut::EndSequence(CSequence *seq)
+{
+    if (seq)
+        seq->Cancel();
 }
 
 void CAutomatVut::LogLine(const char *method, int line, const CStringB &text)

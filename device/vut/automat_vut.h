@@ -15,6 +15,7 @@
 #include <vector>
 
 class CSequence;
+class CTrendDataSeq;
 
 // The device object of the Vut family. It keeps the unit's raw pages, the parameter
 // descriptors built from them, the status store with the coupling-curve state, the points of
@@ -81,22 +82,56 @@ public:
     int SavePassword(Window window, MessageId msg, std::uint16_t level, std::uint16_t levelInv,
                      const CStringB &password, const CStringB &passwordInv) override;
     int ResetOpMode(Window window, MessageId msg) override;
+    bool StartFunction(Window window, MessageId msg) override;
+    // The parameter-access release in its steps (10 begin, 20 confirm, 30 password, 33 end).
+    int Unlock(bool unlock, bool unlockInv, int type, int typeInv, Window window, MessageId msg) override;
     bool IsLocked(std::uint8_t state) override;
+
+    // Periodic data and the trend clients.
+    int StartPeriodicData(Window window, MessageId msg, unsigned period) override;
+    int StartParamData(Window window, MessageId msg, bool trend, const std::vector<std::uint32_t> &keys,
+                       int elapse) override;
+    // 0; -11 when the read timer could not be stopped (it is kept).
+    int StopParamData(Window window, MessageId msg, bool trend) override;
+    // Writes the merged trend list to the unit: Start's result; 0 queued behind a list still
+    // being written, or not ready; -10 no keys; -7 more than 19.
+    int SendParamData(Window window, MessageId msg);
+    // The read tick: the unit's trend page, or empty packets when it cannot be read now.
+    void ReadParamData();
 
     // Error history: -8 not ready, -9 no history page, -1 offline without one.
     int GetErrorHistory(Window window, MessageId msg) override;
 
     // Curve operations.
+    // The read of a point hands it over here; the caller hears its load and whether it is the
+    // last point (lParam 0xFFFF). A point outside the list is answered as the end (0, 0xFFFF).
+    int GetCouplPoint(Window window, MessageId msg, int point, int pointInv, bool readOnly, bool noDrive) override;
+    void GetCouplCurves(Window window, MessageId msg, int curve) override;
+    int SetCouplPoint(Window window, MessageId msg, int point, int further, std::uint16_t fuel, std::uint16_t fuelInv,
+                      std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd, std::uint16_t vsdInv, bool ram,
+                      std::uint16_t curve) override;
+    // The curve status reads: -1 not ready (or offline without an unload file); else Start's.
+    int GetCouplStatusStat(Window window, MessageId msg) override;
+    int GetCouplStatusPer(Window window, MessageId msg) override;
+    int GetCouplStatusFocus(Window window, MessageId msg, unsigned focus) override;
+    int ChangeCurveStatus(Window window, MessageId msg, std::uint8_t status, std::uint8_t statusInv, int fuel) override;
+    int UpdateUsingMode(Window window, MessageId msg, std::uint8_t mode, std::uint8_t modeInv) override;
     void OnGetCouplPoint(Window seqWindow, Window caller, MessageId msg, int point, std::uint16_t fuel,
                          std::uint16_t fuelInv, std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd,
                          std::uint16_t vsdInv, bool readOnly, bool noDrive) override;
-    // The read of a point hands it over here and is ended.
-    void OnGetCouplPoint(CSequence *seq, Window caller, MessageId msg, int point, std::uint16_t fuel,
-                         std::uint16_t fuelInv, std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd,
-                         std::uint16_t vsdInv, bool readOnly, bool noDrive);
+    // Has the unit calculate its curve for a point: -1 closing or not ready; else Start's.
+    int Calculate(Window window, MessageId msg, int point, int pointInv, bool plus, bool plusInv,
+                  std::uint16_t state, std::uint16_t stateInv) override;
+    // Drives the burner to a point; the caller hears each load (progressMsg) and the end (msg).
+    // 0 started; -1 offline, closing, not ready or refused.
+    int DriveToPoint(Window window, MessageId msg, int point, int pointInv, std::int32_t progressMsg) override;
     void OnDriveToPoint(Window window, MessageId msg, std::uint16_t value, bool done) override;
 
     // Backup, restore and unload.
+    // The unit backs itself up into, or restores itself from, the file: true started (or,
+    // offline, answered (0, 0); or a restore the user or the burner ID stopped); false refused.
+    bool StartBkpRst(Window window, MessageId msg, bool backup, bool restore, const CStringB &file,
+                     const CStringB &fileInv, const CStringB &burnerIdFile) override;
     void UnloadData(const CStringB &file, Window window, int msg) override;
 
     // Descriptors, tree, reference numbers and page lists.
@@ -224,6 +259,10 @@ public:
 
 protected:
     void LogLine(const char *method, int line, const CStringB &text);
+    // A trace line to the main frame's log.
+    void LogToFrame(const CStringB &text);
+    // Ends a sequence of this device through its cancel path.
+    static void EndSequence(CSequence *seq);
 
     // The value of an item of the loaded unload file; empty when it has none.
     CStringB UnloadItem(const CStringB &tag) const;
@@ -246,8 +285,23 @@ protected:
     std::uint16_t m_nFuelInv = 0;
     // An unload is reading or writing; a second one is refused meanwhile.
     bool m_bUnloading = false;
+    // The next point a curve read asks for.
+    int m_nCurvePoint = 0;
+    // The trend clients' read timer, and the retry of a list that found the unit busy.
+    platform::ThreadTimerId m_nReadTimer = 0;
+    platform::ThreadTimerId m_nRetryTimer = 0;
+    Window m_hRetryWindow = Window::None;
+    MessageId m_nRetryMsg = 0;
+    std::vector<std::uint32_t> m_RetryList;
+    // The trend list the unit was last given whole; empty while it holds none or a cut one.
+    std::vector<std::uint32_t> m_WrittenList;
+    int m_nRetryTicks = 0;
 
 private:
+    bool MayStartCurveRead(const char *method);
+    CTrendDataSeq *TrendDataSeq();
+    void OnRetryTick();
+    void StopRetry();
     void FailUnload(const CStringB &why);
     bool WriteUnloadValues(CTagFile &file, int lastPage);
     const tCouplingPoint *Point(int point) const;

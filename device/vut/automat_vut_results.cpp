@@ -210,20 +210,11 @@ void CAutomatVut::OnGetCouplPoint(Window, Window caller, MessageId msg, int poin
                                   std::uint16_t fuelInv, std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd,
                                   std::uint16_t vsdInv, bool readOnly, bool noDrive)
 {
-    OnGetCouplPoint(nullptr, caller, msg, point, fuel, fuelInv, air, airInv, vsd, vsdInv, readOnly, noDrive);
-}
-
-void CAutomatVut::OnGetCouplPoint(CSequence *seq, Window caller, MessageId msg, int point, std::uint16_t fuel,
-                                  std::uint16_t fuelInv, std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd,
-                                  std::uint16_t vsdInv, bool readOnly, bool noDrive)
-{
     const int count = GetCouplCntPoints();
     // A point the list does not hold, also the one just past its end, is answered as the end of
     // the curve.
     if (count == 0 || point >= count) {
         platform::postMessage(caller, msg, 0, LastPoint);
-        if (seq)
-            seq->DestroyWindow();
         return;
     }
     if (point >= 0) {
@@ -244,8 +235,6 @@ void CAutomatVut::OnGetCouplPoint(CSequence *seq, Window caller, MessageId msg, 
     const int last = m_pStatus->m_nLastPoint;
     platform::postMessage(caller, msg, static_cast<platform::WParam>(GetLoadFromPoint(static_cast<float>(point))),
                           point < last ? 0 : LastPoint);
-    if (seq)
-        seq->DestroyWindow();
 }
 
 void CAutomatVut::OnDriveToPoint(Window window, MessageId msg, std::uint16_t value, bool done)

@@ -7,7 +7,6 @@
 #include "tests/device/vut/vut_rig.h"
 
 #include <cstdio>
-#include <ostream>
 
 namespace {
 
@@ -83,9 +82,6 @@ struct Refusal {
     int flipNumber, flipIndex;
     int code;
 };
-
-// Names the case in the test list.
-void PrintTo(const Refusal &c, std::ostream *os) { *os << c.what; }
 
 class VutWriteRefused : public ::testing::TestWithParam<Refusal> {};
 
