@@ -15,6 +15,7 @@
 #include "foundation/translation.h"
 #include "foundation/window_messages.h"
 #include "ui/delay_message_box.h"
+#include "ui/settings_sheet.h"
 #include "ui/wait_for_end.h"
 
 #include <QAction>
@@ -181,7 +182,10 @@ void CTorvaApp::OnLogin()
 
 void CTorvaApp::OnSettings()
 {
-    // Seam: the settings sheet runs here once it is built.
+    if (!m_pFrame)
+        return;
+    CSettingsSheet sheet(*m_pFrame->Configuration(), m_pFrame.get(), m_pFrame->Env().serialPorts);
+    sheet.exec();
 }
 
 void CTorvaApp::OnLock()

@@ -8,7 +8,11 @@
 #include "device/device_state.h"
 #include "foundation/message_box_style.h"
 #include "foundation/window_messages.h"
+#include "ui/settings_sheet.h"
 #include "ui/wait_for_end.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QAction>
 
@@ -110,6 +114,22 @@ TEST_F(AppCommandsTest, SettingsStayEnabledWithoutADeviceEvenDuringASearch)
 {
     EXPECT_EQ(enabled(), "--S--");
     EXPECT_TRUE(frame().CommandAction(cmd::Settings)->isEnabled());
+}
+
+TEST_F(AppCommandsTest, SettingsOpenTheSettingsDialog)
+{
+    QString caption;
+    // The dialog is modal: it is answered from within its own loop, through its Cancel button.
+    QTimer::singleShot(0, [&] {
+        auto *sheet = qobject_cast<CSettingsSheet *>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        caption = sheet->windowTitle();
+        h().visit(sheet, QStringLiteral("settings"));
+        EXPECT_TRUE(h().click(sheet, CSettingsSheet::IDC_CANCEL));
+    });
+    ASSERT_TRUE(h().click(&frame(), cmd::Settings));
+    EXPECT_FALSE(caption.isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(AppCommandsTest, OnlineWithAnUnlockedUnit)

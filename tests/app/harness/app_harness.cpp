@@ -61,15 +61,16 @@ AppHarness::~AppHarness()
 
 bool AppHarness::startSimulator()
 {
-    if (!m_options.unit)
+    if (m_simulator || (!m_options.unit && m_options.port.isEmpty()))
         return true;
-    if (m_simulator)
-        return true;
-    m_simulator = std::make_unique<sim::Simulator>(*m_options.unit, m_options.simulator);
-    if (!m_simulator->start())
-        return false;
-    const QString port = QString::fromStdString(m_simulator->portPath());
-    const bool behindAdapter = m_options.adapter && m_options.unit->family != sim::Family::Qad;
+    QString port = m_options.port;
+    if (m_options.unit) {
+        m_simulator = std::make_unique<sim::Simulator>(*m_options.unit, m_options.simulator);
+        if (!m_simulator->start())
+            return false;
+        port = QString::fromStdString(m_simulator->portPath());
+    }
+    const bool behindAdapter = m_options.adapter && (!m_options.unit || m_options.unit->family != sim::Family::Qad);
     if (!behindAdapter)
         return m_sandbox.bindComPort(1, port);
     m_serialTree->addUsbPort(kAdapterTty, QStringLiteral("1209"), QStringLiteral("6c78"), QStringLiteral("Lix Adapter"),

@@ -53,6 +53,9 @@ public:
         std::optional<sim::UnitModel> unit;
         // The unit sits behind the interface adapter (its USB port); a Qad unit never does.
         bool adapter = true;
+        // Without a unit: the pty link of a simulator that runs elsewhere (torva-sim), bound as
+        // the harness binds its own.
+        QString port;
         sim::Simulator::Options simulator;
         // A name for the screenshots of this run.
         QString runName = QStringLiteral("app");

@@ -16,6 +16,8 @@ platform::LResult LoginDlgDouble::windowProc(platform::Message &message)
         nextSteps.push_back(message.wParam);
         return 0;
     default:
+        if (onMessage)
+            onMessage(message);
         return platform::MessageWindow::windowProc(message);
     }
 }

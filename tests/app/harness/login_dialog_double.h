@@ -29,6 +29,8 @@ public:
     std::vector<platform::WParam> nextSteps;
     // What the start-up does; called for every WM_STARTUP.
     std::function<void()> onStartup;
+    // Every other message the dialog gets (the replies of the device operations it started).
+    std::function<void(platform::Message &)> onMessage;
 
     platform::WindowHandle Handle() const override { return handle(); }
     void ShowDialog() override
