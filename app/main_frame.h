@@ -53,6 +53,8 @@ struct tFrameEnvironment {
     hul::LinkSettings linkSettings;
     // The time of the idle measure.
     std::function<std::chrono::steady_clock::time_point()> clock;
+    // Writes the process id for a successor (the application object's single instance).
+    std::function<bool()> publishProcessId;
     // Makes the login dialog on the first WM_LOGINDLG; without one no dialog is shown.
     std::function<std::unique_ptr<ILoginDlg>(CMainFrame &frame)> loginDialog;
 
@@ -111,6 +113,10 @@ public:
     // before is retired.
     void SetAutomat(std::unique_ptr<CAutomat> automat);
     int DeleteAutomat();
+
+    // The shutdown publishes the process id once the configuration is written, so that a
+    // successor ends this process should it hang; false when it could not be written.
+    bool PublishProcessId() { return m_env.publishProcessId && m_env.publishProcessId(); }
 
     // Device search and connect.
     int FindComPort();

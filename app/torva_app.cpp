@@ -57,7 +57,9 @@ bool CTorvaApp::InitInstance()
     // Registered once for the whole run, before the logo can send it.
     logoClickMessage();
 
-    m_pFrame = std::make_unique<CMainFrame>(m_env.frame);
+    tFrameEnvironment frameEnvironment = m_env.frame;
+    frameEnvironment.publishProcessId = [this] { return m_instance.PublishProcessId(); };
+    m_pFrame = std::make_unique<CMainFrame>(std::move(frameEnvironment));
     for (const QString &text : handOver)
         m_pFrame->Log()->WriteEntry(false, 0, 1, QStringLiteral("CTorvaApp::InitInstance"), __LINE__, text);
     if (!m_pFrame->OnCreate())

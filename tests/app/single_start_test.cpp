@@ -64,6 +64,20 @@ TEST(SingleStart, StartupReachesTheFirstDeviceSearch)
     EXPECT_EQ(h.frame().IndicatorIcon(CMainFrame::TriggerIndicator), QStringLiteral("TgOff"));
 }
 
+TEST(SingleStart, TheShutdownPublishesTheProcessIdForASuccessor)
+{
+    AppHarness h(noUnit());
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.frame().PublishProcessId());
+    QFile pid(h.app().Instance().PidPath());
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pid.readAll().toLongLong(), ::getpid());
+    pid.close();
+    // Ending normally takes it back.
+    h.app().ExitInstance();
+    EXPECT_FALSE(QFile::exists(h.app().Instance().PidPath()));
+}
+
 TEST(SingleStart, ASecondStartIsRefused)
 {
     AppHarness h(noUnit());
