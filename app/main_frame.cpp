@@ -70,9 +70,17 @@ constexpr platform::WParam kToolBarCommands[] = {
 
 } // namespace
 
+// The indicators' icons are compiled into the app library, whose resources a static library
+// must register itself.
+static void initIndicatorIcons()
+{
+    Q_INIT_RESOURCE(indicators);
+}
+
 CMainFrame::CMainFrame(Environment environment)
     : m_env(std::move(environment))
 {
+    initIndicatorIcons();
     if (!m_env.clock)
         m_env.clock = [] { return Clock::now(); };
     m_lastInput = m_env.clock();
@@ -100,6 +108,8 @@ CMainFrame::CMainFrame(Environment environment)
 
 CMainFrame::~CMainFrame()
 {
+    // The view, the page host and the pages tell the frame they go: they go while it is whole.
+    delete takeCentralWidget();
     m_pInputWatch.reset();
     SetMainWindow(nullptr, platform::WindowHandle::None);
     SetAppMainWindow(platform::WindowHandle::None);

@@ -3,6 +3,7 @@
 #include "tests/app/harness/app_harness.h"
 
 #include "app/torva_app.h"
+#include "ui/status_static.h"
 
 #include <QFile>
 #include <QProcess>
@@ -62,6 +63,9 @@ TEST(SingleStart, StartupReachesTheFirstDeviceSearch)
     EXPECT_EQ(h.frame().IndicatorIcon(CMainFrame::PeriodicPwdIndicator), QStringLiteral("PwdOff"));
     EXPECT_EQ(h.frame().IndicatorIcon(CMainFrame::TrendIndicator), QStringLiteral("TnOff"));
     EXPECT_EQ(h.frame().IndicatorIcon(CMainFrame::TriggerIndicator), QStringLiteral("TgOff"));
+    for (const auto which : {CMainFrame::ConnectionIndicator, CMainFrame::PeriodicPwdIndicator,
+                             CMainFrame::TrendIndicator, CMainFrame::TriggerIndicator})
+        EXPECT_FALSE(h.frame().IndicatorWidget(which)->pixmap().isNull()) << "the icon is drawn: " << which;
 }
 
 TEST(SingleStart, TheShutdownPublishesTheProcessIdForASuccessor)
