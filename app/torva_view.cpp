@@ -6,6 +6,7 @@
 
 #include "device/automat.h"
 #include "device/device_state.h"
+#include "device/vut/automat_status.h"
 #include "foundation/ansi_text.h"
 #include "foundation/configuration.h"
 #include "foundation/log.h"
@@ -236,9 +237,13 @@ QString CTorvaView::GetPrintTitle() const
 QString CTorvaView::GetReportTemplate() const
 {
     const bool vut = platform::sendMessage(m_frame.handle(), WM_DEVICESTATE, 0, device_state::GetFamily) == kVutFamily;
-    // Seam: status value 7 comes from the Vut device's status store once it is built.
-    const std::uint16_t statusValue7 = 0;
-    return ReportTemplateName(m_frame.Configuration()->GetReportFile(), vut, statusValue7);
+    std::uint16_t configuration = 0;
+    if (vut) {
+        const CAutomatHolder::Ptr automat = m_frame.GetAutomat();
+        if (CAutomatStatus *status = automat ? automat->m_pCouplData : nullptr)
+            configuration = status->GetValue(CAutomatStatus::Configuration);
+    }
+    return ReportTemplateName(m_frame.Configuration()->GetReportFile(), vut, configuration);
 }
 
 void CTorvaView::LogLine(int level, const char *source, int line, const QString &text, bool show) const

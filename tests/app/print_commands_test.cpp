@@ -7,6 +7,7 @@
 #include "app/print_service.h"
 #include "app/torva_view.h"
 #include "device/device_state.h"
+#include "device/vut/automat_status.h"
 #include "foundation/configuration.h"
 #include "foundation/message_box_style.h"
 #include "foundation/window_messages.h"
@@ -137,6 +138,28 @@ TEST_F(PrintCommandsTest, ACancelledDescriptionPrintsNothingAndKeepsTheReportFla
     EXPECT_EQ(m_asked, 2);
     EXPECT_EQ(m_printer.calls.size(), 1u);
     EXPECT_TRUE(view().IsReportPrepared());
+}
+
+TEST_F(PrintCommandsTest, AVutReportTakesTheTemplateOfItsConfigurationWord)
+{
+    connectOnline(0);
+    const QString configured = frame().Configuration()->GetReportFile();
+    ASSERT_TRUE(configured.endsWith(QStringLiteral(".xml"))) << configured.toStdString();
+    CAutomatStatus status;
+    frame().CurrentAutomat()->m_pCouplData = &status;
+    struct Case {
+        std::uint16_t word;
+        const char *variant;
+    };
+    for (const Case c : {Case{0x0102, "_1"}, Case{0x0003, "_2"}}) {
+        ASSERT_TRUE(status.SetValue(CAutomatStatus::Configuration, c.word, static_cast<std::uint16_t>(~c.word)));
+        command(cmd::PrintReport);
+        ASSERT_FALSE(m_printer.calls.empty());
+        EXPECT_EQ(m_printer.calls.back().request.reportTemplate,
+                  configured.chopped(4) + QLatin1String(c.variant) + QStringLiteral(".xml"))
+            << c.word;
+    }
+    frame().CurrentAutomat()->m_pCouplData = nullptr;
 }
 
 TEST(ReportTemplateName, VutUnitsTakeTheVariantOfTheirStatus)
