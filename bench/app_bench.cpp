@@ -18,6 +18,7 @@
 #include "tests/sim/unit_fixtures.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -42,18 +43,6 @@ double cpuSeconds()
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Polls the log of the sandbox for a text; the milliseconds since `clock` started, or -1.
-qint64 waitForLog(app_testing::AppSandbox &sandbox, const QString &text, const QElapsedTimer &clock,
-                  std::chrono::milliseconds deadline)
-{
-    while (clock.elapsed() < deadline.count()) {
-        if (sandbox.logText().contains(text))
-            return clock.elapsed();
-        QThread::usleep(500);
-    }
-    return -1;
 }
 
 // The CPU time (user and system) a process has used so far, in ms.
@@ -82,14 +71,59 @@ void printSeries(const char *what, std::vector<qint64> values)
     if (values.empty())
         return;
     std::sort(values.begin(), values.end());
-    std::printf("%-48s median %5lld ms   min %5lld ms   max %5lld ms   (%zu runs)\n", what,
+    std::printf("%-52s median %5lld ms   min %5lld ms   max %5lld ms   (%zu runs)\n", what,
                 static_cast<long long>(values[values.size() / 2]), static_cast<long long>(values.front()),
                 static_cast<long long>(values.back()), values.size());
 }
 
+// One start of the program in the sandbox, to the end of its first device search; false when
+// it did not get there.
+bool startOnce(app_testing::AppSandbox &sandbox, Figures &figures)
+{
+    QProcess program;
+    program.setProgram(QStringLiteral(TORVA_PROGRAM));
+    program.setWorkingDirectory(sandbox.workDir());
+    QStringList environment = sandbox.processEnvironment();
+    environment << QStringLiteral("QT_QPA_PLATFORM=offscreen");
+    program.setEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    // The log of an earlier start must not answer for this one (a start within the same second
+    // writes the same file anew).
+    QDir(sandbox.workDir() + QStringLiteral("/LOG")).removeRecursively();
+    const auto waitForNew = [&](const QString &text, const QElapsedTimer &clock) {
+        while (clock.elapsed() < 10000) {
+            if (sandbox.logText().contains(text))
+                return clock.elapsed();
+            QThread::usleep(500);
+        }
+        return qint64{-1};
+    };
+    QElapsedTimer clock;
+    clock.start();
+    program.start();
+    const qint64 sent = waitForNew(QStringLiteral("Query Hul device ..."), clock);
+    const qint64 cpu = processCpuMs(program.processId());
+    // The login request that follows opens the caution notice, a modal dialog nobody answers here.
+    const qint64 done = waitForNew(QStringLiteral("Qad detected."), clock);
+    program.kill();
+    program.waitForFinished();
+    if (sent < 0 || done < 0) {
+        std::fprintf(stderr, "the program did not reach its search (%lld, %lld)\n", static_cast<long long>(sent),
+                     static_cast<long long>(done));
+        return false;
+    }
+    figures.searchSent.push_back(sent);
+    figures.searchDone.push_back(done);
+    figures.cpuToSearch.push_back(cpu);
+    return true;
+}
+
 int startup(int runs)
 {
-    Figures figures;
+    // The very first start writes every setting's default; later starts find them written.
+    Figures first;
+    Figures later;
     for (int run = 0; run < runs; ++run) {
         app_testing::AppSandbox sandbox;
         sim::Simulator qad(sim::qadUnit());
@@ -99,35 +133,14 @@ int startup(int runs)
         }
         sandbox.bindComPort(1, QString::fromStdString(qad.portPath()));
         sandbox.setSetting(QStringLiteral("Common"), QStringLiteral("COMPortNumber"), 1);
-
-        QProcess program;
-        program.setProgram(QStringLiteral(TORVA_PROGRAM));
-        program.setWorkingDirectory(sandbox.workDir());
-        QStringList environment = sandbox.processEnvironment();
-        environment << QStringLiteral("QT_QPA_PLATFORM=offscreen");
-        program.setEnvironment(environment);
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.setStandardErrorFile(QProcess::nullDevice());
-        QElapsedTimer clock;
-        clock.start();
-        program.start();
-        const qint64 sent = waitForLog(sandbox, QStringLiteral("Query Hul device ..."), clock, 10s);
-        const qint64 cpu = processCpuMs(program.processId());
-        const qint64 done = waitForLog(sandbox, QStringLiteral("Caller=4, Typ=1"), clock, 10s);
-        program.kill();
-        program.waitForFinished();
-        if (sent < 0 || done < 0) {
-            std::fprintf(stderr, "run %d: the program did not reach its search (%lld, %lld)\n", run,
-                         static_cast<long long>(sent), static_cast<long long>(done));
+        if (!startOnce(sandbox, first) || !startOnce(sandbox, later))
             return 1;
-        }
-        figures.searchSent.push_back(sent);
-        figures.searchDone.push_back(done);
-        figures.cpuToSearch.push_back(cpu);
     }
-    printSeries("process start -> main window shown, search sent", figures.searchSent);
-    printSeries("process start -> search ended, Qad unit found", figures.searchDone);
-    printSeries("CPU of the program up to its search", figures.cpuToSearch);
+    printSeries("start -> main window shown, search sent", later.searchSent);
+    printSeries("start -> search ended, Qad unit found", later.searchDone);
+    printSeries("CPU of the program up to its search", later.cpuToSearch);
+    printSeries("first start (no settings yet) -> search sent", first.searchSent);
+    printSeries("first start: CPU up to its search", first.cpuToSearch);
     return 0;
 }
 
