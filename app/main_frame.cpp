@@ -194,6 +194,8 @@ void CMainFrame::CreateLogo()
     m_pLogo = new CLogo(this, handle());
     if (m_pLogo->LoadBitmap(m_strSplashLogo))
         m_pLogo->update();
+    else
+        LogLine(1, "MainFrm", __LINE__, QStringLiteral("Bitmap was not loaded: '%1'").arg(m_strSplashLogo));
     m_pLogo->RecalcPosition();
 }
 

@@ -68,6 +68,16 @@ TEST(SingleStart, StartupReachesTheFirstDeviceSearch)
         EXPECT_FALSE(h.frame().IndicatorWidget(which)->pixmap().isNull()) << "the icon is drawn: " << which;
 }
 
+TEST(SingleStart, AMissingLogoIsLoggedOnceAndTheProgramGoesOn)
+{
+    AppHarness h(noUnit());
+    h.sandbox().setSetting(QStringLiteral("OEM"), QStringLiteral("SplashLogo"), QStringLiteral("OEM/missing.bmp"));
+    ASSERT_TRUE(h.start());
+    EXPECT_EQ(h.logText().count(QStringLiteral("Bitmap was not loaded: 'OEM/missing.bmp'")), 1);
+    EXPECT_TRUE(h.frame().isVisible());
+    EXPECT_TRUE(h.logContains(QStringLiteral("Query Hul device ...")));
+}
+
 TEST(SingleStart, TheShutdownPublishesTheProcessIdForASuccessor)
 {
     AppHarness h(noUnit());
