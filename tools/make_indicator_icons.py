@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Draws the status-bar indicator icons of the main frame into res/indicators/ as PNG files.
+"""Draws the status-bar indicator icons of the main frame into res/indicators/ and the lamps of
+the status page's lists into res/lamps/, as PNG files.
 
     /usr/bin/python3 tools/make_indicator_icons.py
 
 The icons are plain shapes drawn with anti-aliased edges (4x4 samples per pixel); the
-connection indicator is 32 x 16 pixels, the others 16 x 16.
+connection indicator is 32 x 16 pixels, the others and the lamps 16 x 16.
 """
 
 import math
@@ -151,6 +152,15 @@ def trigger(colour):
     return c
 
 
+def lamp(colour):
+    c = Canvas(16, 16)
+    c.circle(8, 8, 6.5, DARK)
+    c.circle(8, 8, 5.5, colour)
+    # A highlight so that the lamp reads as a round glass.
+    c.circle(6.2, 6.2, 1.6, tuple(min(255, v + 90) for v in colour))
+    return c
+
+
 ICONS = {
     "Conn_ok": connection(GREEN, True),
     "Conn_off": connection(GREY, False),
@@ -166,13 +176,21 @@ ICONS = {
 }
 
 
+LAMPS = {
+    "Lamp_red": lamp(RED),
+    "Lamp_green": lamp(GREEN),
+    "Lamp_grey": lamp(GREY),
+}
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    folder = os.path.join(root, "res", "indicators")
-    os.makedirs(folder, exist_ok=True)
-    for name, canvas in ICONS.items():
-        with open(os.path.join(folder, name + ".png"), "wb") as out:
-            out.write(canvas.png())
+    for folder, icons in (("indicators", ICONS), ("lamps", LAMPS)):
+        path = os.path.join(root, "res", folder)
+        os.makedirs(path, exist_ok=True)
+        for name, canvas in icons.items():
+            with open(os.path.join(path, name + ".png"), "wb") as out:
+                out.write(canvas.png())
     return 0
 
 

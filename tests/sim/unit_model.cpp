@@ -268,6 +268,8 @@ void UnitModel::carryOut(PendingWrite &w)
         }
         break;
     default:
+        if (vut.held.count({w.number, w.index}))
+            return;
         break;
     }
     p.elements[w.index] = std::move(w.value);

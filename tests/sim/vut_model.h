@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,9 @@ struct VutModel {
     std::vector<VutFunction> functions;
     // The codes written to each element since the last confirmation.
     std::map<std::pair<int, int>, Bytes> codes;
+    // Elements that another party (the unit's keypad) holds at their value: a confirmed write
+    // is taken but changes nothing, so a read-back shows the held value.
+    std::set<std::pair<int, int>> held;
 
     // Calculation: what its progress element reads poll by poll (a negative byte: failed), and
     // whether the calculation moves the unit to the other fuel.

@@ -4,6 +4,7 @@
 
 #include "foundation/message_box_style.h"
 #include "link/zil_com.h"
+#include "pages/monitoring/fast_data_dlg.h"
 #include "pages/page_set.h"
 #include "tests/common/wait.h"
 #include "tests/link/serial_link.h"
@@ -109,6 +110,7 @@ bool AppHarness::start()
     };
     frame.clock = [this] { return m_clock.now(); };
     frame.pageMaker = MakePage;
+    environment.fastDataDialog = RunFastDataDialog;
     frame.loginDialog = [this](CMainFrame &owner) -> std::unique_ptr<ILoginDlg> {
         if (m_options.realLogin) {
             auto login = std::make_unique<CLoginDlg>(owner);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 
 namespace {
 
@@ -104,6 +105,9 @@ struct ReadCase {
     std::vector<std::string> wire;                     // sorted
     std::uint16_t fuelValue, airValue, vsdValue;        // 0xFFFF: unset
 };
+
+// Names the case in the test list.
+void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.what; }
 
 class VutReadCurvePoint : public ::testing::TestWithParam<ReadCase> {};
 
@@ -270,6 +274,18 @@ TEST(VutWriteCurvePoint, AColumnTheUnitRefusesIsNeverConfirmed)
     EXPECT_TRUE(rig.HasError(65130));
     EXPECT_TRUE(rig.WireWith("write 911").empty());
     EXPECT_EQ(rig.Value(965, 7), (sim::Bytes{40, 0}));
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
+TEST(VutWriteCurvePoint, AColumnThatReadsBackOtherwiseFailsTheWrite)
+{
+    CurveRig rig;
+    rig.sim.withUnit([](sim::UnitModel &u) { u.vut.held.insert({966, 7}); });
+    const auto got = WritePoint(rig, PointOf(0, {1, 1, 0}, {111, 222, 0}), 4);
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->value) << "the unit does not hold the point written";
+    EXPECT_TRUE(rig.HasError(65130));
+    EXPECT_EQ(rig.WireWith("read 966"), std::vector<std::string>{"read 966[7]"});
     EXPECT_FALSE(rig.frame.exclusive);
 }
 

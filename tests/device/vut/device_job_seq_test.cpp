@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 
 namespace {
 
@@ -62,6 +63,9 @@ struct CalcCase {
     platform::LParam outcome;
     std::vector<std::string> after; // the second series, after the polls
 };
+
+// Names the case in the test list.
+void PrintTo(const CalcCase &c, std::ostream *os) { *os << c.what; }
 
 class VutCalculation : public ::testing::TestWithParam<CalcCase> {};
 
@@ -170,6 +174,9 @@ struct DriveCase {
     std::string written;
     int target;
 };
+
+// Names the case in the test list.
+void PrintTo(const DriveCase &c, std::ostream *os) { *os << c.what; }
 
 class VutDrive : public ::testing::TestWithParam<DriveCase> {};
 

@@ -7,6 +7,7 @@
 #include "tests/device/vut/vut_rig.h"
 
 #include <cstdio>
+#include <ostream>
 
 namespace {
 
@@ -82,6 +83,9 @@ struct Refusal {
     int flipNumber, flipIndex;
     int code;
 };
+
+// Names the case in the test list.
+void PrintTo(const Refusal &c, std::ostream *os) { *os << c.what; }
 
 class VutWriteRefused : public ::testing::TestWithParam<Refusal> {};
 
