@@ -1,11 +1,46 @@
 #include "reports/page_sheet_makers.h"
 
-// The pages of the page host are still empty pages of their class: none has lists to print
-// yet. Each page's issue adds its case here, reading the page through its public accessors.
+#include "pages/params/page_backup_restore.h"
+#include "reports/item_view_print_list.h"
+#include "reports/page_sheets.h"
+#include "ui/list_ctrl_cb.h"
+#include "ui/stat.h"
 
-std::unique_ptr<IPageSheet> MakePageSheet(int, QWidget *)
+#include <QHeaderView>
+
+// Each page's case reads the page through its public accessors; pages without a case print
+// their page frame only.
+
+namespace {
+
+// One list of a page under its caption; the sheet keeps the list's adapter for as long as it
+// prints.
+class CPageListSheet : public IPageSheet {
+public:
+    CPageListSheet(QTableWidget &list, const QString &caption)
+        : m_list(list, *list.horizontalHeader())
+        , m_sheet(m_list, caption)
+    {
+    }
+    void Print(CPrintView &view, CPrintDC &dc, const PrintInfo &info) override { m_sheet.Print(view, dc, info); }
+
+private:
+    CItemViewPrintList m_list;
+    CListSheet m_sheet;
+};
+
+} // namespace
+
+std::unique_ptr<IPageSheet> MakePageSheet(int tab, QWidget *page)
 {
-    return nullptr;
+    switch (tab) {
+    case CPageBackupRestore::PageIndex:
+        if (auto *backup = dynamic_cast<CPageBackupRestore *>(page))
+            return std::make_unique<CPageListSheet>(*backup->List(), backup->BackupLabel()->text());
+        return nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 std::unique_ptr<IPrintList> MakeErrorHistoryList(QWidget *)

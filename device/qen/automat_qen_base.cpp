@@ -258,9 +258,12 @@ int CAutomatQenBase::GetAutomatName(CStringB *name)
 {
     CParamInfoValue entry;
     const bool found = m_BlockData.GetParam(101, &entry, 0);
+    // The map's entry carries no value until a page read fills it; the name the start-up read
+    // then stands in, so that a backup's unload file names its unit.
+    const CStringB &value = found && !entry.data.sValue.isEmpty() ? entry.data.sValue : m_Ident.sAutomatName;
     if (name)
-        *name = found ? entry.data.sValue : CStringB();
-    return found ? 0 : 1;
+        *name = value;
+    return found || !value.isEmpty() ? 0 : 1;
 }
 
 int CAutomatQenBase::GetAutomatNumber(CStringB *number)

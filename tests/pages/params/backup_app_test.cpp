@@ -1,0 +1,252 @@
+// The backup and restore page in the whole program against the simulated unit: a backup with
+// a description into the backup folder, listed, printed, and restored into a second unit.
+#include "tests/app/harness/app_harness.h"
+
+#include "app/command_ids.h"
+#include "app/dialog_sheet.h"
+#include "device/qen/automat_qen78.h"
+#include "device/qen_backup_file.h"
+#include "foundation/configuration.h"
+#include "foundation/message_box_style.h"
+#include "foundation/window_messages.h"
+#include "pages/params/backup_desc_dlg.h"
+#include "pages/params/page_backup_restore.h"
+#include "reports/print_service.h"
+#include "reports/print_view.h"
+#include "tests/reports/pdf_pages.h"
+#include "tests/sim/device_secrets.h"
+#include "tests/sim/unit_fixtures.h"
+#include "ui/butt.h"
+#include "ui/child_property_sheet.h"
+#include "ui/list_ctrl_cb.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QPlainTextEdit>
+#include <QPrinter>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Inbox : public platform::MessageWindow {
+public:
+    std::map<platform::MessageId, int> counts;
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override
+    {
+        ++counts[message.id];
+        return 0;
+    }
+};
+
+class Values : public platform::MessageWindow {
+public:
+    std::vector<CParamData> values;
+    void clear() { values.clear(); }
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override
+    {
+        if (const auto value = message.payload.take<CParamData>())
+            values.push_back(*value);
+        return 0;
+    }
+};
+
+std::uint16_t pointerAt(const sim::UnitModel &unit, std::uint16_t directory)
+{
+    return static_cast<std::uint16_t>(unit.eeprom[directory] | unit.eeprom[directory + 1u] << 8);
+}
+
+// The bytes of the memory blocks a Qen78 backup carries.
+std::vector<std::uint8_t> blockBytes(const sim::UnitModel &unit)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const auto &block : qen_backup::Qen78Blocks) {
+        const std::uint16_t at = pointerAt(unit, block.directory);
+        const int length = block.Length(unit.eeprom[at + 1u]);
+        bytes.insert(bytes.end(), unit.eeprom.begin() + at, unit.eeprom.begin() + at + length);
+    }
+    return bytes;
+}
+
+class BackupApp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app_testing::AppHarness::Options options;
+        options.unit = sim::qen78Unit();
+        options.runName = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        options.login = [](app_testing::LoginDlgDouble &login) {
+            login.online = true;
+            login.level = 2;
+        };
+        options.modal = [](CChildDialog &dialog) {
+            auto *description = dynamic_cast<CBackupDescDlg *>(&dialog);
+            if (!description)
+                return IDCANCEL;
+            description->DescriptionBox()->setPlainText(QStringLiteral("Boiler room 2\nbefore the burner swap"));
+            description->accept();
+            return IDOK;
+        };
+        options.configure = [this](tAppEnvironment &environment) { environment.frame.printService = &m_printing; };
+        m_h = std::make_unique<app_testing::AppHarness>(options);
+        ASSERT_TRUE(m_h->start());
+        ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
+        m_h->answerBoxesWith(IDYES);
+    }
+
+    void TearDown() override { CPrintView::SetPrintDialogHook({}); }
+
+    // The simulated unit online as the start-up leaves it: logged in, its pages read.
+    bool connect()
+    {
+        CMainFrame &frame = m_h->frame();
+        auto device = std::make_unique<CAutomatQen78>();
+        CAutomatQen78 *unit = device.get();
+        device->Init(m_parent.handle(), frame.handle(), true, CStringB(), frame.ErrorHandler());
+        const std::string password = sim::fixtureSecrets().passwords.at(2);
+        tLogin &login = device->m_Login;
+        for (std::size_t i = 0; i < 9; ++i) {
+            login.NewPwd[i] = i < password.size() ? static_cast<std::uint8_t>(password[i]) : (i < 8 ? '_' : 0);
+            login.NewPwdInv[i] = static_cast<std::uint8_t>(~login.NewPwd[i]);
+        }
+        login.nLen = static_cast<std::uint16_t>(password.size());
+        login.nUsr = 2;
+        login.nEbene = 2 * 256 + 2;
+        frame.Configuration()->SetDeviceType(CConfiguration::TypeQen78);
+        frame.Configuration()->SetUser(2);
+        frame.SetAutomat(std::move(device));
+        if (unit->Login(m_parent.handle(), WM_PING) != 0 || !m_h->waitFor([&] { return m_parent.counts[WM_PING] > 0; }))
+            return false;
+        if (unit->GetAllPages(m_parent.handle()) != 0
+            || !m_h->waitFor([&] { return m_parent.counts[WM_ALLPGLNG] > 0 || m_parent.counts[WM_ERROR] > 0; }))
+            return false;
+        // The name the start-up reads (parameter 101).
+        // The name the start-up reads (parameter 101) and keeps with the device object.
+        const std::optional<CStringB> name = held(*unit, 101, 0);
+        if (!name || name->isEmpty())
+            return false;
+        unit->m_Ident.sAutomatName = *name;
+        m_h->loginDialog()->loginAccepted = true;
+        frame.m_bDataReady = true;
+        frame.UpdateCommandUI();
+        // As the end of the start-up: the tabs the unit and the user's level offer.
+        frame.DialogSheet()->SetPageMode(0);
+        return m_parent.counts[WM_ALLPGLNG] > 0;
+    }
+
+    std::optional<CStringB> held(CAutomat &unit, int number, int index)
+    {
+        m_values.clear();
+        if (!unit.GetParamValue(m_values.handle(), WM_PARAMVALUE, number, ~number, index, ~index)
+            || !m_h->waitFor([&] { return !m_values.values.empty(); }))
+            return std::nullopt;
+        return m_values.values.front().sValue;
+    }
+
+    CPageBackupRestore &page()
+    {
+        CDialogSheet *sheet = m_h->frame().DialogSheet();
+        sheet->Sheet()->SetCurFocus(CPageBackupRestore::PageIndex);
+        EXPECT_EQ(sheet->Sheet()->GetActiveIndex(), CPageBackupRestore::PageIndex);
+        return *sheet->PageAs<CPageBackupRestore>(CPageBackupRestore::PageIndex);
+    }
+
+    bool idle(CPageBackupRestore &p) { return !m_h->frame().m_bLinkActivity && p.Operation() == 0; }
+
+    CPrintService m_printing{[this] { return m_h ? &m_h->frame() : nullptr; }};
+    std::unique_ptr<app_testing::AppHarness> m_h;
+    Inbox m_parent;
+    Values m_values;
+};
+
+TEST_F(BackupApp, ABackupIsListedPrintedAndRestoredIntoASecondUnit)
+{
+    ASSERT_TRUE(connect()) << m_h->logText().toStdString();
+    CPageBackupRestore &p = page();
+    ASSERT_TRUE(m_h->click(&p, CPageBackupRestore::IDC_BACKUP));
+    ASSERT_TRUE(m_h->waitFor([&] { return idle(p) && p.List()->rowCount() == 1; }, 90s))
+        << m_h->boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(m_h->boxes().contains(QStringLiteral("Backup ended succesfully.")));
+    const QString stem = m_h->sandbox().workDir() + QStringLiteral("/bkp/") + p.List()->GetItemText(0, 0).remove(
+                             QRegularExpression(QStringLiteral("[^0-9]")));
+    QFile unload(stem + QStringLiteral(".unl"));
+    ASSERT_TRUE(unload.open(QIODevice::ReadOnly)) << unload.fileName().toStdString();
+    const QByteArray text = unload.readAll();
+    EXPECT_TRUE(text.contains("<BackupDescription>Boiler room 2&#x0d&#x0abefore the burner swap</BackupDescription>"));
+    EXPECT_TRUE(text.contains("<AutomatName>"));
+    EXPECT_TRUE(QFile::exists(stem + QStringLiteral(".bkp")));
+    EXPECT_EQ(p.List()->GetItemText(0, CPageBackupRestore::ColBackupFile), QStringLiteral("bkp/")
+                  + QFileInfo(stem).fileName() + QStringLiteral(".bkp"));
+    EXPECT_EQ(p.DescriptionText(), QStringLiteral("Boiler room 2\nbefore the burner swap"));
+
+    // The page prints its list under its caption.
+    const QString pdf = m_h->sandbox().root() + QStringLiteral("/backup.pdf");
+    CPrintView::SetPrintDialogHook([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    ASSERT_TRUE(m_h->click(&m_h->frame(), cmd::PrintPage));
+    const reports_testing::PdfPages pages = reports_testing::PdfPages::Read(pdf);
+    ASSERT_GE(pages.count, 1) << pages.error.toStdString();
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Backup:"), QStringLiteral("Date"), QStringLiteral("Boiler room 2")}))
+        << pages.texts[0].toStdString();
+
+    // A second unit: the same kind with other data in its blocks.
+    const std::vector<std::uint8_t> saved = blockBytes(m_h->simulator()->unit());
+    m_h->simulator()->withUnit([](sim::UnitModel &u) {
+        for (const auto &block : qen_backup::Qen78Blocks) {
+            if (block.number == 14 || (block.number >= 19 && block.number <= 22))
+                continue;
+            const std::uint16_t at = pointerAt(u, block.directory);
+            const int length = block.Length(u.eeprom[at + 1u]);
+            for (int i = 2; i < length; ++i)
+                u.eeprom[at + static_cast<std::size_t>(i)] ^= 0x5A;
+        }
+    });
+    ASSERT_NE(blockBytes(m_h->simulator()->unit()), saved);
+    ASSERT_TRUE(p.Button(CPageBackupRestore::IDC_RESTORE)->isEnabled());
+    ASSERT_TRUE(m_h->click(&p, CPageBackupRestore::IDC_RESTORE));
+    ASSERT_TRUE(m_h->waitFor([&] { return idle(p) && m_h->boxes().contains(QStringLiteral("Restore ended succesfully.")); },
+                             90s))
+        << m_h->boxes().join(u'\n').toStdString();
+    EXPECT_EQ(blockBytes(m_h->simulator()->unit()), saved);
+}
+
+TEST_F(BackupApp, AChangedBackupRestoresNothingAndSaysWhy)
+{
+    ASSERT_TRUE(connect()) << m_h->logText().toStdString();
+    CPageBackupRestore &p = page();
+    ASSERT_TRUE(m_h->click(&p, CPageBackupRestore::IDC_BACKUP));
+    ASSERT_TRUE(m_h->waitFor([&] { return idle(p) && p.List()->rowCount() == 1; }, 90s));
+    const QString image = m_h->sandbox().workDir() + QLatin1Char('/')
+        + p.List()->GetItemText(0, CPageBackupRestore::ColBackupFile);
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("<dataBlock07>") + 16;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    const std::vector<std::uint8_t> before = blockBytes(m_h->simulator()->unit());
+
+    ASSERT_TRUE(m_h->click(&p, CPageBackupRestore::IDC_RESTORE));
+    ASSERT_TRUE(m_h->waitFor([&] {
+        return idle(p) && m_h->boxes().contains(QStringLiteral("Error2168: Data are corrupted! (bad CRC)"));
+    }, 90s)) << m_h->boxes().join(u'\n').toStdString();
+    EXPECT_FALSE(m_h->boxes().contains(QStringLiteral("Restore ended succesfully.")));
+    EXPECT_EQ(blockBytes(m_h->simulator()->unit()), before);
+    EXPECT_TRUE(QFile::exists(image));
+}
+
+} // namespace
