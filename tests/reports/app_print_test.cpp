@@ -4,6 +4,7 @@
 #include "reports/print_service.h"
 #include "reports/print_view.h"
 #include "tests/app/harness/app_harness.h"
+#include "tests/app/harness/qen78_online.h"
 #include "tests/reports/pdf_pages.h"
 
 #include "app/command_ids.h"
@@ -29,21 +30,6 @@ namespace {
 
 using reports_testing::PdfPages;
 
-// Keeps the messages a device sends its parent and its callers.
-class Inbox : public platform::MessageWindow {
-public:
-    std::map<platform::MessageId, int> counts;
-    std::vector<CParamData> values;
-
-protected:
-    platform::LResult windowProc(platform::Message &message) override
-    {
-        ++counts[message.id];
-        if (const auto value = message.payload.take<CParamData>())
-            values.push_back(*value);
-        return 0;
-    }
-};
 
 class AppPrint : public ::testing::Test {
 protected:
@@ -88,42 +74,12 @@ protected:
         CPrintView::SetPreviewHook({});
     }
 
-    // The simulated unit online as the start-up leaves it: logged in, its pages read.
-    CAutomatQen78 *connect()
-    {
-        CMainFrame &frame = m_h->frame();
-        auto device = std::make_unique<CAutomatQen78>();
-        CAutomatQen78 *unit = device.get();
-        device->Init(m_parent.handle(), frame.handle(), true, CStringB(), frame.ErrorHandler());
-        const std::string password = sim::fixtureSecrets().passwords.at(2);
-        tLogin &login = device->m_Login;
-        for (std::size_t i = 0; i < 9; ++i) {
-            login.NewPwd[i] = i < password.size() ? static_cast<std::uint8_t>(password[i]) : (i < 8 ? '_' : 0);
-            login.NewPwdInv[i] = static_cast<std::uint8_t>(~login.NewPwd[i]);
-        }
-        login.nLen = static_cast<std::uint16_t>(password.size());
-        login.nUsr = 2;
-        login.nEbene = 2 * 256 + 2;
-        frame.Configuration()->SetDeviceType(CConfiguration::TypeQen78);
-        frame.SetAutomat(std::move(device));
-        if (unit->Login(m_parent.handle(), WM_PING) != 0 || !m_h->waitFor([&] { return m_parent.counts[WM_PING] > 0; }))
-            return nullptr;
-        if (unit->GetAllPages(m_parent.handle()) != 0 ||
-            !m_h->waitFor([&] { return m_parent.counts[WM_ALLPGLNG] > 0 || m_parent.counts[WM_ERROR] > 0; }))
-            return nullptr;
-        if (m_parent.counts[WM_ALLPGLNG] == 0)
-            return nullptr;
-        // As the end of the start-up leaves the frame: its data ready, the print commands on.
-        m_h->loginDialog()->loginAccepted = true;
-        frame.m_bDataReady = true;
-        frame.UpdateCommandUI();
-        return unit;
-    }
+    CAutomatQen78 *connect() { return app_testing::ConnectQen78(*m_h, m_parent); }
 
     // The value the unit holds, however long its read takes.
     std::optional<CStringB> held(CAutomatQen78 &unit, int number, int index)
     {
-        Inbox caller;
+        app_testing::ReplyCounter caller;
         if (!unit.GetParamValue(caller.handle(), WM_PARAMVALUE, number, ~number, index, ~index) ||
             !m_h->waitFor([&] { return !caller.values.empty(); }))
             return std::nullopt;
@@ -132,7 +88,7 @@ protected:
 
     CPrintService m_printing{[this] { return m_h ? &m_h->frame() : nullptr; }};
     std::unique_ptr<app_testing::AppHarness> m_h;
-    Inbox m_parent;
+    app_testing::ReplyCounter m_parent;
     QString m_pdf = QStringLiteral("/nonexistent.pdf");
 };
 
@@ -148,8 +104,10 @@ TEST_F(AppPrint, PrintCommandPrintsTheActivePageWithTheUnitInItsHead)
     CStringB burner;
     m_h->frame().GetAutomat()->GetAutomatName(&name);
     m_h->frame().GetAutomat()->GetBurnerID(&burner);
-    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Torva"), QString::fromLatin1(name + " - " + burner),
-                                  QStringLiteral("Page 1/1")}))
+    // The unit's name is a text of fixed length, padded with blanks.
+    EXPECT_FALSE(name.trimmed().isEmpty());
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Torva"), QString::fromLatin1(name.trimmed()),
+                                  QStringLiteral(" - ") + QString::fromLatin1(burner), QStringLiteral("Page 1/1")}))
         << pages.texts[0].toStdString();
 }
 

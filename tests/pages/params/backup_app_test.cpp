@@ -1,6 +1,7 @@
 // The backup and restore page in the whole program against the simulated unit: a backup with
 // a description into the backup folder, listed, printed, and restored into a second unit.
 #include "tests/app/harness/app_harness.h"
+#include "tests/app/harness/qen78_online.h"
 
 #include "app/command_ids.h"
 #include "app/dialog_sheet.h"
@@ -34,31 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Inbox : public platform::MessageWindow {
-public:
-    std::map<platform::MessageId, int> counts;
 
-protected:
-    platform::LResult windowProc(platform::Message &message) override
-    {
-        ++counts[message.id];
-        return 0;
-    }
-};
-
-class Values : public platform::MessageWindow {
-public:
-    std::vector<CParamData> values;
-    void clear() { values.clear(); }
-
-protected:
-    platform::LResult windowProc(platform::Message &message) override
-    {
-        if (const auto value = message.payload.take<CParamData>())
-            values.push_back(*value);
-        return 0;
-    }
-};
 
 std::uint16_t pointerAt(const sim::UnitModel &unit, std::uint16_t directory)
 {
@@ -105,52 +82,7 @@ protected:
 
     void TearDown() override { CPrintView::SetPrintDialogHook({}); }
 
-    // The simulated unit online as the start-up leaves it: logged in, its pages read.
-    bool connect()
-    {
-        CMainFrame &frame = m_h->frame();
-        auto device = std::make_unique<CAutomatQen78>();
-        CAutomatQen78 *unit = device.get();
-        device->Init(m_parent.handle(), frame.handle(), true, CStringB(), frame.ErrorHandler());
-        const std::string password = sim::fixtureSecrets().passwords.at(2);
-        tLogin &login = device->m_Login;
-        for (std::size_t i = 0; i < 9; ++i) {
-            login.NewPwd[i] = i < password.size() ? static_cast<std::uint8_t>(password[i]) : (i < 8 ? '_' : 0);
-            login.NewPwdInv[i] = static_cast<std::uint8_t>(~login.NewPwd[i]);
-        }
-        login.nLen = static_cast<std::uint16_t>(password.size());
-        login.nUsr = 2;
-        login.nEbene = 2 * 256 + 2;
-        frame.Configuration()->SetDeviceType(CConfiguration::TypeQen78);
-        frame.Configuration()->SetUser(2);
-        frame.SetAutomat(std::move(device));
-        if (unit->Login(m_parent.handle(), WM_PING) != 0 || !m_h->waitFor([&] { return m_parent.counts[WM_PING] > 0; }))
-            return false;
-        if (unit->GetAllPages(m_parent.handle()) != 0
-            || !m_h->waitFor([&] { return m_parent.counts[WM_ALLPGLNG] > 0 || m_parent.counts[WM_ERROR] > 0; }))
-            return false;
-        // The name the start-up reads (parameter 101).
-        // The name the start-up reads (parameter 101) and keeps with the device object.
-        const std::optional<CStringB> name = held(*unit, 101, 0);
-        if (!name || name->isEmpty())
-            return false;
-        unit->m_Ident.sAutomatName = *name;
-        m_h->loginDialog()->loginAccepted = true;
-        frame.m_bDataReady = true;
-        frame.UpdateCommandUI();
-        // As the end of the start-up: the tabs the unit and the user's level offer.
-        frame.DialogSheet()->SetPageMode(0);
-        return m_parent.counts[WM_ALLPGLNG] > 0;
-    }
-
-    std::optional<CStringB> held(CAutomat &unit, int number, int index)
-    {
-        m_values.clear();
-        if (!unit.GetParamValue(m_values.handle(), WM_PARAMVALUE, number, ~number, index, ~index)
-            || !m_h->waitFor([&] { return !m_values.values.empty(); }))
-            return std::nullopt;
-        return m_values.values.front().sValue;
-    }
+    bool connect() { return app_testing::ConnectQen78(*m_h, m_parent) != nullptr; }
 
     CPageBackupRestore &page()
     {
@@ -164,8 +96,7 @@ protected:
 
     CPrintService m_printing{[this] { return m_h ? &m_h->frame() : nullptr; }};
     std::unique_ptr<app_testing::AppHarness> m_h;
-    Inbox m_parent;
-    Values m_values;
+    app_testing::ReplyCounter m_parent;
 };
 
 TEST_F(BackupApp, ABackupIsListedPrintedAndRestoredIntoASecondUnit)

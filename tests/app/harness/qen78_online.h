@@ -1,0 +1,32 @@
+#pragma once
+
+#include "device/param_data.h"
+#include "platform/message_window.h"
+
+#include <map>
+#include <vector>
+
+class CAutomatQen78;
+
+namespace app_testing {
+
+class AppHarness;
+
+// Keeps the messages a device sends its parent and its callers: their count by id and the
+// values that come with them.
+class ReplyCounter : public platform::MessageWindow {
+public:
+    std::map<platform::MessageId, int> counts;
+    std::vector<CParamData> values;
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override;
+};
+
+// The harness's simulated Qen78 unit online as the start-up leaves it: a device object of the
+// frame logged in at level 2, its pages and its name read, the frame's data ready and its
+// commands and tabs on. The parent gets the device's replies and must outlive it. Null when a
+// step failed.
+CAutomatQen78 *ConnectQen78(AppHarness &harness, ReplyCounter &parent);
+
+} // namespace app_testing
