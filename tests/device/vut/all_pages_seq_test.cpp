@@ -128,6 +128,32 @@ TEST(VutAllPages, APageThatCannotBeReadFailsTheStartUpRead)
     EXPECT_TRUE(rig.device->m_tPageData.size() <= 5 || rig.device->m_tPageData[5].isEmpty()) << "no page with holes";
 }
 
+// Wherever the read fails, the directory included and also when the link itself goes, the
+// caller hears it and no end message passes the pages off as read.
+TEST(VutAllPages, AFailureAnywhereFailsTheStartUpRead)
+{
+    struct Case {
+        const char *what;
+        sim::Fault fault;
+    };
+    const Case cases[] = {
+        {"directory length", sim::namedFault("refused-error-bit")->onPage(1).always()},
+        {"directory", sim::namedFault("refused-error-bit")->onPage(1).after(1).always()},
+        {"silent directory", sim::namedFault("silence")->onPage(1).after(1).always()},
+        {"port gone", sim::namedFault("port-vanish")->onPage(3)},
+    };
+    for (const Case &c : cases) {
+        PagesRig rig;
+        rig.sim.addFault(c.fault);
+        auto *seq = new CAllPgSeqVut(rig.device.get(), false);
+        ASSERT_EQ(seq->Start(rig.parent.handle(), 8), 0) << c.what;
+        ASSERT_TRUE(rig.HasError(5)) << c.what << ": the caller is told";
+        ASSERT_TRUE(testing_support::deliverPosted());
+        for (const auto &g : rig.parent.of(WM_ALLPGLNG))
+            EXPECT_NE(g.wParam, 0xFFFEu) << c.what << ": no end message";
+    }
+}
+
 TEST(VutAllPages, APageThatCannotBeReadFailsTheUnloadAndWritesNothing)
 {
     PagesRig rig;
