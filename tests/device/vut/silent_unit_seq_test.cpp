@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, VutSilentUnit, ::testing::ValuesIn(Cases),
                          });
 
 // The trend list ends as well, and the periodic reads are not held off for good.
-TEST(VutSilentUnit, ATrendListEndsAndThePeriodicReadsGoOn)
+TEST(VutSilentTrendList, EndsAndNoLongerHoldsOffThePeriodicReads)
 {
     SilentRig rig;
     rig.sim.addFault(sim::namedFault("silence")->on(sim::code::WriteParam).onParameter(925).always());
