@@ -232,6 +232,11 @@ FIXTURE_TEXT_ROWS = [
      'Betriebsart'],
     ['', '', 141, 'Fuel\n1=Gas\n2=Oil\n3=Dual', 'Brennstoff\n1=Gas\n2=\u00d6l\n3=Zweistoff'],
     ['', '', 150, 'Burner state', 'Brennerzustand'],
+    # Bit groups: keys with and without "bit" in any case, one name per variant, a repeated key.
+    ['', '', 160, 'Inputs\nbit0=Gas pressure min\nBIT1=Gas pressure max\nBit13=Air pressure\n5 = Flame\n'
+     'bit2=Fan;;Damper\nbit3=first\nbit3=second\nbit6=A;B;\nbit7=a;b;c;d;e;f;g;h\nbit12=   ',
+     'Eing\u00e4nge'],
+    ['', '', 161, 'Burner load', 'Brennerlast'],
 ]
 
 

@@ -87,6 +87,8 @@ CPageStatus::CPageStatus(QWidget *parent, platform::WindowHandle parentWindow, I
         column->addWidget(m_apLists[i], 1);
         row->addWidget(box, kBoxStretch[i]);
     }
+    // The language handling builds the rows, which need the columns.
+    ResetLists();
     OnLanguage(0);
     OnUpdateState();
 }
@@ -139,7 +141,7 @@ void CPageStatus::SetColumnWidths(status_rows::List which)
     list.setColumnWidth(0, std::max(0, width - value - lamp - 5));
 }
 
-platform::LResult CPageStatus::OnUpdateState()
+void CPageStatus::ResetLists()
 {
     for (int i = 0; i < ListCount; ++i) {
         CListCtrlCB &list = *m_apLists[i];
@@ -150,6 +152,11 @@ platform::LResult CPageStatus::OnUpdateState()
         SetColumnWidths(static_cast<status_rows::List>(i));
     }
     SetColumnCaptions();
+}
+
+platform::LResult CPageStatus::OnUpdateState()
+{
+    ResetLists();
     InsertItemsToList();
     return 0;
 }
@@ -209,7 +216,9 @@ void CPageStatus::InsertItemsToList()
     m_aBits = std::move(rows.bits);
 
     m_aReadQueue.assign(m_aStatus.begin(), m_aStatus.end());
-    ReadNextParam();
+    // A request still out goes on with the new queue when its answer comes: one at a time.
+    if (!m_bRequestOpen)
+        ReadNextParam();
 }
 
 void CPageStatus::SetImage(CListCtrlCB &list, int row, int image)
@@ -244,6 +253,7 @@ bool CPageStatus::ReadNextParam()
         SetHighlight(m_Current);
         return false;
     }
+    m_bRequestOpen = true;
     return true;
 }
 
@@ -299,6 +309,7 @@ void CPageStatus::ShowValue(int nParNr, int nParIdx, const CParamData *record)
 platform::LResult CPageStatus::OnParamRefresh(platform::Message &message)
 {
     const std::unique_ptr<CParamData> record = message.payload.take<CParamData>();
+    m_bRequestOpen = false;
     const CParamStatus asked = m_Current;
     m_Current.nRow = -1;
     SetHighlight(m_Current);

@@ -71,6 +71,8 @@ private:
     void OnReadTick();
 
     void SetUpList(CListCtrlCB &list);
+    // Empties the lists and gives them their three columns.
+    void ResetLists();
     void SetColumnWidths(status_rows::List which);
     void SetColumnCaptions();
     void SetHighlight(const CParamStatus &record);
@@ -95,4 +97,6 @@ private:
     CParamStatus m_Current;
     int m_nReadPeriod;
     bool m_bReadTimer = false;
+    // A value was asked for and its answer has not come yet.
+    bool m_bRequestOpen = false;
 };

@@ -1,0 +1,272 @@
+#include "tests/pages/monitoring/status_page_fixture.h"
+
+#include "tests/common/qt_printers.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+
+namespace {
+
+using namespace status_rows;
+using status_testing::StatusDevice;
+using status_testing::StatusPageTest;
+using Read = std::pair<int, int>;
+
+// Record order of the small unit: 150, 161, 123 (state), 160 (input group), 150 (output).
+const std::vector<Read> kCycle = {{150, 0}, {161, 0}, {123, 0}, {160, 0}, {150, 0}};
+
+TEST_F(StatusPageTest, ShowingOnlineReadsOneValueAtATimeAndReleasesTheNavigationAtTheCycleEnd)
+{
+    show();
+    ASSERT_EQ(m_frame.locks, (std::vector<std::pair<bool, int>>{{true, CPageStatus::PageIndex}}));
+    ASSERT_EQ(m_frame.reads, std::vector<Read>{kCycle.front()}) << "one request at a time";
+    EXPECT_EQ(m_frame.lastCaller, page().handle());
+    EXPECT_EQ(page().StatusList(StateList)->HighlightRow(), 0) << "the row being read is highlighted";
+
+    answerCycle([](int, int) { return 1; });
+    EXPECT_EQ(m_frame.reads, kCycle);
+    EXPECT_EQ(m_frame.locks.back(), (std::pair<bool, int>{false, 0})) << "the last value releases the navigation";
+    EXPECT_EQ(page().CurrentRecord().nRow, -1);
+    EXPECT_EQ(page().StatusList(StateList)->HighlightRow(), -1);
+
+    // A tick while a cycle runs starts nothing; one after its end starts the next.
+    m_frame.reads.clear();
+    m_answered = 0;
+    tick(CPageStatus::TimerRead);
+    ASSERT_EQ(m_frame.reads.size(), 1u);
+    tick(CPageStatus::TimerRead);
+    EXPECT_EQ(m_frame.reads.size(), 1u);
+}
+
+TEST_F(StatusPageTest, ValuesLampsAndBitsShowWhatTheUnitSent)
+{
+    m_frame.unit = 0;
+    show();
+    const std::map<int, int> values = {{150, 42}, {161, 1}, {123, 2}, {160, 5}};
+    answerCycle([&](int number, int) { return values.at(number); });
+
+    EXPECT_EQ(cell(StateList, 0, 1).trimmed(), QStringLiteral("42"));
+    EXPECT_EQ(cell(OutputList, 0, 1).trimmed(), QStringLiteral("42")) << "every row of the parameter shows it";
+    EXPECT_TRUE(lampIs(StateList, 1, "Lamp_green.png"));
+    EXPECT_EQ(cell(StateList, 1, 1).trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(cell(StateList, 4, 1), QStringLiteral("High")) << "an enumerated value shows its text";
+    // The bits of 5: bits 0 and 2 on, bit 1 off.
+    const struct {
+        int row;
+        const char *text, *lamp;
+    } bits[] = {{0, "1", "Lamp_green.png"}, {1, "0", "Lamp_grey.png"}, {2, "1", "Lamp_green.png"}};
+    for (const auto &bit : bits) {
+        EXPECT_EQ(cell(InputList, bit.row, 1), QLatin1String(bit.text)) << bit.row;
+        EXPECT_TRUE(lampIs(InputList, bit.row, bit.lamp)) << bit.row;
+    }
+}
+
+TEST_F(StatusPageTest, ALampIsGreenOnlyForOne)
+{
+    show();
+    for (const auto &[value, lamp] : std::vector<std::pair<int, const char *>>{
+             {1, "Lamp_green.png"}, {0, "Lamp_grey.png"}, {2, "Lamp_grey.png"}, {1, "Lamp_green.png"}}) {
+        page().ReadNextParam();
+        answer(161, 0, value);
+        EXPECT_TRUE(lampIs(StateList, 1, lamp)) << value;
+    }
+}
+
+TEST_F(StatusPageTest, ABrokenOrMissingValueShowsAsNoValue)
+{
+    show();
+    answerCycle([](int, int) { return 42; });
+    ASSERT_EQ(cell(StateList, 0, 1).trimmed(), QStringLiteral("42"));
+
+    // The complement of the value disagrees: reported to the main window, never shown.
+    auto broken = std::make_unique<CParamData>();
+    broken->nParNr = 150;
+    broken->sValue = CStringB("\x2b\x00", 2);
+    broken->MakeInverse();
+    broken->sValueInv[0] = 0;
+    deliver(std::move(broken));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(m_main.errorInvers, std::vector<platform::WParam>{150});
+    EXPECT_NE(cell(StateList, 0, 1).trimmed(), QStringLiteral("43"));
+    EXPECT_NE(cell(StateList, 0, 1).trimmed(), QStringLiteral("42")) << "the old value does not stay either";
+    const QString noValue = cell(StateList, 0, 1);
+    EXPECT_FALSE(noValue.isEmpty());
+
+    // A value out of the descriptor's range, and an answer without a value.
+    answer(150, 0, 1001);
+    EXPECT_EQ(cell(StateList, 0, 1).trimmed(), noValue);
+    auto empty = std::make_unique<CParamData>();
+    empty->nParNr = 123;
+    empty->MakeInverse();
+    deliver(std::move(empty));
+    EXPECT_EQ(cell(StateList, 4, 1), noValue);
+    // A lamp or a bit without a value shows no lamp and no digit.
+    auto emptyLamp = std::make_unique<CParamData>();
+    emptyLamp->nParNr = 161;
+    emptyLamp->MakeInverse();
+    deliver(std::move(emptyLamp));
+    EXPECT_EQ(cell(StateList, 1, 1), noValue);
+    EXPECT_TRUE(page().StatusList(StateList)->item(1, 2)->icon().isNull());
+
+    // An answer without a record still moves the cycle on.
+    tick(CPageStatus::TimerRead);
+    ASSERT_EQ(m_frame.reads.size(), kCycle.size() + 1);
+    deliver(nullptr);
+    EXPECT_EQ(m_frame.reads.size(), kCycle.size() + 2);
+    EXPECT_EQ(cell(StateList, 0, 1), noValue) << "the row asked for shows no value";
+}
+
+TEST_F(StatusPageTest, AValueOfNoRowIsLoggedAndReadingGoesOn)
+{
+    show();
+    const std::size_t before = m_frame.reads.size();
+    const QString shown = cell(StateList, 0, 1);
+    answer(777, 0, 1);
+    EXPECT_EQ(m_frame.reads.size(), before + 1);
+    EXPECT_EQ(cell(StateList, 0, 1), shown);
+}
+
+TEST_F(StatusPageTest, OfflineThePageReadsNothingAndLocksNothing)
+{
+    m_services.online = false;
+    show();
+    EXPECT_TRUE(m_frame.reads.empty());
+    EXPECT_TRUE(m_frame.locks.empty());
+}
+
+TEST_F(StatusPageTest, ANotReadyUnitOrARunningBackupHoldsTheReadingBack)
+{
+    show();
+    answerCycle([](int, int) { return 0; });
+    m_frame.reads.clear();
+    m_answered = 0;
+
+    m_main.status = 0;
+    tick(CPageStatus::TimerRead);
+    EXPECT_TRUE(m_frame.reads.empty()) << "the unit is not ready";
+    m_main.status = 1;
+    tick(CPageStatus::TimerRead);
+    ASSERT_EQ(m_frame.reads.size(), 1u);
+
+    // A backup starts: the queue is emptied at the next request and the cycle ends.
+    m_frame.linkActivity = true;
+    answer(150, 0, 1);
+    EXPECT_EQ(m_frame.reads.size(), 1u);
+    EXPECT_TRUE(page().ReadQueue().empty());
+    EXPECT_EQ(m_frame.locks.back(), (std::pair<bool, int>{false, 0}));
+    m_frame.linkActivity = false;
+    tick(CPageStatus::TimerRead);
+    EXPECT_EQ(m_frame.reads.size(), 2u) << "the next tick after the backup starts a new cycle";
+}
+
+TEST_F(StatusPageTest, AReadThatDoesNotStartEndsTheCycle)
+{
+    m_frame.startReads = false;
+    show();
+    EXPECT_EQ(m_frame.reads.size(), 1u);
+    EXPECT_TRUE(page().ReadQueue().empty());
+    m_frame.startReads = true;
+    tick(CPageStatus::TimerRead);
+    EXPECT_EQ(m_frame.reads.size(), 2u) << "the next tick tries again";
+}
+
+TEST_F(StatusPageTest, TheSecondTimerReleasesTheNavigationAndHidingStopsTheReading)
+{
+    show();
+    tick(CPageStatus::TimerUnlock);
+    EXPECT_EQ(m_frame.locks.back(), (std::pair<bool, int>{false, 0}));
+
+    page().hide();
+    EXPECT_FALSE(page().IsShown());
+    // The request in flight is still shown and the cycle goes on to its end.
+    answer(150, 0, 9);
+    EXPECT_EQ(cell(StateList, 0, 1).trimmed(), QStringLiteral("9"));
+    EXPECT_EQ(m_frame.reads.size(), 2u);
+}
+
+TEST_F(StatusPageTest, AChangedPeriodTakesEffectAtTheNextTick)
+{
+    m_config.SetStatusPagePeriod(1000);
+    show();
+    EXPECT_EQ(page().ReadPeriod(), 1000);
+    m_config.SetStatusPagePeriod(250);
+    tick(CPageStatus::TimerRead);
+    EXPECT_EQ(page().ReadPeriod(), 250);
+    EXPECT_TRUE(logged(QStringLiteral("Changed timer period for PageStatus")));
+}
+
+TEST_F(StatusPageTest, TheUnitsPhaseIsAskedByFamilyAndPhase)
+{
+    struct Case {
+        std::uint8_t family, phase;
+        bool asked;
+    };
+    const Case cases[] = {
+        {device_state::FamilyQen, 0, true},   {device_state::FamilyQen78, 0, true}, {device_state::FamilyQad, 0, true},
+        {device_state::FamilyQad, 255, true}, {device_state::FamilyQen, 255, false}, {device_state::FamilyQen78, 3, false},
+        {device_state::FamilyVut, 0, false},
+    };
+    for (const Case &c : cases) {
+        m_main.family = c.family;
+        m_frame.phase = c.phase;
+        m_device.reads.clear();
+        page().hide();
+        page().show();
+        ASSERT_EQ(m_device.reads.size(), c.asked ? 1u : 0u) << int(c.family) << "/" << int(c.phase);
+        if (!c.asked)
+            continue;
+        const StatusDevice::Read &phaseRead = m_device.reads[0];
+        EXPECT_EQ(phaseRead.window, m_main.handle());
+        EXPECT_EQ(phaseRead.msg, WM_TESTPHASE);
+        EXPECT_EQ(phaseRead.number, 962);
+        EXPECT_EQ(phaseRead.numberInv, ~962);
+        EXPECT_EQ(phaseRead.index, 0);
+        EXPECT_EQ(phaseRead.indexInv, ~0);
+    }
+}
+
+TEST_F(StatusPageTest, AFuelChangeWhileShownStartsTheShowAnew)
+{
+    show();
+    answerCycle([](int, int) { return 0; });
+    m_frame.locks.clear();
+    platform::sendMessage(page().handle(), WM_ACTFUELCHNG, 0, 0);
+    EXPECT_EQ(m_frame.locks, (std::vector<std::pair<bool, int>>{{true, CPageStatus::PageIndex}}));
+    page().hide();
+    m_frame.locks.clear();
+    platform::sendMessage(page().handle(), WM_ACTFUELCHNG, 0, 0);
+    EXPECT_TRUE(m_frame.locks.empty()) << "hidden, nothing happens";
+}
+
+TEST_F(StatusPageTest, AListWithoutLampsHasNoCommentColumn)
+{
+    show();
+    EXPECT_GT(page().StatusList(StateList)->columnWidth(2), 0) << "the state list has a lamp";
+    EXPECT_GT(page().StatusList(InputList)->columnWidth(2), 0);
+    EXPECT_EQ(page().StatusList(OutputList)->columnWidth(2), 0);
+    EXPECT_EQ(page().StatusList(StateList)->horizontalHeaderItem(2)->text(), QStringLiteral("Comment"));
+}
+
+TEST_F(StatusPageTest, ARebuildFollowsTheDeviceAndARunningRequestIsNotDoubled)
+{
+    page();
+    ASSERT_EQ(m_frame.reads.size(), 1u) << "the set-up builds twice but asks once";
+    m_device.m_StatusLines = {QStringLiteral("OUTPUT\t161\t0\t161\t0\tVALUE")};
+    platform::sendMessage(page().handle(), WM_UPDATESTATE, 0, 0);
+    EXPECT_EQ(page().StatusList(StateList)->rowCount(), 0);
+    EXPECT_EQ(page().StatusList(OutputList)->rowCount(), 1);
+    EXPECT_EQ(m_frame.reads.size(), 1u);
+    answer(150, 0, 3);
+    EXPECT_EQ(m_frame.reads.back(), (Read{161, 0})) << "the open answer goes on with the new rows";
+
+    // Without a device the lists stay empty and nothing is read.
+    SetFrameAutomat(nullptr);
+    answer(161, 0, 3);
+    m_frame.reads.clear();
+    platform::sendMessage(page().handle(), WM_UPDATESTATE, 0, 0);
+    for (const List list : {StateList, InputList, OutputList})
+        EXPECT_EQ(page().StatusList(list)->rowCount(), 0);
+    EXPECT_TRUE(m_frame.reads.empty());
+}
+
+} // namespace
