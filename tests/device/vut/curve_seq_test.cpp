@@ -184,6 +184,17 @@ TEST(VutReadCurvePointRefused, APointBeyondTheCurveReadsNothing)
     EXPECT_TRUE(rig.device->points.empty());
 }
 
+TEST(VutReadCurvePointRefused, APointFailingItsComplementReadsNothing)
+{
+    CurveRig rig;
+    auto *seq = new CRCurvePointSeq(rig.device.get());
+    EXPECT_EQ(seq->Start(rig.page.handle(), Reply, 0, 1, 1, 1, 4, ~4 ^ 0x10, false, false, true, rig.device->m_pUnloadFile),
+              -1);
+    ASSERT_TRUE(rig.HasError(268));
+    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.device->points.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing a point
 

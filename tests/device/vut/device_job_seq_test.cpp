@@ -226,6 +226,19 @@ TEST(VutDriveRefused, APointOutsideTheCurveIsNeverSent)
     EXPECT_EQ(rig.frame.exclusiveStarts, 0);
 }
 
+TEST(VutDriveRefused, APointFailingItsComplementIsNeverSent)
+{
+    JobRig rig;
+    rig.Curve(0);
+    auto *seq = new CDriveSeq(rig.device.get());
+    EXPECT_EQ(seq->Start(rig.page.handle(), End, 4, ~4 ^ 0x100, Progress, false), -1);
+    ASSERT_TRUE(rig.HasError(268));
+    seq->DestroyWindow();
+    ASSERT_TRUE(testing_support::deliverPosted());
+    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_EQ(rig.frame.exclusiveStarts, 0);
+}
+
 TEST(VutDriveStuck, TheWatchdogEndsTheDriveWithAReport)
 {
     sim::UnitModel unit = sim::vutUnit();
