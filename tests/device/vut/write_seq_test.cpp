@@ -153,6 +153,56 @@ TEST(VutWriteParam, AReadBackThatFailsLeavesTheCallerWithoutAValue)
     EXPECT_EQ(rig.Value(902, 0), (sim::Bytes{0xC2, 0x01})) << "the write itself was confirmed";
 }
 
+// What a fault in the program's memory could leave: the letter of a step that did not run in
+// the trace, or a step number whose complement broke. Either stops the write before it is sent.
+class TamperedWrite : public CWParamSeqVut {
+public:
+    enum class Fault { StrayLetter, BrokenStep };
+    TamperedWrite(CAutomatVut *automat, Fault fault)
+        : CWParamSeqVut(automat, 15), m_Fault(fault)
+    {
+    }
+
+protected:
+    void OnSeqLoop(platform::WParam w, platform::LParam l) override
+    {
+        if (!m_bDone && m_nStep == 1) {
+            m_bDone = true;
+            if (m_Fault == Fault::StrayLetter)
+                Append(2);
+            else
+                m_nStep ^= 0x10;
+        }
+        CWParamSeqVut::OnSeqLoop(w, l);
+    }
+
+private:
+    Fault m_Fault;
+    bool m_bDone = false;
+};
+
+TEST(VutWriteParam, AStepOutOfItsPathOrWithABrokenNumberWritesNothing)
+{
+    struct Case {
+        const char *what;
+        TamperedWrite::Fault fault;
+        int code;
+    };
+    for (const Case c : {Case{"stray letter", TamperedWrite::Fault::StrayLetter, 65203},
+                         Case{"broken step", TamperedWrite::Fault::BrokenStep, 268}}) {
+        WriteRig rig;
+        auto *seq = new TamperedWrite(rig.device.get(), c.fault);
+        const CStringB value = Word(450);
+        ASSERT_EQ(seq->Start(rig.page.handle(), Reply, 902, ~902, 0, ~0, value, InvertBytes(value), false, false), 0);
+        const auto got = VutRig::WaitFor(rig.page, Reply);
+        ASSERT_TRUE(got) << c.what;
+        EXPECT_FALSE(got->value) << c.what;
+        EXPECT_TRUE(rig.HasError(c.code)) << c.what;
+        EXPECT_EQ(rig.Wire(), std::vector<std::string>{"read 911[0]"}) << c.what << ": nothing written";
+        EXPECT_FALSE(rig.frame.exclusive) << c.what;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Passwords
 
