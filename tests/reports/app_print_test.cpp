@@ -109,6 +109,9 @@ TEST_F(AppPrint, PrintCommandPrintsTheActivePageWithTheUnitInItsHead)
     EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Torva"), QString::fromLatin1(name.trimmed()),
                                   QStringLiteral(" - ") + QString::fromLatin1(burner), QStringLiteral("Page 1/1")}))
         << pages.texts[0].toStdString();
+    // The information page's sheet: its parameters and its error history under their labels.
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Parameter:"), QStringLiteral("Error history:")}))
+        << pages.texts[0].toStdString();
 }
 
 TEST_F(AppPrint, OnlineReportPrintsEachValueInItsOwnPlace)

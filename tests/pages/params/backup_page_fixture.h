@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,9 +42,17 @@ namespace backup_testing {
 
 class PageFrameDouble : public IPageFrame {
 public:
-    bool GetParamValue(platform::WindowHandle, int, int) override { return false; }
+    bool GetParamValue(platform::WindowHandle, int nParNr, int nIndex) override
+    {
+        reads.push_back({nParNr, nIndex});
+        return readsStart;
+    }
     bool GetParamInfo(int nParNr, CParamInfo *info, int) override
     {
+        if (const auto it = infos.find(nParNr); it != infos.end()) {
+            *info = it->second;
+            return true;
+        }
         if (!describes)
             return false;
         info->nParNr = nParNr;
@@ -67,10 +76,14 @@ public:
     }
     bool IsTrendRunning() const override { return trendRunning; }
     platform::WindowHandle PageHandle(int) const override { return platform::WindowHandle::None; }
-    bool IsClosing() const override { return false; }
+    bool IsClosing() const override { return closing; }
     void ResendPassword() override { ++passwordsResent; }
     void RunCommand(platform::WParam id) override { commands.push_back(id); }
 
+    std::map<int, CParamInfo> infos;
+    std::vector<std::pair<int, int>> reads;
+    bool readsStart = true;
+    bool closing = false;
     bool linkActivity = false;
     int activity = 0;
     std::vector<std::pair<bool, int>> locks;
