@@ -34,12 +34,7 @@ struct JobsRig : VutRig {
     {
         LoadPages();
         LogInAt(2);
-        // The login the broker keeps sending; the unit asks for it again when it starts to work.
-        const tLogin &login = device->m_Login;
-        broker->StartPeriodicPwd(frame.handle(), 600000, login.NewPwd.data(), login.NewPwdInv.data(), login.nLen,
-                                 static_cast<int>(login.nEbene));
-        EXPECT_TRUE(processEventsUntil([&] { return !sim.callLog().empty(); }));
-        sim.clearTranscript();
+        KeepSendingLogin();
         device->m_Ident.nBurnerID = 4711;
     }
     CStringB File(const char *name) const { return WideToAnsi(QString::fromStdString(folder) + "/" + name); }

@@ -13,13 +13,9 @@ struct PeriodicRig : VutRig {
     PeriodicRig()
     {
         EXPECT_TRUE(StartUp(2));
-        // The login the broker keeps sending, as after the start-up; the trend list asks for it
-        // once more when it is in the unit.
-        const tLogin &login = device->m_Login;
-        broker->StartPeriodicPwd(frame.handle(), 600000, login.NewPwd.data(), login.NewPwdInv.data(), login.nLen,
-                                 static_cast<int>(login.nEbene));
-        EXPECT_TRUE(processEventsUntil([&] { return !WireWith("login").empty(); }));
+        // The trend list asks for the login once more when it is in the unit.
         sim.clearTranscript();
+        KeepSendingLogin();
     }
     std::uint32_t Key(int number, int index) { return static_cast<std::uint32_t>(device->GetParamKey(number, index)); }
     // The trend list the unit holds, as (number, index), up to its end mark.

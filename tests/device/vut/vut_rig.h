@@ -111,6 +111,17 @@ public:
         SetLogin(level, Password(level));
     }
 
+    // The login the broker keeps sending, as after the start-up (the unit asks for it again
+    // when it starts to work); the transcript starts after its first one.
+    void KeepSendingLogin()
+    {
+        const tLogin &login = device->m_Login;
+        broker->StartPeriodicPwd(frame.handle(), 600000, login.NewPwd.data(), login.NewPwdInv.data(), login.nLen,
+                                 static_cast<int>(login.nEbene));
+        EXPECT_TRUE(processEventsUntil([&] { return !sim.callLog().empty(); }));
+        sim.clearTranscript();
+    }
+
     int Ref(int reference) { return device->GetParaNrRef(reference); }
     // The confirmation byte, as the wire shows it, that the unit expects for its current token.
     std::string Confirmation() const
