@@ -2,6 +2,7 @@
 #include "app/torva_app.h"
 #include "pages/monitoring/fast_data_dlg.h"
 #include "pages/page_set.h"
+#include "pages/params/backup_desc_dlg.h"
 #include "reports/print_service.h"
 #include "ui/frame_log_host.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     tAppEnvironment environment;
     environment.frame.pageMaker = MakePage;
     environment.frame.printService = &printing;
+    environment.frame.reportDescription = RunReportDescription;
     environment.frame.loginDialog = [](CMainFrame &frame) { return std::make_unique<CLoginDlg>(frame); };
     environment.fastDataDialog = RunFastDataDialog;
     CTorvaApp app(std::move(environment));

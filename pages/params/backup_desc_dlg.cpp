@@ -194,3 +194,12 @@ void CBackupDescDlg::reject()
 {
     done(IDCANCEL);
 }
+
+int RunReportDescription(QString &description)
+{
+    CBackupDescDlg dialog(nullptr, true);
+    const int answer = dialog.DoModal();
+    if (answer == IDOK)
+        description = dialog.m_strDescription;
+    return answer;
+}

@@ -76,3 +76,7 @@ private:
     CEdi *m_pField3;
     CEdi *m_pField4;
 };
+
+// The report's description asked in report mode: IDOK with the description (line breaks as
+// "\n"), or IDCANCEL.
+int RunReportDescription(QString &description);

@@ -77,5 +77,23 @@ TEST_F(BackupDescDlg, AReportDescriptionTakesFiveLinesAndRefusesTheSixth)
     EXPECT_EQ(backup.m_strDescription, QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
 }
 
+TEST_F(BackupDescDlg, TheReportAsksForItsDescriptionInReportMode)
+{
+    m_dialogAnswer = [](CChildDialog &dialog) {
+        auto &desc = dynamic_cast<CBackupDescDlg &>(dialog);
+        EXPECT_EQ(desc.windowTitle(), QStringLiteral("Report description"));
+        desc.DescriptionBox()->setPlainText(QStringLiteral("Service visit"));
+        desc.accept();
+        return desc.result();
+    };
+    QString description;
+    EXPECT_EQ(RunReportDescription(description), IDOK);
+    EXPECT_EQ(description, QStringLiteral("Service visit"));
+    m_dialogAnswer = [](CChildDialog &) { return IDCANCEL; };
+    description.clear();
+    EXPECT_EQ(RunReportDescription(description), IDCANCEL);
+    EXPECT_TRUE(description.isEmpty());
+}
+
 } // namespace
 } // namespace backup_testing

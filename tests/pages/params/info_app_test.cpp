@@ -1,0 +1,85 @@
+// The information page in the whole program against the simulated unit: the parameters the
+// unit names, read one at a time and again with each tick, and the unit's error history.
+#include "tests/app/harness/app_harness.h"
+#include "tests/app/harness/qen78_online.h"
+
+#include "app/dialog_sheet.h"
+#include "foundation/window_messages.h"
+#include "pages/params/page_info.h"
+#include "tests/sim/unit_fixtures.h"
+#include "ui/list_ctrl_cb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class InfoApp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app_testing::AppHarness::Options options;
+        options.unit = sim::qen78Unit();
+        options.runName = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        options.login = [](app_testing::LoginDlgDouble &login) {
+            login.online = true;
+            login.level = 2;
+        };
+        m_h = std::make_unique<app_testing::AppHarness>(options);
+        ASSERT_TRUE(m_h->start());
+        ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
+        ASSERT_NE(app_testing::ConnectQen78(*m_h, m_parent), nullptr) << m_h->logText().toStdString();
+    }
+
+    CPageInfo &page() { return *m_h->frame().DialogSheet()->PageAs<CPageInfo>(CPageInfo::PageIndex); }
+
+    // The rows whose value has come.
+    int filled()
+    {
+        const CListCtrlCB &list = *page().ParamList();
+        int n = 0;
+        for (int r = 0; r < list.rowCount(); ++r) {
+            const QString text = list.GetItemText(r, 1);
+            if (!text.isEmpty() && text != QLatin1String("  "))
+                ++n;
+        }
+        return n;
+    }
+
+    std::unique_ptr<app_testing::AppHarness> m_h;
+    app_testing::ReplyCounter m_parent;
+};
+
+TEST_F(InfoApp, TheUnitsParametersAreReadOneAtATimeAndAgainWithEachTick)
+{
+    CPageInfo &info = page();
+    // As at the end of the start-up: the tree has come (the language pass rebuilds the list)
+    // and the page leaves its picture.
+    platform::sendMessage(m_h->frame().handle(), WM_LANGUAGE, 0, 0);
+    platform::sendMessage(info.handle(), WM_LANGUAGE, 0, 0);
+    platform::sendMessage(info.handle(), WM_SHOWINFOMODE, 0, 0);
+    EXPECT_FALSE(info.IsPictureMode());
+    const int rows = static_cast<int>(info.Rows().size());
+    ASSERT_GT(rows, 0);
+    // Every row gets its value (the rebuild and the show each start a chain of reads).
+    EXPECT_TRUE(m_h->waitFor([&] { return info.ReadQueue().empty() && filled() == rows; }, 60s));
+    EXPECT_TRUE(info.IsReadTimerRunning());
+
+    // A tick of the read timer reads the list again, starting with its first parameter.
+    const std::size_t calls = m_h->simulator()->calls().size();
+    platform::sendMessage(info.handle(), platform::msg::Timer, CPageInfo::TimerRead, 0);
+    EXPECT_EQ(info.CurrentRecord().row, info.Rows().front().row);
+    ASSERT_TRUE(m_h->waitFor([&] { return info.ReadQueue().empty() && info.CurrentRecord().row == -1; }, 60s));
+    EXPECT_GT(m_h->simulator()->calls().size(), calls);
+    EXPECT_EQ(filled(), rows);
+    EXPECT_EQ(info.ParamList()->GetItemText(info.Rows().front().row, 1).trimmed(), QStringLiteral("25937"));
+
+    // The error history the unit keeps, and the text of its newest entry for the status bar.
+    ASSERT_TRUE(m_h->waitFor([&] { return info.HistoryList()->rowCount() > 0; }, 30s));
+    const CListCtrlCB &history = *info.HistoryList();
+    EXPECT_EQ(history.GetItemText(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(info.GetLastErrorText(false), history.GetItemText(0, history.columnCount() - 1));
+}
+
+} // namespace
