@@ -5,11 +5,23 @@
 #include "device/qen/automat_qen78.h"
 #include "foundation/configuration.h"
 #include "foundation/window_messages.h"
-#include "tests/app/harness/app_harness.h"
 #include "tests/app/harness/login_dialog_double.h"
 #include "tests/sim/device_secrets.h"
+#include "tests/sim/unit_fixtures.h"
 
 namespace app_testing {
+
+AppHarness::Options Qen78OnlineOptions(const QString &runName)
+{
+    AppHarness::Options options;
+    options.unit = sim::qen78Unit();
+    options.runName = runName;
+    options.login = [](LoginDlgDouble &login) {
+        login.online = true;
+        login.level = 2;
+    };
+    return options;
+}
 
 platform::LResult ReplyCounter::windowProc(platform::Message &message)
 {

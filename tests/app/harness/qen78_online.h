@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/param_data.h"
+#include "tests/app/harness/app_harness.h"
 #include "platform/message_window.h"
 
 #include <map>
@@ -9,8 +10,6 @@
 class CAutomatQen78;
 
 namespace app_testing {
-
-class AppHarness;
 
 // Keeps the messages a device sends its parent and its callers: their count by id and the
 // values that come with them.
@@ -22,6 +21,9 @@ public:
 protected:
     platform::LResult windowProc(platform::Message &message) override;
 };
+
+// A harness with the simulated Qen78 unit, which a user of level 2 logs in to online.
+AppHarness::Options Qen78OnlineOptions(const QString &runName);
 
 // The harness's simulated Qen78 unit online as the start-up leaves it: a device object of the
 // frame logged in at level 2, its pages and its name read, the frame's data ready and its

@@ -58,13 +58,8 @@ class BackupApp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app_testing::AppHarness::Options options;
-        options.unit = sim::qen78Unit();
-        options.runName = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        options.login = [](app_testing::LoginDlgDouble &login) {
-            login.online = true;
-            login.level = 2;
-        };
+        app_testing::AppHarness::Options options = app_testing::Qen78OnlineOptions(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         options.modal = [](CChildDialog &dialog) {
             auto *description = dynamic_cast<CBackupDescDlg *>(&dialog);
             if (!description)

@@ -19,13 +19,8 @@ class InfoApp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app_testing::AppHarness::Options options;
-        options.unit = sim::qen78Unit();
-        options.runName = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        options.login = [](app_testing::LoginDlgDouble &login) {
-            login.online = true;
-            login.level = 2;
-        };
+        app_testing::AppHarness::Options options = app_testing::Qen78OnlineOptions(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         m_h = std::make_unique<app_testing::AppHarness>(options);
         ASSERT_TRUE(m_h->start());
         ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
