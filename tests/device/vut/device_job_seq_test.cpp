@@ -272,6 +272,26 @@ TEST(VutDriveRestart, ANewDriveWhileTheFirstWritesWaitsForItsWrites)
     EXPECT_EQ(rig.device->drives.back().value, 3000);
 }
 
+TEST(VutDriveRestart, ANewDriveWhileTheFirstPollsReplacesItAtOnce)
+{
+    sim::UnitModel unit = sim::vutUnit();
+    unit.vut.loadStep = 100; // the first drive takes fifty polls
+    JobRig rig(unit);
+    rig.Curve(0);
+    auto *seq = new CDriveSeq(rig.device.get());
+    ASSERT_EQ(seq->Start(rig.page.handle(), End, 4, ~4, Progress, false), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return rig.device->drives.size() >= 2; })) << "the first drive polls";
+    ASSERT_EQ(seq->Start(rig.page.handle(), End, 0, ~0, Progress, false), 0);
+    const auto end = VutRig::WaitFor(rig.page, End);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->lParam, 0);
+    EXPECT_EQ(rig.WireWith("write 927"), (std::vector<std::string>{"write 927[0] 88 13", "write 927[0] E8 03"}));
+    EXPECT_EQ(rig.device->drives.back().value, 1000);
+    ASSERT_TRUE(testing_support::deliverPosted());
+    EXPECT_EQ(rig.page.count(End), 1u) << "one end, the second drive's";
+    seq->DestroyWindow();
+}
+
 // Every other road of a drive ends as well: the caller gets its end message with the failure,
 // and the next drive is not held up behind the one that failed.
 TEST(VutDriveFailure, ARefusedTargetEndsTheDriveUnconfirmedAndTheNextDriveRuns)
