@@ -342,12 +342,7 @@ struct ImageRig : JobRig {
     explicit ImageRig(sim::UnitModel unit = sim::vutUnit())
         : JobRig(std::move(unit))
     {
-        // The login the broker keeps sending and sends again when the unit starts to work.
-        const tLogin &login = device->m_Login;
-        broker->StartPeriodicPwd(frame.handle(), 600000, login.NewPwd.data(), login.NewPwdInv.data(), login.nLen,
-                                 static_cast<int>(login.nEbene));
-        EXPECT_TRUE(processEventsUntil([&] { return !sim.callLog().empty(); }));
-        sim.clearTranscript();
+        KeepSendingLogin();
     }
     std::optional<Recorder::Got> Run(bool backup, const QString &file)
     {

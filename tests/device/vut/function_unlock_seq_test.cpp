@@ -26,13 +26,7 @@ struct UnitRig : VutRig {
     {
         LoadPages();
         LogInAt(2);
-        // The login the broker keeps sending, as after the start-up; sent again at once when
-        // the unit takes its release.
-        const tLogin &login = device->m_Login;
-        broker->StartPeriodicPwd(frame.handle(), 600000, login.NewPwd.data(), login.NewPwdInv.data(), login.nLen,
-                                 static_cast<int>(login.nEbene));
-        EXPECT_TRUE(processEventsUntil([&] { return !sim.callLog().empty(); }));
-        sim.clearTranscript();
+        KeepSendingLogin();
     }
     bool Locked() { return sim.unit().state.locked; }
     std::string Confirmation() const

@@ -114,12 +114,7 @@ TEST(VutPeriodicData, AUnitSlowerThanTheTickStartsNoSecondCycle)
 struct TrendRig : PollRig {
     TrendRig()
     {
-        // The login the broker keeps sending, as after the start-up.
-        const tLogin &login = device->m_Login;
-        broker->StartPeriodicPwd(frame.handle(), 600000, login.NewPwd.data(), login.NewPwdInv.data(), login.nLen,
-                                 static_cast<int>(login.nEbene));
-        EXPECT_TRUE(processEventsUntil([&] { return !sim.callLog().empty(); }));
-        sim.clearTranscript();
+        KeepSendingLogin();
     }
     CTrendDataSeq *seq = new CTrendDataSeq(device.get());
     // The keys as the trend clients give them, and the same as the device object merges them.

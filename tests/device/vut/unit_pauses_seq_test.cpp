@@ -24,12 +24,7 @@ struct PauseRig : VutRig {
     {
         LoadPages();
         LogInAt(2);
-        // The login the broker keeps sending, as after the start-up.
-        const tLogin &login = device->m_Login;
-        broker->StartPeriodicPwd(frame.handle(), 600000, login.NewPwd.data(), login.NewPwdInv.data(), login.nLen,
-                                 static_cast<int>(login.nEbene));
-        EXPECT_TRUE(processEventsUntil([&] { return !sim.callLog().empty(); }));
-        sim.clearTranscript();
+        KeepSendingLogin();
     }
     // When the unit got each job that reads as text (starting with it), in order.
     std::vector<std::chrono::steady_clock::time_point> Times(const std::string &text) const
