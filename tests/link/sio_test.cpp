@@ -99,7 +99,9 @@ protected:
         options.sleepTimeFile = folder.write("SleepTime.ini", "[SleepTime]\nSleepTime=0\n");
         link = std::make_unique<Protokol>(options);
         link->SetEvents(&transmitDone, &receiveDone);
-        link->SetResponseTimeout(40);
+        // A prompt answer must never pass for silence on a loaded machine; the silence tests
+        // shorten the wait.
+        link->SetResponseTimeout(5000);
         ASSERT_TRUE(link->Open(3));
         ASSERT_TRUE(link->Configure(19200, 8, 'N', 1));
     }
@@ -224,6 +226,7 @@ TEST_F(FakePortLinkTest, RequestOutReplyIn)
 
 TEST_F(FakePortLinkTest, SilenceIsTransmittedThreeTimesThenGivenUp)
 {
+    link->SetResponseTimeout(40);
     ASSERT_EQ(readParameter(1), SIO::PollGaveUp);
     EXPECT_EQ(fake->writes().size(), 3u);
     EXPECT_EQ(link->GetErrors(), e1::NoAnswer);
@@ -231,6 +234,7 @@ TEST_F(FakePortLinkTest, SilenceIsTransmittedThreeTimesThenGivenUp)
 
 TEST_F(FakePortLinkTest, ANewExchangeStartsWithoutTheBitsOfTheOneBefore)
 {
+    link->SetResponseTimeout(40);
     ASSERT_EQ(readParameter(1), SIO::PollGaveUp);
     ASSERT_EQ(link->GetErrors(), e1::NoAnswer);
     link->ClearFrame();
@@ -241,6 +245,7 @@ TEST_F(FakePortLinkTest, ANewExchangeStartsWithoutTheBitsOfTheOneBefore)
 
 TEST_F(FakePortLinkTest, AnAnswerToTheResendCounts)
 {
+    link->SetResponseTimeout(200);
     int requests = 0;
     fake->onWrite = [&](FakePort &port, const Bytes &request) {
         if (++requests == 2)
