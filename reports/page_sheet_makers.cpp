@@ -1,5 +1,6 @@
 #include "reports/page_sheet_makers.h"
 
+#include "pages/monitoring/page_status.h"
 #include "pages/params/page_backup_restore.h"
 #include "pages/params/page_info.h"
 #include "reports/item_view_print_list.h"
@@ -8,6 +9,8 @@
 #include "ui/stat.h"
 
 #include <QHeaderView>
+
+#include <array>
 
 // Each page's case reads the page through its public accessors; pages without a case print
 // their page frame only.
@@ -47,6 +50,36 @@ private:
     CSectionsSheet m_sheet;
 };
 
+// The status page's state, input and output lists, each under its group box's caption and
+// without the lamp column.
+class CStatusSheet : public IPageSheet {
+public:
+    explicit CStatusSheet(CPageStatus &page)
+        : m_lists{adapter(page, status_rows::StateList), adapter(page, status_rows::InputList),
+                  adapter(page, status_rows::OutputList)}
+        , m_sheet({section(page, status_rows::StateList), section(page, status_rows::InputList),
+                   section(page, status_rows::OutputList)})
+    {
+    }
+    void Print(CPrintView &view, CPrintDC &dc, const PrintInfo &info) override { m_sheet.Print(view, dc, info); }
+
+private:
+    static constexpr int LampColumn = 2;
+
+    static CItemViewPrintList adapter(CPageStatus &page, status_rows::List which)
+    {
+        CListCtrlCB &list = *page.StatusList(which);
+        return CItemViewPrintList(list, *list.horizontalHeader());
+    }
+    CSectionsSheet::Section section(CPageStatus &page, status_rows::List which)
+    {
+        return {&m_lists[which], page.ListCaption(which), true, LampColumn};
+    }
+
+    std::array<CItemViewPrintList, status_rows::ListCount> m_lists;
+    CSectionsSheet m_sheet;
+};
+
 } // namespace
 
 std::unique_ptr<IPageSheet> MakePageSheet(int tab, QWidget *page)
@@ -55,6 +88,10 @@ std::unique_ptr<IPageSheet> MakePageSheet(int tab, QWidget *page)
     case CPageInfo::PageIndex:
         if (auto *info = dynamic_cast<CPageInfo *>(page))
             return std::make_unique<CInfoPageSheet>(*info);
+        return nullptr;
+    case CPageStatus::PageIndex:
+        if (auto *status = dynamic_cast<CPageStatus *>(page))
+            return std::make_unique<CStatusSheet>(*status);
         return nullptr;
     case CPageBackupRestore::PageIndex:
         if (auto *backup = dynamic_cast<CPageBackupRestore *>(page))

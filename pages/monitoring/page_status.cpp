@@ -82,7 +82,8 @@ CPageStatus::CPageStatus(QWidget *parent, platform::WindowHandle parentWindow, I
         m_apCaptions[i] = new CStat(box, handle(), IDC_CAPTIONS[i], kCaptions[i]);
         m_apLists[i] = new CListCtrlCB(box, handle(), IDC_LISTS[i]);
         SetUpList(*m_apLists[i]);
-        m_apLists[i]->installEventFilter(this);
+        // The viewport has its new width only after the list's own resize handling.
+        m_apLists[i]->viewport()->installEventFilter(this);
         column->addWidget(m_apCaptions[i]);
         column->addWidget(m_apLists[i], 1);
         row->addWidget(box, kBoxStretch[i]);
@@ -130,7 +131,7 @@ void CPageStatus::SetColumnWidths(status_rows::List which)
         return;
     const int width = list.viewport()->width();
     int value = static_cast<int>(0.3 * width);
-    int lamp = static_cast<int>(0.1 * width) - 1;
+    int lamp = std::max(0, static_cast<int>(0.1 * width) - 1);
     if (!m_abLamps[which]) {
         // Without lamps the lamp column's room goes to the name and the value.
         value += lamp / 2;
@@ -407,7 +408,7 @@ bool CPageStatus::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
         for (int i = 0; i < ListCount; ++i) {
-            if (watched == m_apLists[i])
+            if (watched == m_apLists[i]->viewport())
                 SetColumnWidths(static_cast<status_rows::List>(i));
         }
     }

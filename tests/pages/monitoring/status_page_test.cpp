@@ -238,12 +238,24 @@ TEST_F(StatusPageTest, AFuelChangeWhileShownStartsTheShowAnew)
     EXPECT_TRUE(m_frame.locks.empty()) << "hidden, nothing happens";
 }
 
-TEST_F(StatusPageTest, AListWithoutLampsHasNoCommentColumn)
+TEST_F(StatusPageTest, TheColumnsShareTheListsWidthAndAListWithoutLampsHasNoCommentColumn)
 {
     show();
+    for (const List which : {StateList, InputList, OutputList}) {
+        const CListCtrlCB &list = *page().StatusList(which);
+        const int width = list.viewport()->width();
+        EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2) + 5, width) << which;
+        EXPECT_EQ(list.columnWidth(1), static_cast<int>(which == OutputList ? 0.3 * width + (0.1 * width - 1) / 2 : 0.3 * width))
+            << which;
+    }
     EXPECT_GT(page().StatusList(StateList)->columnWidth(2), 0) << "the state list has a lamp";
     EXPECT_GT(page().StatusList(InputList)->columnWidth(2), 0);
     EXPECT_EQ(page().StatusList(OutputList)->columnWidth(2), 0);
+    // The columns follow a new size.
+    page().resize(1200, 500);
+    QCoreApplication::sendPostedEvents();
+    const CListCtrlCB &state = *page().StatusList(StateList);
+    EXPECT_EQ(state.columnWidth(1), static_cast<int>(0.3 * state.viewport()->width()));
     EXPECT_EQ(page().StatusList(StateList)->horizontalHeaderItem(2)->text(), QStringLiteral("Comment"));
 }
 
