@@ -102,16 +102,17 @@ TEST_F(BackupApp, ABackupIsListedPrintedAndRestoredIntoASecondUnit)
     ASSERT_TRUE(m_h->waitFor([&] { return idle(p) && p.List()->rowCount() == 1; }, 90s))
         << m_h->boxes().join(u'\n').toStdString();
     EXPECT_TRUE(m_h->boxes().contains(QStringLiteral("Backup ended succesfully.")));
-    const QString stem = m_h->sandbox().workDir() + QStringLiteral("/bkp/") + p.List()->GetItemText(0, 0).remove(
-                             QRegularExpression(QStringLiteral("[^0-9]")));
-    QFile unload(stem + QStringLiteral(".unl"));
+    // Both files in the backup folder, named by the time stamp the description dialog proposed.
+    const QString unloadFile = p.List()->GetItemText(0, CPageBackupRestore::ColUnloadFile);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^bkp/\\d{14}\\.unl$")).match(unloadFile).hasMatch())
+        << unloadFile.toStdString();
+    QFile unload(m_h->sandbox().workDir() + QLatin1Char('/') + unloadFile);
     ASSERT_TRUE(unload.open(QIODevice::ReadOnly)) << unload.fileName().toStdString();
     const QByteArray text = unload.readAll();
     EXPECT_TRUE(text.contains("<BackupDescription>Boiler room 2&#x0d&#x0abefore the burner swap</BackupDescription>"));
     EXPECT_TRUE(text.contains("<AutomatName>"));
-    EXPECT_TRUE(QFile::exists(stem + QStringLiteral(".bkp")));
-    EXPECT_EQ(p.List()->GetItemText(0, CPageBackupRestore::ColBackupFile), QStringLiteral("bkp/")
-                  + QFileInfo(stem).fileName() + QStringLiteral(".bkp"));
+    EXPECT_EQ(p.List()->GetItemText(0, CPageBackupRestore::ColBackupFile), unloadFile.chopped(4) + QStringLiteral(".bkp"));
+    EXPECT_TRUE(QFile::exists(m_h->sandbox().workDir() + QLatin1Char('/') + unloadFile.chopped(4) + QStringLiteral(".bkp")));
     EXPECT_EQ(p.DescriptionText(), QStringLiteral("Boiler room 2\nbefore the burner swap"));
 
     // The page prints its list under its caption.
