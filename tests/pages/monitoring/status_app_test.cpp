@@ -9,6 +9,8 @@
 #include "foundation/configuration.h"
 #include "foundation/translation_tables.h"
 #include "foundation/window_messages.h"
+#include "foundation/message_box_style.h"
+#include "pages/monitoring/fast_data_dlg.h"
 #include "pages/monitoring/page_status.h"
 #include "reports/print_service.h"
 #include "reports/print_view.h"
@@ -18,6 +20,7 @@
 #include "ui/list_ctrl_cb.h"
 #include "ui/param_value_text.h"
 
+#include <QCheckBox>
 #include <QPrinter>
 #include <QRegularExpression>
 
@@ -42,6 +45,7 @@ protected:
             login.level = 2;
         };
         options.configure = [this](tAppEnvironment &environment) { environment.frame.printService = &m_printing; };
+        options.modal = [this](CChildDialog &dialog) { return m_modal ? m_modal(dialog) : IDCANCEL; };
         m_h = std::make_unique<app_testing::AppHarness>(options);
         ASSERT_TRUE(m_h->start());
         ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
@@ -97,6 +101,7 @@ protected:
     std::unique_ptr<app_testing::AppHarness> m_h;
     app_testing::ReplyCounter m_parent;
     CAutomatQen78 *m_unit = nullptr;
+    std::function<int(CChildDialog &)> m_modal;
 };
 
 TEST_F(StatusApp, TheUnitsRowsShowItsOwnValuesAndAreReadAgainAtThePeriod)
@@ -169,6 +174,36 @@ TEST_F(StatusApp, ThePrintedPageHoldsTheThreeListsWithoutTheLampColumn)
     }
     EXPECT_FALSE(all.contains(QStringLiteral("Comment"))) << "the lamp column is left out";
     EXPECT_EQ(page->StatusList(StateList)->columnWidth(2), lampWidth) << "and shown again after";
+}
+
+TEST_F(StatusApp, TheFastDataDialogLogsTheUnitsFastBlocksWhileReceiving)
+{
+    m_unit = app_testing::ConnectQen78(*m_h, m_parent);
+    ASSERT_NE(m_unit, nullptr) << m_h->logText().toStdString();
+    ASSERT_EQ(m_unit->StartPeriodicData(m_parent.handle(), WM_PERIODICDATA, 1000), 0);
+    bool ran = false;
+    m_modal = [&](CChildDialog &dialog) {
+        auto *fast = dynamic_cast<CFastDataDlg *>(&dialog);
+        if (!fast)
+            return IDCANCEL;
+        ran = true;
+        m_h->visit(fast, QStringLiteral("fast-data"));
+        CListCtrlCB &list = *fast->DataList();
+        EXPECT_TRUE(m_h->waitFor([&] { return list.rowCount() >= 2; }, 30s));
+        static const QRegularExpression hex(QStringLiteral("^([0-9A-F]{2})+$"));
+        EXPECT_TRUE(hex.match(list.GetItemText(0, 1)).hasMatch()) << list.GetItemText(0, 1).toStdString();
+        // Unticked, no further block arrives.
+        fast->ReceiveBox()->click();
+        const int rows = list.rowCount();
+        // The unit goes on being polled; the dialog takes none of it.
+        const std::size_t calls = m_h->simulator()->calls().size();
+        EXPECT_TRUE(m_h->waitFor([&] { return m_h->simulator()->calls().size() >= calls + 6; }, 30s));
+        EXPECT_EQ(list.rowCount(), rows);
+        return IDOK;
+    };
+    platform::sendMessage(m_h->frame().handle(), WM_COMMAND, cmd::FastData, 0);
+    EXPECT_TRUE(ran) << "the command opens the dialog";
+    EXPECT_EQ(m_unit->m_pFastDataWnd, platform::WindowHandle::None) << "closed, the dialog takes no more blocks";
 }
 
 } // namespace
