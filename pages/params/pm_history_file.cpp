@@ -1,0 +1,179 @@
+#include "pages/params/pm_history_file.h"
+
+#include "foundation/text_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+#include <limits>
+
+namespace pm_history {
+namespace {
+
+constexpr char Title[] = "File: Action History file";
+constexpr char Marker = '\x0b';
+constexpr int CellCount = 10;
+
+// One byte per character; what has no byte of its own becomes '?'.
+QByteArray Bytes(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        out.append(c.unicode() <= 0xff ? static_cast<char>(c.unicode()) : '?');
+    return out;
+}
+
+QString CannotOpen(const QString &path)
+{
+    return QStringLiteral("Can not open file: ") + path;
+}
+
+// The file's order of the cells: the list's column order.
+std::array<const QString *, CellCount> Cells(const PmActionItem &item)
+{
+    return {&item.action,  &item.date,    &item.result,    &item.ggAsnGg, &item.ggAsnPm,
+            &item.ggIdentPm, &item.pmAsnGg, &item.pmIdentPm, &item.user,    &item.description};
+}
+
+std::array<QString *, CellCount> Cells(PmActionItem &item)
+{
+    return {&item.action,  &item.date,    &item.result,    &item.ggAsnGg, &item.ggAsnPm,
+            &item.ggIdentPm, &item.pmAsnGg, &item.pmIdentPm, &item.user,    &item.description};
+}
+
+bool InRange(const QString &text, long long low, long long high)
+{
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    return ok && value >= low && value <= high;
+}
+
+QString Damaged(int line, const char *why)
+{
+    return QStringLiteral("The history file is damaged: entry %1 %2.").arg(line + 1).arg(QLatin1String(why));
+}
+
+} // namespace
+
+QByteArray Header(const QStringList &captions)
+{
+    QByteArray out = "\r\n";
+    out += Title;
+    out += "\r\n\r\n\tName\t";
+    for (QString caption : captions) {
+        caption.replace(QChar('\n'), QChar(' ')).replace(QChar('\x0b'), QChar(' '));
+        out += Bytes(caption) + '\t';
+    }
+    out += "\r\n\r\n";
+    out += Marker;
+    return out;
+}
+
+QByteArray Body(const QList<PmActionItem> &entries, int maxEntries)
+{
+    QByteArray out;
+    for (qsizetype f = 0; f < entries.size() && f <= maxEntries; ++f) {
+        out += '\t';
+        for (const QString *cell : Cells(entries[f])) {
+            if (cell == &entries[f].description) {
+                QString escaped;
+                XmlEscape(escaped, *cell);
+                out += Bytes(escaped);
+            } else {
+                out += Bytes(*cell);
+            }
+            out += '\t';
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool Write(const QString &path, const QStringList &captions, const QList<PmActionItem> &entries, int maxEntries,
+           QString *error)
+{
+    const auto fail = [&] {
+        if (error)
+            *error = CannotOpen(path);
+        return false;
+    };
+    if (path.isEmpty())
+        return fail();
+    const QFileInfo info(path);
+    if (!info.dir().exists() && !QDir().mkdir(info.dir().path()))
+        return fail();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail();
+    const QByteArray bytes = Header(captions) + Body(entries, maxEntries);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return fail();
+    return true;
+}
+
+ReadResult Parse(const QByteArray &bytes, int maxEntries, const Progress &progress)
+{
+    ReadResult result;
+    if (bytes.size() > MaxFileSize) {
+        result.error = QStringLiteral("The history file is too large to be one.");
+        return result;
+    }
+    const qsizetype marker = bytes.indexOf(Marker);
+    if (marker < 0 || !bytes.left(marker).contains(Title)) {
+        result.error = QStringLiteral("The file is not an action history file.");
+        return result;
+    }
+    const qsizetype length = bytes.size();
+    const qsizetype step = std::max<qsizetype>(1, length / 100);
+    int shown = -1;
+    qsizetype c = marker;
+    for (int f = 0; c < length - 1 && f <= maxEntries; ++f) {
+        const int percent = static_cast<int>(std::min<qsizetype>(100, c / step));
+        if (progress && percent != shown) {
+            shown = percent;
+            progress(f, percent);
+        }
+        const qsizetype end = bytes.indexOf('\n', c + 1);
+        if (end < 0) {
+            result.error = Damaged(f, "ends before its line");
+            return result;
+        }
+        const QList<QByteArray> parts = bytes.mid(c + 1, end - c - 1).split('\t');
+        // The text before the first tab and after the last one is no cell.
+        if (parts.size() < CellCount + 2) {
+            result.error = Damaged(f, "has too few cells");
+            return result;
+        }
+        PmActionItem item;
+        const auto cells = Cells(item);
+        for (int i = 0; i < CellCount; ++i)
+            *cells[i] = QString::fromLatin1(parts[i + 1]);
+        item.description = XmlUnescape(item.description);
+        if (!InRange(item.action, 0, 2) || !InRange(item.user, -1, 5)
+            || !InRange(item.result, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())) {
+            result.error = Damaged(f, "holds an action, user or result out of range");
+            return result;
+        }
+        result.entries.append(item);
+        c = end;
+    }
+    return result;
+}
+
+ReadResult Read(const QString &path, int maxEntries, const Progress &progress)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (file.size() > MaxFileSize)
+        return {{}, QStringLiteral("The history file is too large to be one.")};
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, CannotOpen(path)};
+    return Parse(file.readAll(), maxEntries, progress);
+}
+
+} // namespace pm_history
