@@ -190,9 +190,14 @@ void CPageStatus::InsertItemsToList()
         return;
     int fuel = 0;
     int variant = 0;
+    // A word the unit has not sent yet (or sent broken) chooses neither fuel nor variant.
     if (CAutomatStatus *status = automat->m_pCouplData) {
-        fuel = status->GetValue(CAutomatStatus::CurrentFuel);
-        variant = ((status->GetValue(CAutomatStatus::Configuration) >> 3) & 0x07) + 1;
+        const std::uint16_t currentFuel = status->GetValue(CAutomatStatus::CurrentFuel);
+        const std::uint16_t configuration = status->GetValue(CAutomatStatus::Configuration);
+        if (currentFuel != CAutomatStatus::NoValue)
+            fuel = currentFuel;
+        if (configuration != CAutomatStatus::NoValue)
+            variant = ((configuration >> 3) & 0x07) + 1;
     }
     tStatusRows rows = BuildStatusRows(automat->m_StatusLines, fuel, variant);
 

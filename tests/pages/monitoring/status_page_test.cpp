@@ -1,9 +1,13 @@
 #include "tests/pages/monitoring/status_page_fixture.h"
 
+#include "device/vut/automat_status.h"
+#include "device/vut/automat_vut.h"
 #include "tests/common/qt_printers.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
+
+#include <optional>
 
 namespace {
 
@@ -279,6 +283,73 @@ TEST_F(StatusPageTest, ARebuildFollowsTheDeviceAndARunningRequestIsNotDoubled)
     for (const List list : {StateList, InputList, OutputList})
         EXPECT_EQ(page().StatusList(list)->rowCount(), 0);
     EXPECT_TRUE(m_frame.reads.empty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace status_rows;
+using status_testing::StatusPageTest;
+
+// The rows of a Vut device object: its own description lines and its status store.
+class VutStatusPageTest : public StatusPageTest {
+protected:
+    VutStatusPageTest() { SetFrameAutomat(&m_vut); }
+    ~VutStatusPageTest() override
+    {
+        m_page.reset();
+        SetFrameAutomat(nullptr);
+    }
+    void setWord(int index, std::uint16_t value)
+    {
+        ASSERT_TRUE(m_vut.m_pCouplData->SetValue(index, value, static_cast<std::uint16_t>(~value)));
+    }
+    CAutomatVut m_vut;
+};
+
+TEST_F(VutStatusPageTest, TheInputGroupsGiveOneLampRowPerBitAndNoRowOfTheirOwn)
+{
+    page();
+    CListCtrlCB &inputs = *page().StatusList(InputList);
+    ASSERT_EQ(inputs.rowCount(), 9) << "eight bits of the first word, one of the second";
+    for (int row = 0; row < inputs.rowCount(); ++row)
+        EXPECT_TRUE(lampIs(InputList, row, "Lamp_grey.png")) << row;
+    int groups = 0;
+    for (const CParamStatus &record : page().Records()) {
+        if (record.sKind != KindBit)
+            continue;
+        ++groups;
+        EXPECT_EQ(record.nRow, -1);
+        EXPECT_EQ(record.nParNr, 947 + (record.sKeyword == QLatin1String("OUTPUT") ? 3 : 0));
+    }
+    EXPECT_EQ(groups, 3);
+    EXPECT_EQ(page().StatusList(OutputList)->rowCount(), 6);
+}
+
+TEST_F(VutStatusPageTest, TheStatusStoreChoosesTheFuelAndTheBitNamesVariant)
+{
+    m_vut.m_StatusLines = {QStringLiteral("STATE\t150\t0\t161\t0\tVALUE"), QStringLiteral("INPUT\t160\t0\t160\t0\tBIT"),
+                           QStringLiteral("BIT\t2\tx")};
+    struct Case {
+        std::optional<std::uint16_t> fuel, configuration;
+        const char *value, *bit;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "Burner state", "Fan;;Damper"},   // nothing known yet
+        {0, 0 << 3, "Burner state", "Fan"},
+        {1, 1 << 3, "Burner load", "Bit not assigned"},
+        {1, (2 << 3) | 0x07, "Burner load", "Damper"},
+    };
+    for (const Case &c : cases) {
+        if (c.fuel)
+            setWord(CAutomatStatus::CurrentFuel, *c.fuel);
+        if (c.configuration)
+            setWord(CAutomatStatus::Configuration, *c.configuration);
+        platform::sendMessage(page().handle(), WM_UPDATESTATE, 0, 0);
+        EXPECT_EQ(cell(StateList, 0, 0), QLatin1String(c.value)) << c.value;
+        EXPECT_EQ(cell(InputList, 0, 0), QLatin1String(c.bit)) << c.bit;
+    }
 }
 
 } // namespace
