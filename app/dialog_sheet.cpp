@@ -59,7 +59,7 @@ bool CDialogSheet::OnInitDialog()
     m_frame.SetDialogSheet(this, m_pSheet);
     try {
         LoadTranslationTable(kLanguageTable);
-        // Seam: the frame translates its menu here once it has one.
+        m_frame.TranslateMenu(false);
         SetTabTexts();
         SetPageMode(1);
     } catch (const std::exception &) {

@@ -25,7 +25,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QTimer>
 
 // Notes the time of the user's last input anywhere in the program: the idle time of the
@@ -100,6 +99,8 @@ CMainFrame::CMainFrame(Environment environment)
     m_strSplashLogo = m_pConfiguration->GetSplashLogo();
     m_strUrl = m_pConfiguration->GetUrl();
 
+    LogConfiguration();
+
     SetFrameConfiguration(m_pConfiguration.get());
     SetFrameAutomatSource([this] { return m_automat.Get(); });
     SetTranslationHost(this);
@@ -147,9 +148,11 @@ bool CMainFrame::OnCreate()
     setGeometry(x, y, width, height);
     setWindowTitle(res::stringText(57344));
 
+    CreateMenuBar();
     CreateToolBar();
     CreateStatusBar();
     CreateLogo();
+    StartFrameTimer(TIMERID_DISKSPACE);
 
     m_bTimeout = false;
     hul::LinkSettings settings = m_env.linkSettings;
@@ -299,9 +302,51 @@ platform::LResult CMainFrame::windowProc(platform::Message &message)
         OnTimer(message.wParam);
         return 0;
     case WM_CLOSE:
-        // Seam: the shutdown's checks, log-out and close timer come with the timers and shutdown.
-        m_bClosing = true;
-        close();
+        OnClose();
+        return 0;
+    case WM_ISCLOSEREQUEST:
+        return OnIsBusy();
+    case WM_ERROR:
+        return OnError(message.wParam, message.lParam);
+    case WM_ERRORINVERS:
+        return OnErrorInvers();
+    case WM_LOCK:
+        return OnLock(message.lParam);
+    case WM_UNLOCK:
+        return OnUnlock(message.lParam);
+    case WM_REFRESHCURRENTPHASE:
+        return OnRefreshCurrentPhase(message);
+    case WM_LOCKDONE:
+        return OnLockDone(message.wParam);
+    case WM_GETFRAMEFLAG:
+        return m_bLocked ? 1 : 0;
+    case WM_TESTPHASE:
+        return OnTestPhase(message);
+    case WM_ACTFUELCHNG:
+        return OnActFuelChng();
+    case WM_ACTFUELSDATA:
+        return OnActFuelSData();
+    case WM_ALLPGLNG:
+        return OnAllPgLng();
+    case WM_SYNCHQEN:
+        return OnSynchQen(message.wParam);
+    case WM_BLOCKTEXT:
+        return OnAutomatText(message);
+    case WM_CONFIGFLAGS:
+        return OnBlocksGenerated(message.lParam);
+    case WM_FOCUSCHANGED:
+        return OnFocusStat();
+    case WM_UPDATESTATE:
+        return OnUpdateMenus(message.wParam);
+    case WM_LANGUAGE:
+        return OnLanguage();
+    case WM_SETMESSAGESTRING:
+        return OnSetMessageString(message);
+    case WM_POPMESSAGESTRING:
+        return OnPopMessageString();
+    case WM_VIEWSIZE:
+        m_nViewTop = static_cast<int>(message.wParam);
+        m_nViewLeft = static_cast<int>(message.lParam);
         return 0;
     default:
         if (message.id == logoClickMessage()) {
@@ -309,25 +354,6 @@ platform::LResult CMainFrame::windowProc(platform::Message &message)
             return 0;
         }
         return platform::MessageWindow::windowProc(message);
-    }
-}
-
-void CMainFrame::closeEvent(QCloseEvent *event)
-{
-    m_bClosing = true;
-    QMainWindow::closeEvent(event);
-}
-
-void CMainFrame::OnTimer(std::uintptr_t id)
-{
-    if (id == TIMERID_LOGIN) {
-        platform::killWindowTimer(handle(), TIMERID_LOGIN);
-        if (m_pErrorHandler)
-            m_pErrorHandler->ComClose();
-        if (m_pLoginDlg)
-            m_pLoginDlg->SetDeleteAutomat(true);
-        platform::postMessage(handle(), WM_QUERYDEVICE, platform::toWParam(m_pQueryWnd), m_nQueryMsg);
-        HideWait();
     }
 }
 
@@ -339,6 +365,8 @@ platform::LResult CMainFrame::OnCommand(platform::WParam id)
         return 0;
     if (id == cmd::AppExit)
         platform::postMessage(handle(), WM_CLOSE, 0, 0);
+    else if (id == cmd::HelpFinder)
+        WinHelp();
     return 0;
 }
 
@@ -397,10 +425,15 @@ void CMainFrame::CloseProgram()
     platform::postMessage(handle(), WM_CLOSE, 0, 0);
 }
 
-void CMainFrame::LogLine(int level, const char *source, int line, const QString &text, bool show)
+int CMainFrame::LogLine(int level, const char *source, int line, const QString &text, bool show, unsigned style,
+                        bool keepBusy)
 {
-    if (m_pLog)
-        m_pLog->WriteEntry(show, 0, level, QString::fromLatin1(source), line, text);
+    return m_pLog ? m_pLog->WriteEntry(show, style, level, QString::fromLatin1(source), line, text, keepBusy) : 0;
+}
+
+platform::WindowHandle CMainFrame::PageHandle(int tab) const
+{
+    return m_pDialogSheet ? m_pDialogSheet->PageHandle(tab) : platform::WindowHandle::None;
 }
 
 void CMainFrame::ShowWait(const QString &text, bool show)

@@ -2,10 +2,12 @@
 
 #include "app/automat_holder.h"
 #include "app/command_ids.h"
+#include "app/dialog_sheet.h"
 #include "app/device_state_register.h"
 #include "app/login_dialog.h"
 
 #include "device/param_info.h"
+#include "device/string_b.h"
 #include "foundation/serial_port_enum.h"
 #include "foundation/translation_tables.h"
 #include "link/error_handler.h"
@@ -17,6 +19,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <chrono>
@@ -30,6 +33,8 @@ class CChildPropertySheet;
 class CConfiguration;
 class CDialogSheet;
 class CDlgConnError;
+class CDlgUnlock1;
+class CParamData;
 class CLogo;
 class CStatusBarExt;
 class CStatusStatic;
@@ -45,6 +50,14 @@ class IPrintService;
 // What the frame takes from outside; the defaults are the program's own. Tests point the
 // serial ports at a tree of their own, shorten the link's times, give a clock and put a
 // double in place of the login dialog.
+// The periods of the frame's own timers; tests shorten them.
+struct tFrameTimes {
+    std::chrono::milliseconds close{3000};
+    std::chrono::milliseconds unlock{15000};
+    std::chrono::milliseconds diskSpace{600000};
+    std::chrono::milliseconds kill{8000};
+};
+
 struct tFrameEnvironment {
     SerialPortSystem serialPorts;
     // Empty: the program's link on the COM port.
@@ -55,6 +68,11 @@ struct tFrameEnvironment {
     std::function<std::chrono::steady_clock::time_point()> clock;
     // Writes the process id for a successor (the application object's single instance).
     std::function<bool()> publishProcessId;
+    tFrameTimes times;
+    // The free bytes on the disk of the log and the data; empty: asked of the file system.
+    std::function<qint64()> freeDiskBytes;
+    // Opens a document with the desktop's program for it; empty: through the desktop services.
+    std::function<bool(const QString &path)> openDocument;
     // Makes the login dialog on the first WM_LOGINDLG; without one no dialog is shown.
     std::function<std::unique_ptr<ILoginDlg>(CMainFrame &frame)> loginDialog;
 
@@ -84,7 +102,11 @@ public:
 
     using Environment = tFrameEnvironment;
 
+    static constexpr std::uintptr_t TIMERID_CLOSE = 1013;
+    static constexpr std::uintptr_t TIMERID_UNLOCK = 1014;
     static constexpr std::uintptr_t TIMERID_LOGIN = 1015;
+    static constexpr std::uintptr_t TIMERID_DISKSPACE = 1016;
+    static constexpr std::uintptr_t TIMERID_KILL = 1017;
 
     // Indicators of the status bar, in their panes' order, and the panes' indicator ids.
     enum Indicator { ConnectionIndicator, ErrorModeIndicator, PeriodicPwdIndicator, TrendIndicator, TriggerIndicator };
@@ -140,14 +162,50 @@ public:
     platform::LResult OnPeriodicData(platform::WParam phase, platform::LParam code);
     void SetErrorMode(int mode);
     void ShowModeText(int mode);
+    // The next periodic data's error code counts as new.
+    void UpdateNoErrorCode();
 
-    // Navigation lock.
+    // Menus, language and help.
+    void TranslateMenu(bool fromStored);
+    platform::LResult OnUpdateMenus(platform::WParam wParam);
+    platform::LResult OnLanguage();
+    void WinHelp();
+    QString HelpDocumentPath() const;
+    void LogConfiguration();
+    // The window of the page of the tab; none without one.
+    platform::WindowHandle PageHandle(int tab) const;
+    // Enables or greys the command wherever it is (menu and toolbar).
+    void EnableCommand(platform::WParam id, bool enable);
+
+    // Shutdown: the broker asks before it starts or repeats work.
+    platform::LResult OnIsBusy() const;
+    bool IsWindowClosed() const { return m_bWindowClosing; }
+
+    // The device's error reports.
+    platform::LResult OnError(platform::WParam textId, platform::LParam key);
+    platform::LResult OnErrorInvers();
+
+    // Parameter lock and navigation lock. StartLock: stage 1 asks for the lock, stage 2 starts
+    // one the change-parameter page held back with its writes; true when it started here.
+    bool StartLock(int stage);
+    void SetLocked(bool locked) { m_bLocked = locked; }
     void LockNavigation(bool lock, int page);
     void LockMenus(bool lock);
     void LockTabs(bool lock, int page);
     void EnableLoginMenu(bool enable);
 
-    // Parameter services the start-up and the page host use.
+    // Parameter services of the pages: they forward to the current device object and answer
+    // false (StartParamData -1, StopParamData 0) without one; the caller then gets no reply.
+    bool GetParamInfo(int nParNr, CParamInfo *pParamInfo, int index);
+    bool GetParamValue(platform::WindowHandle caller, int nParNr, int nIndex);
+    bool SetParamValue(platform::WindowHandle caller, const CStringB &value, const CStringB &valueInv, int nParNr,
+                       int notParNr, int nIndex, int notIndex, int warm, int notWarm);
+    bool SetParamValues(platform::WindowHandle caller, const std::vector<CParamData> &values);
+    int StartParamData(platform::WindowHandle caller, bool trend, const std::vector<std::uint32_t> &keys);
+    int StopParamData(bool trend);
+    // The display text and the integer of a raw value by the program's main frame's device.
+    static QString GetParamValueText(int nParNr, int index, const CStringB &raw);
+    static int GetParamValueInt(int nParNr, int index, const CStringB &raw);
     bool GetParamTree(platform::WindowHandle window);
     struct tBackupRights {
         bool createBackup = false;
@@ -216,6 +274,21 @@ public:
     // The error code of the last periodic data, main code and sub-code (code / 100, code % 100).
     std::uint8_t m_nLastErrorCode = 0;
     std::uint8_t m_nLastErrorSubCode = 0;
+    bool m_bCloseRequested = false;
+    bool m_bLogoutSent = false;
+    bool m_bCouplingClosing = false;
+    bool m_bDiskSpaceOk = true;
+    bool m_bLockRequest = false;
+    // 0 idle, 1 a lock waits for the change-parameter page's writes, 2 the device's lock runs.
+    int m_nLockState = 0;
+    int m_nPwdCounter = 0;
+    std::uintptr_t m_nCloseTimer = 0;
+    std::uintptr_t m_nKillTimer = 0;
+    // The top and left of the view's client area on the screen.
+    int m_nViewTop = 0;
+    int m_nViewLeft = 0;
+    // The untranslated menu texts, in the order the translation visits them.
+    QStringList m_astrMenuTexts;
     // The list of WM_FIRSTINIT, passed on to the change-parameter page.
     std::unique_ptr<std::vector<CParamInfo>> m_pFirstInitParamArray;
 
@@ -246,9 +319,45 @@ private:
     platform::LResult OnSeqLog(platform::Message &message);
     platform::LResult OnCommand(platform::WParam id);
     void OnTimer(std::uintptr_t id);
+    void OnClose();
+    platform::LResult OnLock(platform::LParam lParam);
+    platform::LResult OnUnlock(platform::LParam lParam);
+    platform::LResult OnRefreshCurrentPhase(platform::Message &message);
+    platform::LResult OnLockDone(platform::WParam lockByte);
+    platform::LResult OnTestPhase(platform::Message &message);
+    platform::LResult OnActFuelChng();
+    platform::LResult OnActFuelSData();
+    platform::LResult OnAllPgLng();
+    platform::LResult OnSynchQen(platform::WParam kind);
+    platform::LResult OnAutomatText(platform::Message &message);
+    platform::LResult OnBlocksGenerated(platform::LParam type);
+    platform::LResult OnFocusStat();
+    platform::LResult OnSetMessageString(platform::Message &message);
+    platform::LResult OnPopMessageString();
 
     // Small helpers.
-    void LogLine(int level, const char *source, int line, const QString &text, bool show = false);
+    // Answers the button of a shown entry, else 0.
+    int LogLine(int level, const char *source, int line, const QString &text, bool show = false, unsigned style = 0,
+                bool keepBusy = false);
+    int AskYesNo(const char *source, int line, const QString &text);
+    void Trace(const QString &text);
+    // The shutdown's stages while online; false when the close stops here for now.
+    bool CloseOnline();
+    // The window goes and the program ends, whatever stage the shutdown is in.
+    void CloseWindow();
+    void StartFrameTimer(std::uintptr_t id);
+    void StopKillTimer();
+    void CheckDiskSpace();
+    qint64 FreeDiskBytes() const;
+    void SelectTab(int tab);
+    void CreateMenuBar();
+    QAction *AddMenuCommand(QWidget *menu, const QString &text, platform::WParam id);
+    void EnableMenuCommand(platform::WParam id, bool enable);
+    void TranslateSubMenu(const QList<QAction *> &items, int &index, bool fromStored);
+    // The page of the tab, when there is one of that kind.
+    template<class T>
+    T *PageAs(int tab) const;
+
     void ShowWait(const QString &text, bool show);
     void HideWait();
     void SetIndicator(Indicator which, unsigned textId, const QString &icon);
@@ -294,8 +403,21 @@ private:
     std::array<bool, 7> m_savedTabDisabled{};
     std::vector<bool> m_savedMenuEnabled;
     bool m_bFirstInitShown = false;
+    bool m_bWindowClosing = false;
+    // Cleared by the first final synchronisation of a Qad unit in this run.
+    bool m_bQadFirstSynch = true;
+    QPointer<CDlgUnlock1> m_pUnlockDlg;
+    // The pane's text under a passing prompt.
+    QString m_strPaneMessage;
+    bool m_bPassingMessage = false;
     bool m_bUpdatePending = false;
     Clock::time_point m_lastInput;
     class CInputWatch;
     std::unique_ptr<CInputWatch> m_pInputWatch;
 };
+
+template<class T>
+T *CMainFrame::PageAs(int tab) const
+{
+    return m_pDialogSheet ? m_pDialogSheet->PageAs<T>(tab) : nullptr;
+}

@@ -1,8 +1,17 @@
 // The navigation lock of menus and tabs while an operation runs, and the backup rights.
 #include "app/main_frame.h"
 
+#include "app/dlg_unlock1.h"
+#include "app/page_services.h"
+
+#include "device/automat.h"
 #include "device/device_state.h"
+#include "device/param_data.h"
+#include "foundation/message_box_style.h"
+#include "foundation/translation.h"
+#include "foundation/window_messages.h"
 #include "ui/child_property_sheet.h"
+#include "ui/tool_bar_torva.h"
 
 #include <QAction>
 #include <QMenu>
@@ -11,6 +20,8 @@
 namespace {
 
 constexpr int kTabCount = 7;
+constexpr int kChangeParameterTab = 1;
+constexpr int kCouplingTab = 2;
 // Top-level positions of the menu: Login is never touched, Settings never greyed.
 constexpr int kLoginPosition = 1;
 constexpr int kSettingsPosition = 2;
@@ -64,7 +75,7 @@ void CMainFrame::LockMenus(bool lock)
         QAction *entry = entries.at(position);
         if (QMenu *popup = entry->menu()) {
             for (QAction *item : popup->actions()) {
-                if (item->data().toULongLong() != cmd::AppExit)
+                if (CToolBarTorva::CommandId(item) != cmd::AppExit)
                     visit(item, true);
             }
         } else if (position != kLoginPosition) {
@@ -96,8 +107,7 @@ void CMainFrame::LockTabs(bool lock, int page)
 
 void CMainFrame::EnableLoginMenu(bool enable)
 {
-    if (QAction *login = CommandAction(cmd::Login))
-        login->setEnabled(enable);
+    EnableCommand(cmd::Login, enable);
 }
 
 CMainFrame::tBackupRights CMainFrame::GetBackupRights(int level) const
@@ -118,4 +128,121 @@ CMainFrame::tBackupRights CMainFrame::GetBackupRights(int level) const
 CMainFrame::tBackupRights CMainFrame::GetUserBackupRights() const
 {
     return GetBackupRights(LoginLevel());
+}
+
+platform::LResult CMainFrame::OnLock(platform::LParam lParam)
+{
+    const char *source = "CMainFrame::OnLock";
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    if (!automat || lParam != 0)
+        return 0;
+    if (LogLine(2, source, __LINE__, TranslateString(QStringLiteral("ST_UCK5")), true, MB_YESNO) != IDYES)
+        return 0;
+    m_bLockRequest = true;
+    LockTabs(true, -1);
+    automat->RefreshCurrentPhase(handle(), WM_REFRESHCURRENTPHASE);
+    LogLine(1, source, __LINE__, QStringLiteral("Lock started"));
+    return 0;
+}
+
+platform::LResult CMainFrame::OnUnlock(platform::LParam lParam)
+{
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    if (automat && lParam == 0) {
+        m_bLockRequest = false;
+        automat->RefreshCurrentPhase(handle(), WM_REFRESHCURRENTPHASE);
+    }
+    LogLine(1, "CMainFrame::OnUnlock", __LINE__, QStringLiteral("Unlock started"));
+    return 0;
+}
+
+platform::LResult CMainFrame::OnRefreshCurrentPhase(platform::Message &message)
+{
+    const char *source = "CMainFrame::OnRefreshCurrentPhase";
+    const std::unique_ptr<CParamData> data = message.payload.take<CParamData>();
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    std::uint16_t phase = 0xFFFF;
+    if (data && automat) {
+        CParamInfo info;
+        GetParamInfo(data->nParNr, &info, 0);
+        phase = static_cast<std::uint16_t>(CAutomat::DecodeValue(data->sValue, info.cType));
+        m_nCurrentPhase = static_cast<std::uint8_t>(phase);
+        automat->SaveCurrentPhase(phase);
+    }
+    if (!automat)
+        return 0;
+    const bool locked = automat->IsLocked(static_cast<std::uint8_t>(phase & 0xFF));
+    if (m_bLockRequest) {
+        if (locked) {
+            LogLine(1, source, __LINE__, TranslateText(483), true);
+            LockTabs(false, 0);
+            return 0;
+        }
+        m_nPwdCounter = m_pErrorHandler ? m_pErrorHandler->GetPasswordLevel() : 0;
+        if (m_nPwdCounter == 1 && m_pErrorHandler)
+            m_pErrorHandler->SetPwdCounter(0); // the periodic password waits for the lock
+        StartLock(1);
+        return 0;
+    }
+    if (locked) {
+        CDlgUnlock1::tServices services;
+        services.automat = automat;
+        services.broker = m_pErrorHandler.get();
+        services.pwdCounter = [this] { return m_nPwdCounter; };
+        services.wait = m_pWaitDlg;
+        services.clock = m_env.clock;
+        CDlgUnlock1 dialog(std::move(services), this);
+        m_pUnlockDlg = &dialog;
+        dialog.DoModal();
+        m_pUnlockDlg = nullptr;
+    } else {
+        LogLine(1, source, __LINE__, TranslateText(484), true);
+        LockTabs(false, 0);
+    }
+    return 0;
+}
+
+bool CMainFrame::StartLock(int stage)
+{
+    auto *changes = PageAs<IChangeParameterPageServices>(kChangeParameterTab);
+    const bool pending = changes && changes->PendingWrites() > 0;
+    if (stage == 1 && pending) {
+        // The lock waits for the page's writes; the page starts it with stage 2.
+        if (m_nLockState == 0) {
+            ShowWait(TranslateText(409), true);
+            m_nLockState = 1;
+        }
+        return false;
+    }
+    if (!(stage == 1 || (stage == 2 && m_nLockState == 1)))
+        return false;
+    m_nLockState = 2;
+    StartFrameTimer(TIMERID_UNLOCK);
+    ShowWait(TranslateText(409), true);
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    if (!automat || automat->Unlock(false, true, 10, ~10, handle(), WM_LOCKDONE) < 0) {
+        HideWait();
+        LogLine(1, "CMainFrame::StartLock", __LINE__, TranslateText(268), true);
+    }
+    return true;
+}
+
+platform::LResult CMainFrame::OnLockDone(platform::WParam lockByte)
+{
+    platform::killWindowTimer(handle(), TIMERID_UNLOCK);
+    LockTabs(false, 0);
+    HideWait();
+    m_nLockState = 0;
+    if (m_nPwdCounter == 1 && m_pErrorHandler)
+        m_pErrorHandler->SetPwdCounter(1);
+    if (auto *changes = PageAs<IChangeParameterPageServices>(kChangeParameterTab); changes && changes->PendingWrites() > 0)
+        changes->WriteNextParam();
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    const char *source = "CMainFrame::OnLockDone";
+    if (automat && automat->IsLocked(static_cast<std::uint8_t>(lockByte)))
+        LogLine(3, source, __LINE__, TranslateString(QStringLiteral("ST_UCK6")), true);
+    else
+        LogLine(1, source, __LINE__, TranslateString(QStringLiteral("ST_UCK7")), true);
+    EnableLoginMenu(!m_pSheet || m_pSheet->GetActiveIndex() != kCouplingTab);
+    return 0;
 }

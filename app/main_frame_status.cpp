@@ -7,6 +7,8 @@
 #include "foundation/configuration.h"
 #include "foundation/log.h"
 #include "foundation/translation.h"
+#include "foundation/window_messages.h"
+#include "ui/prop_page.h"
 
 #include "ui/status_bar_ext.h"
 #include "ui/status_static.h"
@@ -14,9 +16,15 @@
 namespace {
 
 constexpr int kInfoTab = 0;
+constexpr int kCouplingTab = 2;
 constexpr int kVutFamily = CConfiguration::TypeVut;
+constexpr int kQen78Family = 4;
+// The setup phase, and the error code by which a Qen7..8 unit reports its restore mode.
+constexpr platform::LParam kSetupPhase = 100;
+constexpr std::uint8_t kRestoreCode = 140;
 
 // Display modes of the message pane.
+constexpr int ModeNormal = 0;
 constexpr int ModeError = 1;
 constexpr int ModeSetup = 6;
 constexpr int ModeRestore = 8;
@@ -79,12 +87,82 @@ platform::LResult CMainFrame::OnTrigRuns(platform::WParam wParam)
 
 platform::LResult CMainFrame::OnPeriodicData(platform::WParam phase, platform::LParam code)
 {
-    if (static_cast<platform::LParam>(phase) == -1 && code == -1) {
+    const char *source = "CMainFrame::OnPeriodicData";
+    const auto phaseValue = static_cast<platform::LParam>(phase);
+    if (phaseValue == -1 && code == -1) {
         m_nDisplayMode = ModeError; // nothing is shown yet
         return 0;
     }
-    // Seam: the evaluation of the phase and the error code comes with the status-bar modes.
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    if (!automat)
+        return 0;
+    if (!IsLoginOnline()) {
+        // The information page refreshes its error history.
+        platform::postMessage(PageHandle(kInfoTab), WM_LOCK, 0, 0);
+        SetErrorMode(m_nDisplayMode);
+        return 0;
+    }
+    if (m_bClosing || !m_bDataReady)
+        return -1;
+    if (phaseValue == kSetupPhase) {
+        platform::postMessage(handle(), WM_FIRSTINITSHOW, phase, code);
+        m_nDisplayMode = ModeSetup;
+    } else if (m_nDisplayMode == ModeSetup) {
+        m_nDisplayMode = ModeNormal;
+    }
+    m_nCurrentPhase = static_cast<std::uint8_t>(phaseValue);
+
+    const auto mainCode = static_cast<std::uint8_t>(code / 100);
+    const auto subCode = static_cast<std::uint8_t>(code % 100);
+    if (mainCode != m_nLastErrorCode || subCode != m_nLastErrorSubCode) {
+        m_nLastErrorCode = mainCode;
+        m_nLastErrorSubCode = subCode;
+        platform::postMessage(PageHandle(kInfoTab), WM_LOCK, 0, 0); // a new error history
+        const std::uint16_t band = automat->GetNoErrorCode();
+        const bool error = mainCode < (band & 0xFF) || mainCode > (band >> 8);
+        m_nDisplayMode = error ? ModeError : ModeNormal;
+        const std::uint8_t family = m_register.Family();
+        if (error) {
+            QString text = TranslateText(298);
+            int level = 1;
+            bool keepBusy = false;
+            if (family == kVutFamily && mainCode == 136) {
+                level = 3;
+                keepBusy = true;
+            } else if (family == kVutFamily && (mainCode == 201 || mainCode == 204)) {
+                text = TranslateText(436);
+                level = 3;
+            } else if (family == kQen78Family) {
+                if (mainCode == kRestoreCode)
+                    m_nDisplayMode = ModeRestore;
+                keepBusy = m_bLinkActivity;
+            }
+            text += QStringLiteral(" %1\n").arg(mainCode);
+            QString description = CPropPage::GetParamText(700000u + mainCode, 0, false, true, false, false);
+            const qsizetype colon = description.indexOf(u':');
+            if (colon >= 0)
+                description = description.mid(colon + 1);
+            text += description;
+            if (m_bCloseRequested)
+                LogLine(1, source, __LINE__, text);
+            else
+                LogLine(level, source, __LINE__, text, true, 0, keepBusy);
+            const platform::WindowHandle coupling = PageHandle(kCouplingTab);
+            if (coupling != platform::WindowHandle::None)
+                platform::postMessage(coupling, WM_ERROR, mainCode, 0);
+        }
+    }
+    SetErrorMode(m_nDisplayMode);
     return 0;
+}
+
+void CMainFrame::UpdateNoErrorCode()
+{
+    if (const CAutomatHolder::Ptr automat = m_automat.Current()) {
+        const std::uint16_t band = automat->GetNoErrorCode();
+        m_nLastErrorCode = static_cast<std::uint8_t>(band & 0xFF);
+        m_nLastErrorSubCode = static_cast<std::uint8_t>(band >> 8);
+    }
 }
 
 void CMainFrame::SetErrorMode(int mode)

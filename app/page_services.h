@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/message.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,23 @@ public:
     virtual void ClearFuelLegCombo() = 0;
     // A later shutdown does not wait for the page to close itself.
     virtual void SetCloseDone() = 0;
+    // The page has stopped its work and lets the program close.
+    virtual bool IsCloseDone() const = 0;
+    // The first row holding a point that is not saved; -1 without one.
+    virtual int FindChangedRow() = 0;
+    // Puts the stored values back into the edited row; withRedraw: shows them at once.
+    virtual void RestoreRowValues(bool withRedraw) = 0;
+    // Writes the edited point into the device's working memory; the page gets the device's
+    // answer as the reply message.
+    virtual void SaveToRam(platform::MessageId reply) = 0;
+};
+
+// A page that reads its parameters one after another (the status and the information page).
+class IReadOnPageServices {
+public:
+    virtual ~IReadOnPageServices() = default;
+    // The device refused the current parameter: the page goes on with the next one.
+    virtual void ReadNextParam() = 0;
 };
 
 // The triggering dialog of the trending page.
@@ -63,4 +82,22 @@ public:
     virtual ~IBackupPageServices() = default;
     // The backup file being written and the unload file beside it.
     virtual QStringList CurrentBackupFiles() const = 0;
+};
+
+// The change-parameter page.
+class IChangeParameterPageServices {
+public:
+    virtual ~IChangeParameterPageServices() = default;
+    // The first row holding a changed value that is not saved; -1 without one.
+    virtual int FindChangedRow() = 0;
+    // Writes of the current save that have not been answered yet.
+    virtual int PendingWrites() const = 0;
+    // Hands the next value of the save to the device; false when nothing was handed over.
+    virtual bool WriteNextParam() = 0;
+    // A device error ended the save: the parameter's value is marked failed, the other values
+    // of the save go back to changed.
+    virtual void MarkParamFailed(int nParNr, int nIx) = 0;
+    // Drops the values of the save not written yet.
+    virtual void ResetPendingWrites() = 0;
+    virtual void EnableControls(bool enable) = 0;
 };

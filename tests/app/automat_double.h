@@ -5,6 +5,7 @@
 #include "platform/message_window.h"
 
 #include <atomic>
+#include <vector>
 #include <functional>
 
 namespace app_testing {
@@ -32,6 +33,28 @@ public:
     std::uint16_t savedLevel = 0;
     int treeRequests = 0;
     std::function<void()> onDestroyed;
+    // Low byte the lowest, high byte the highest main error code that means no error.
+    std::uint16_t noErrorCode = 0;
+    int phaseRequests = 0;
+    // The answer to the lock operation: negative when it cannot start.
+    int unlockResult = 0;
+    struct UnlockCall {
+        bool unlock;
+        bool unlockInv;
+        int type;
+        int typeInv;
+        Window window;
+        MessageId msg;
+    };
+    std::vector<UnlockCall> unlocks;
+    struct ValueCall {
+        Window window;
+        MessageId msg;
+        int nParNr, nParNrInv, nIx, nIxInv;
+    };
+    std::vector<ValueCall> valueReads;
+    int couplStatusResult = 0;
+    int couplStatusReads = 0;
 
     int GetAutomatName(CStringB *out) override
     {
@@ -52,6 +75,27 @@ public:
     }
     std::uint8_t GetTabMask() override { return tabMask; }
     bool IsLocked(std::uint8_t) override { return locked; }
+    std::uint16_t GetNoErrorCode() override { return noErrorCode; }
+    bool RefreshCurrentPhase(Window, MessageId) override
+    {
+        ++phaseRequests;
+        return true;
+    }
+    int Unlock(bool unlock, bool unlockInv, int type, int typeInv, Window window, MessageId msg) override
+    {
+        unlocks.push_back({unlock, unlockInv, type, typeInv, window, msg});
+        return unlockResult;
+    }
+    bool GetParamValue(Window window, MessageId msg, int nParNr, int nParNrInv, int nIx, int nIxInv) override
+    {
+        valueReads.push_back({window, msg, nParNr, nParNrInv, nIx, nIxInv});
+        return true;
+    }
+    int GetCouplStatusStat(Window, MessageId) override
+    {
+        ++couplStatusReads;
+        return couplStatusResult;
+    }
     bool GetParamTree(Window window) override
     {
         ++treeRequests;

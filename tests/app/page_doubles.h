@@ -100,13 +100,47 @@ public:
     ITriggeringServices *Triggering() override { return &triggering; }
 };
 
-class InfoPageDouble : public RecordingPage, public IInfoPageServices {
+class InfoPageDouble : public RecordingPage, public IInfoPageServices, public IReadOnPageServices {
 public:
     using RecordingPage::RecordingPage;
     int cleared = 0;
+    int readOn = 0;
     QString errorText = QStringLiteral("no error");
     void ClearPageInfoLists() override { ++cleared; }
     QString GetLastErrorText(bool) const override { return errorText; }
+    void ReadNextParam() override { ++readOn; }
+};
+
+class StatusPageDouble : public RecordingPage, public IReadOnPageServices {
+public:
+    using RecordingPage::RecordingPage;
+    int readOn = 0;
+    void ReadNextParam() override { ++readOn; }
+};
+
+// A change-parameter page in the middle of a save of `pending` values.
+class ChangeParameterPageDouble : public RecordingPage, public IChangeParameterPageServices {
+public:
+    using RecordingPage::RecordingPage;
+    int changedRow = -1;
+    int pending = 0;
+    int written = 0;
+    std::vector<std::pair<int, int>> failed;
+    bool controlsEnabled = false;
+
+    int FindChangedRow() override { return changedRow; }
+    int PendingWrites() const override { return pending; }
+    bool WriteNextParam() override
+    {
+        if (pending == 0)
+            return false;
+        --pending;
+        ++written;
+        return true;
+    }
+    void MarkParamFailed(int nParNr, int nIx) override { failed.emplace_back(nParNr, nIx); }
+    void ResetPendingWrites() override { pending = 0; }
+    void EnableControls(bool enable) override { controlsEnabled = enable; }
 };
 
 class CouplingPageDouble : public RecordingPage, public ICouplingPageServices {
@@ -114,8 +148,15 @@ public:
     using RecordingPage::RecordingPage;
     int combosCleared = 0;
     bool closeDone = false;
+    int changedRow = -1;
+    int restored = 0;
+    std::vector<platform::MessageId> savedToRam;
     void ClearFuelLegCombo() override { ++combosCleared; }
     void SetCloseDone() override { closeDone = true; }
+    bool IsCloseDone() const override { return closeDone; }
+    int FindChangedRow() override { return changedRow; }
+    void RestoreRowValues(bool) override { ++restored; }
+    void SaveToRam(platform::MessageId reply) override { savedToRam.push_back(reply); }
 };
 
 class BackupPageDouble : public RecordingPage, public IBackupPageServices {
@@ -132,9 +173,11 @@ inline QWidget *MakePageDouble(int tab, QWidget *parent, platform::WindowHandle 
     case 0:
         return new InfoPageDouble(131, parent, parentWindow);
     case 1:
-        return new RecordingPage(4594, parent, parentWindow);
+        return new ChangeParameterPageDouble(4594, parent, parentWindow);
     case 2:
         return new CouplingPageDouble(138, parent, parentWindow);
+    case 3:
+        return new StatusPageDouble(134, parent, parentWindow);
     case 4:
         return new TrendingPageDouble(135, parent, parentWindow);
     case 5:

@@ -1,0 +1,138 @@
+// The parameter services the pages, the dialogs and the parameter tree reach the device object
+// through: each adds the complements, logs what the device object answered and answers as a
+// frame without a device object when there is none.
+#include "app/main_frame.h"
+
+#include "device/automat.h"
+#include "device/param_data.h"
+#include "foundation/configuration.h"
+#include "foundation/window_messages.h"
+#include "ui/main_window.h"
+#include "ui/prop_page.h"
+
+namespace {
+
+// The stop's answer is not used: the frame has no handler for it.
+constexpr platform::MessageId kStopParamDataReply = 0x6D9;
+
+// The descriptor's type and resolution, 0xFF each when the device has none for the parameter.
+CParamInfo descriptorOf(int nParNr, int index)
+{
+    CParamInfo info;
+    auto *frame = qobject_cast<CMainFrame *>(MainWindowWidget());
+    if (!frame || !frame->GetParamInfo(nParNr, &info, index)) {
+        info.cType = 0xFF;
+        info.cResolution = 0xFF;
+    }
+    return info;
+}
+
+} // namespace
+
+bool CMainFrame::GetParamInfo(int nParNr, CParamInfo *pParamInfo, int index)
+{
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    if (!automat || !pParamInfo)
+        return false;
+    const bool found = automat->GetParamInfo(nParNr, pParamInfo, index);
+    LogLine(3, "CMainFrame::GetParamInfo", __LINE__,
+            QStringLiteral("m_hAutomat->GetParamInfo(nParNr, pParamInfo, index) returned %1, nParNr=%2, index=%3")
+                .arg(found ? 1 : 0)
+                .arg(nParNr)
+                .arg(index));
+    return found;
+}
+
+bool CMainFrame::GetParamValue(platform::WindowHandle caller, int nParNr, int nIndex)
+{
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    if (!automat)
+        return false;
+    const bool started = automat->GetParamValue(caller, WM_PARAMVALUE, nParNr, ~nParNr, nIndex, ~nIndex);
+    LogLine(3, "CMainFrame::GetParamValue", __LINE__,
+            QStringLiteral("m_hAutomat->GetParamValue() returned %1, nParNr=%2, nIndex=%3")
+                .arg(started ? 1 : 0)
+                .arg(nParNr)
+                .arg(nIndex));
+    return started;
+}
+
+bool CMainFrame::SetParamValue(platform::WindowHandle caller, const CStringB &value, const CStringB &valueInv,
+                               int nParNr, int notParNr, int nIndex, int notIndex, int warm, int notWarm)
+{
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    if (!automat)
+        return false;
+    const bool started = automat->SetParamValue(caller, WM_PARAMUPDATE, value, valueInv, nParNr, notParNr, nIndex,
+                                                notIndex, warm, notWarm);
+    LogLine(3, "CMainFrame::SetParamValue", __LINE__,
+            QStringLiteral("m_hAutomat->SetParamValue() returned %1, nParNr=%2, nIndex=%3")
+                .arg(started ? 1 : 0)
+                .arg(nParNr)
+                .arg(nIndex));
+    return started;
+}
+
+bool CMainFrame::SetParamValues(platform::WindowHandle caller, const std::vector<CParamData> &values)
+{
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    if (!automat)
+        return false;
+    const bool started = automat->SetParamValue(caller, WM_PARAMUPDATE, values);
+    LogLine(3, "CMainFrame::SetParamValues", __LINE__,
+            QStringLiteral("m_hAutomat->SetParamValue() returned %1, count=%2").arg(started ? 1 : 0).arg(values.size()));
+    return started;
+}
+
+int CMainFrame::StartParamData(platform::WindowHandle caller, bool trend, const std::vector<std::uint32_t> &keys)
+{
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    if (!automat)
+        return -1;
+    const int result = automat->StartParamData(caller, WM_PARAMDATA, trend, keys,
+                                               m_pConfiguration->GetTrendTriggerPeriod());
+    LogLine(3, "CMainFrame::StartParamData", __LINE__,
+            QStringLiteral("m_hAutomat->StartParamData() returned %1").arg(result));
+    return result;
+}
+
+int CMainFrame::StopParamData(bool trend)
+{
+    const CAutomatHolder::Ptr automat = m_automat.Current();
+    if (!automat)
+        return 0;
+    const int result = automat->StopParamData(handle(), kStopParamDataReply, trend);
+    LogLine(3, "CMainFrame::StopParamData", __LINE__,
+            QStringLiteral("m_hAutomat->StopParamData() returned %1").arg(result));
+    return result;
+}
+
+QString CMainFrame::GetParamValueText(int nParNr, int index, const CStringB &raw)
+{
+    const CParamInfo info = descriptorOf(nParNr, index);
+    CParamData data;
+    data.nParNr = nParNr;
+    data.nParIdx = index;
+    data.sValue = raw;
+    data.MakeInverse();
+    const std::int32_t value = CAutomat::DecodeValue(raw, info.cType);
+    QString text;
+    CPropPage::FormatCheckedValue(value, &data, &info, &text, true);
+    return text;
+}
+
+int CMainFrame::GetParamValueInt(int nParNr, int index, const CStringB &raw)
+{
+    const CParamInfo info = descriptorOf(nParNr, index);
+    const std::int32_t value = CAutomat::DecodeValue(raw, info.cType);
+    const QByteArray text = CPropPage::FormatValue(value, static_cast<signed char>(info.cType),
+                                                   static_cast<signed char>(info.cResolution));
+    // As a decimal text is read: the leading number, 0 when there is none.
+    const QString wide = QString::fromLatin1(text).trimmed();
+    qsizetype end = 0;
+    if (end < wide.size() && (wide[end] == u'-' || wide[end] == u'+'))
+        ++end;
+    while (end < wide.size() && wide[end].isDigit())
+        ++end;
+    return wide.left(end).toInt();
+}
