@@ -338,6 +338,22 @@ TEST_F(RestorePage, AFailedOrRefusedRestoreIsReportedAsFailed)
     EXPECT_TRUE(QFile::exists(QStringLiteral("bkp/20261201120000.bkp")));
 }
 
+TEST_F(RestorePage, OfflineASelectedBackupIsLoadedInPlaceOfAUnit)
+{
+    m_services.online = false;
+    page().OnUpdateState();
+    page().List()->selectRow(0);
+    EXPECT_TRUE(button(CPageBackupRestore::IDC_LOAD).isEnabled());
+    EXPECT_FALSE(button(CPageBackupRestore::IDC_RESTORE).isEnabled());
+    button(CPageBackupRestore::IDC_LOAD).click();
+    EXPECT_EQ(m_services.offlineFile, QStringLiteral("bkp/20261201120000.unl"));
+    EXPECT_EQ(m_config.GetDeviceType(), 4) << "the backed-up unit's family";
+    EXPECT_TRUE(page().IsLoaded());
+    platform::runMessagesUntil([&] { return !m_services.login.received.empty(); }, std::chrono::seconds(5));
+    ASSERT_FALSE(m_services.login.received.empty());
+    EXPECT_EQ(m_services.login.received.back().id, WM_NEXTSTEP);
+}
+
 TEST_F(RestorePage, NoRestoreWhileATrendIsRecorded)
 {
     m_frame.trendRunning = true;
