@@ -103,8 +103,8 @@ public:
     int GetErrorHistory(Window window, MessageId msg) override;
 
     // Curve operations.
-    // The read of a point hands it over here; the caller hears its load and whether it is the
-    // last point (lParam 0xFFFF). A point outside the list is answered as the end (0, 0xFFFF).
+    // Reads a point of the current curve: Start's result; 1 no output active (nothing read);
+    // -1 closing or not ready.
     int GetCouplPoint(Window window, MessageId msg, int point, int pointInv, bool readOnly, bool noDrive) override;
     void GetCouplCurves(Window window, MessageId msg, int curve) override;
     int SetCouplPoint(Window window, MessageId msg, int point, int further, std::uint16_t fuel, std::uint16_t fuelInv,
@@ -116,6 +116,8 @@ public:
     int GetCouplStatusFocus(Window window, MessageId msg, unsigned focus) override;
     int ChangeCurveStatus(Window window, MessageId msg, std::uint8_t status, std::uint8_t statusInv, int fuel) override;
     int UpdateUsingMode(Window window, MessageId msg, std::uint8_t mode, std::uint8_t modeInv) override;
+    // The read of a point hands it over here; the caller hears its load and whether it is the
+    // last point (lParam 0xFFFF). A point outside the list is answered as the end (0, 0xFFFF).
     void OnGetCouplPoint(Window seqWindow, Window caller, MessageId msg, int point, std::uint16_t fuel,
                          std::uint16_t fuelInv, std::uint16_t air, std::uint16_t airInv, std::uint16_t vsd,
                          std::uint16_t vsdInv, bool readOnly, bool noDrive) override;
