@@ -13,11 +13,10 @@ struct FunctionRig : VutRig {
     {
         EXPECT_TRUE(StartUp(2));
         device->Status().SetValue(CAutomatStatus::CurrentFuel, 0, 0xFFFF);
-        const tLogin &login = device->m_Login;
-        broker->StartPeriodicPwd(frame.handle(), 600000, login.NewPwd.data(), login.NewPwdInv.data(), login.nLen,
-                                 static_cast<int>(login.nEbene));
-        EXPECT_TRUE(processEventsUntil([&] { return !WireWith("login").empty(); }));
+        // The start-up's own login is on the wire already: the transcript starts after the
+        // first login the broker sends.
         sim.clearTranscript();
+        KeepSendingLogin();
     }
     bool Locked() { return sim.unit().state.locked; }
     int Unlock(bool flag, int type) { return device->Unlock(flag, !flag, type, ~type, page.handle(), Step); }
