@@ -75,7 +75,13 @@ bool CConfiguration::WriteRegistry()
     try {
         CLocalRegistry registry;
         registry.SetCompanyAndApp(text(ids::CompanyName));
+        // The pass reaches the file in one write, not one for each value.
+        platform::SettingsStore *store = registry.OpenAppKey();
+        if (store)
+            store->beginBatch();
         written = WritePass(registry);
+        if (store)
+            written = store->commitBatch() && written;
     } catch (const std::exception &) {
         written = false;
     }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -199,7 +200,8 @@ SettingsStore::FileState SettingsStore::fileState() const
 
 void SettingsStore::refresh() const
 {
-    if (!m_open)
+    // The batch's changes win over the file as a write of each would have.
+    if (!m_open || m_batchChanged)
         return;
     const FileState now = fileState();
     if (now == m_state)
@@ -286,6 +288,11 @@ bool SettingsStore::save(const Sections &sections)
 
 bool SettingsStore::replace(Sections sections)
 {
+    if (m_inBatch) {
+        m_sections = std::move(sections);
+        m_batchChanged = true;
+        return true;
+    }
     if (!save(sections))
         return false;
     m_sections = std::move(sections);
@@ -393,6 +400,24 @@ bool SettingsStore::deleteValue(const QString &section, const QString &name)
     auto &entries = find(next, section)->entries;
     entries.erase(findEntry(entries, name));
     return replace(std::move(next));
+}
+
+void SettingsStore::beginBatch()
+{
+    m_inBatch = true;
+}
+
+bool SettingsStore::commitBatch()
+{
+    m_inBatch = false;
+    if (!std::exchange(m_batchChanged, false))
+        return true;
+    if (save(m_sections))
+        return true;
+    m_state = {};
+    m_sections.clear();
+    refresh();
+    return false;
 }
 
 } // namespace platform

@@ -15,9 +15,9 @@ namespace platform {
 // "Common\TimSel_Slow") that hold named 32-bit integers and texts. Section and value names
 // compare without regard to case and keep the case they were first written with.
 //
-// One file per user, read whole and written whole after every change: into a private
-// temporary file beside it, flushed to disk, then renamed over the old one, so a crash leaves
-// either the old or the new file. Before every read and change the store takes in the file
+// One file per user, read whole and written whole after every change (or once at the end of a
+// batch of changes): into a private temporary file beside it, flushed to disk, then renamed
+// over the old one, so a crash leaves either the old or the new file. Before every read and change the store takes in the file
 // again when it has changed on disk, so a change never undoes a write it could have seen.
 // Writers are not locked against each other, though: when another process writes between
 // that look and this store's write, the later write wins and the other change is lost. File and folders are private to the user
@@ -50,6 +50,14 @@ public:
     bool setValue(const QString &section, const QString &name, const Value &value);
     // False when there is no such value.
     bool deleteValue(const QString &section, const QString &name);
+
+    // The changes made until commitBatch() stay in the store, which reads them back, and reach
+    // the file in one write at the commit; a change inside a batch answers true when the store
+    // took it. Batches do not nest.
+    void beginBatch();
+    // Writes the batch's changes; true when they reached the file or there were none. On
+    // failure the store drops them and holds what the file holds.
+    bool commitBatch();
 
 private:
     struct Entry {
@@ -87,6 +95,8 @@ private:
     mutable FileState m_state;
     // The file held lines that could not be read; they are kept aside before the next save.
     mutable QByteArray m_unreadable;
+    bool m_inBatch = false;
+    bool m_batchChanged = false;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/message_box_style.h"
 #include "platform/settings_store.h"
+#include "tests/common/file_replacements.h"
 #include "tests/common/recording_log_host.h"
 #include "tests/common/temporary_settings.h"
 
@@ -350,6 +351,24 @@ TEST_F(ConfigurationTest, TimerPresetsAreWrittenWhenMissingAndReadByPreset)
     // Presets the user changed are kept.
     storeValue("Common\\TimSel_Fast", "TrendTriggerPeriod", 1500);
     EXPECT_EQ(c.GetTimerPresetPeriod(2, 0), 1500);
+}
+
+TEST_F(ConfigurationTest, AWritePassReplacesTheFileOnce)
+{
+    ASSERT_TRUE(store().isOpen()); // an empty file, so the first pass writes every value
+    testing_support::FileReplacements writes(m_settings.programFile());
+    ASSERT_TRUE(writes.watching());
+    CConfiguration c;
+    c.Load();
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(stored("Common", "COMPortNumber"), SettingsStore::Value(0));
+
+    c.SetComPort(4);
+    c.SetEMailServer(QStringLiteral("mail.example"));
+    ASSERT_TRUE(c.WriteRegistry());
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(stored("Common", "COMPortNumber"), SettingsStore::Value(4));
+    EXPECT_EQ(stored("Trigger", "eMailServer"), SettingsStore::Value(QStringLiteral("mail.example")));
 }
 
 TEST_F(ConfigurationTest, AFailedWriteIsReportedOnce)

@@ -1,6 +1,7 @@
 #include "platform/settings_store.h"
 
 #include "platform/com_port_map.h"
+#include "tests/common/file_replacements.h"
 #include "tests/common/temporary_settings.h"
 
 #include <QDir>
@@ -189,6 +190,58 @@ TEST_F(SettingsStoreTest, EveryWriteReplacesTheFileWholeAndPrivate)
     // No temporary file is left behind.
     EXPECT_EQ(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
               QStringList({QStringLiteral("settings.conf")}));
+}
+
+TEST_F(SettingsStoreTest, ABatchOfChangesReachesTheFileInOneWrite)
+{
+    SettingsStore store(path());
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 1));
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("Old"), 1));
+    testing_support::FileReplacements writes(path());
+    ASSERT_TRUE(writes.watching());
+
+    store.beginBatch();
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 2));
+    ASSERT_TRUE(store.setValue(QStringLiteral("Trend\\Colors"), QStringLiteral("First"), QStringLiteral("red")));
+    ASSERT_TRUE(store.deleteValue(QStringLiteral("Common"), QStringLiteral("Old")));
+    ASSERT_TRUE(store.createSection(QStringLiteral("Automat\\Qen")));
+    // The store answers with the batch's values before the file has them.
+    EXPECT_EQ(store.value(QStringLiteral("Common"), QStringLiteral("PosX")), SettingsStore::Value(2));
+    EXPECT_FALSE(store.value(QStringLiteral("Common"), QStringLiteral("Old")));
+    EXPECT_EQ(writes.count(), 0);
+    EXPECT_EQ(SettingsStore(path()).value(QStringLiteral("Common"), QStringLiteral("PosX")), SettingsStore::Value(1));
+
+    ASSERT_TRUE(store.commitBatch());
+    EXPECT_EQ(writes.count(), 1);
+    SettingsStore reopened(path());
+    EXPECT_EQ(reopened.value(QStringLiteral("Common"), QStringLiteral("PosX")), SettingsStore::Value(2));
+    EXPECT_EQ(reopened.value(QStringLiteral("Trend\\Colors"), QStringLiteral("First")),
+              SettingsStore::Value(QStringLiteral("red")));
+    EXPECT_FALSE(reopened.value(QStringLiteral("Common"), QStringLiteral("Old")));
+    EXPECT_TRUE(reopened.hasSection(QStringLiteral("Automat\\Qen")));
+
+    // A batch that changes nothing writes nothing; after it every change writes again.
+    store.beginBatch();
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 2));
+    EXPECT_TRUE(store.commitBatch());
+    EXPECT_EQ(writes.count(), 0);
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 3));
+    EXPECT_EQ(writes.count(), 1);
+}
+
+TEST_F(SettingsStoreTest, ABatchThatCannotBeWrittenIsReportedAndDropped)
+{
+    SettingsStore store(path());
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 1));
+    store.beginBatch();
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosX"), 2));
+    // A folder in the file's place: the write cannot replace it.
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QDir().mkpath(path() + QStringLiteral("/inside")));
+
+    EXPECT_FALSE(store.commitBatch());
+    EXPECT_FALSE(store.value(QStringLiteral("Common"), QStringLiteral("PosX")));
+    EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
 TEST_F(SettingsStoreTest, ReadsAFileEditedByHand)
