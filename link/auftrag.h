@@ -88,6 +88,8 @@ private:
     bool PackFrame(platform::Thread &self, std::vector<std::uint32_t> &frame);
     int SendFrameWhenFree(platform::Thread &self);
     int RunExchange(platform::Thread &self);
+    // The reply's first tag belongs to no job of the frame: it answers an earlier frame.
+    bool AnswersAnEarlierFrame(const std::vector<std::uint32_t> &frame);
     void DistributeReply(std::vector<std::uint32_t> &frame);
     void FailFrame(const std::vector<std::uint32_t> &frame, std::uint32_t e1);
     void FinishFrame(const std::vector<std::uint32_t> &frame, int minimumTimeout);

@@ -2,6 +2,7 @@
 #include "link/auftrag.h"
 
 #include "link/error_bits.h"
+#include "link/link_log.h"
 
 #include "platform/message_window.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 using Guard = std::lock_guard<platform::CriticalSection>;
 
@@ -46,7 +48,17 @@ void Auftrag::WorkerLoop(platform::Thread &self)
         const int sent = SendFrameWhenFree(self);
         if (sent == 0)
             TraceFrame();
-        const int polled = sent == 0 ? RunExchange(self) : sent;
+        int polled = sent == 0 ? RunExchange(self) : sent;
+        // A late reply to an earlier frame (it came after that frame was given up or sent
+        // again) is passed over: this frame's own reply may still follow. An earlier frame
+        // brings at most as many replies as it had transmissions.
+        for (int passed = 0; polled == SIO::PollReceived && passed < SIO::Transmissions
+                             && !self.stopRequested() && AnswersAnEarlierFrame(frame);
+             ++passed) {
+            hul::linkLog(hul::LogLevel::Warning, "Auftrag", "A reply to an earlier frame was passed over");
+            ListenAgain();
+            polled = RunExchange(self);
+        }
         if (self.stopRequested())
             return;
         if (polled != SIO::PollReceived) {
@@ -160,6 +172,16 @@ int Auftrag::RunExchange(platform::Thread &self)
         if (platform::waitAny(events, std::chrono::milliseconds(2 * GetResponseTimeout())) == 0)
             return SIO::PollGaveUp;
     }
+}
+
+bool Auftrag::AnswersAnEarlierFrame(const std::vector<std::uint32_t> &frame)
+{
+    const std::optional<std::uint8_t> tag = FirstReplyTag();
+    if (!tag)
+        return false;
+    Guard lock(m_queue.Lock());
+    const AuftrObj *job = m_queue.FindSendingByTag(*tag);
+    return !job || !inFrame(frame, job->number);
 }
 
 // Hands each reply sub-telegram to the job with its tag, retries what may be retried, and

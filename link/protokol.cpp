@@ -44,6 +44,11 @@ int Protokol::ParseReply(hul::ReplySubTelegram &out, std::uint32_t &error)
     return WithReceiveBlock([&](hul::ReceiveRing &ring) { return m_receiver.parseReply(ring, out, error); });
 }
 
+std::optional<std::uint8_t> Protokol::FirstReplyTag()
+{
+    return WithReceiveBlock([&](hul::ReceiveRing &ring) { return m_receiver.firstTag(ring); });
+}
+
 void Protokol::GetReplyAddress(std::uint8_t &address, std::uint8_t &complement)
 {
     WithReceiveBlock([&](hul::ReceiveRing &) {

@@ -28,6 +28,7 @@ public:
     // The next sub-telegram of the received reply: hul::ParseMore, hul::ParseLast or
     // hul::ParseError; E1 bits go into `error`.
     int ParseReply(hul::ReplySubTelegram &out, std::uint32_t &error);
+    std::optional<std::uint8_t> FirstReplyTag();
     void GetReplyAddress(std::uint8_t &address, std::uint8_t &complement);
 
 protected:

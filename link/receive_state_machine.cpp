@@ -122,6 +122,13 @@ std::uint32_t ReceiveStateMachine::finishFrame(ReceiveRing &ring, int at)
     return 0;
 }
 
+std::optional<std::uint8_t> ReceiveStateMachine::firstTag(const ReceiveRing &ring) const
+{
+    if (m_parsePosition < 0 || m_unparsed < 3)
+        return std::nullopt;
+    return ring.at(m_parsePosition + 2);
+}
+
 int ReceiveStateMachine::parseReply(const ReceiveRing &ring, ReplySubTelegram &out, std::uint32_t &error)
 {
     out.length = 0;

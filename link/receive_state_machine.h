@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace hul {
@@ -42,6 +43,9 @@ public:
     // last one, ParseError when nothing is left or the code stops parsing. Error bits are
     // OR'ed into `error`.
     int parseReply(const ReceiveRing &ring, ReplySubTelegram &out, std::uint32_t &error);
+    // The tag of the next sub-telegram parseReply would take (before the first parse of a
+    // complete frame: its first); none when nothing is left.
+    std::optional<std::uint8_t> firstTag(const ReceiveRing &ring) const;
 
     std::uint8_t replyAddress() const { return m_address; }
     std::uint8_t replyAddressComplement() const { return static_cast<std::uint8_t>(~m_address); }

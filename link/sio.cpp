@@ -239,6 +239,13 @@ int SIO::Poll()
     return PollIdle;
 }
 
+void SIO::ListenAgain()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pollState == PollState::Idle && m_port)
+        m_pollState = PollState::Transmitting;
+}
+
 int SIO::SetResponseTimeout(int ms)
 {
     std::lock_guard lock(m_mutex);

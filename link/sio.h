@@ -69,6 +69,10 @@ public:
     // long; PollIdle when an exchange was in progress, which is abandoned.
     int Transmit(std::span<const std::uint8_t> frame);
     int Poll();
+    // After PollReceived: the reply taken answered an earlier frame, not this one. The next
+    // Poll starts a new reception for this frame's own reply, with the full response time and
+    // without sending the frame again.
+    void ListenAgain();
 
     int SetResponseTimeout(int ms);
     int GetResponseTimeout() const;

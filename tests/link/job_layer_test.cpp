@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -196,6 +198,35 @@ TEST_F(JobLayerTest, LostFirstAttemptIsAnsweredByTheResend)
     EXPECT_EQ(fetch(key).size(), 9u);
     ASSERT_EQ(m.frameCount(), 2u);
     EXPECT_EQ(m.frames()[0][0].tag, m.frames()[1][0].tag);
+}
+
+// A unit slow to answer: the frame before went out again, and the reply to its first
+// transmission arrives while the next frame waits for its own. The tags tell them apart: the
+// late reply is passed over and the frame takes the reply that is its own.
+TEST_F(JobLayerTest, ALateReplyToAnEarlierFrameIsPassedOver)
+{
+    std::optional<sim::Bytes> earlier;
+    m.responder = [&](const sim::Frame &frame, std::vector<sim::SubRequest> &jobs) -> std::optional<sim::Bytes> {
+        auto own = m.modelAnswer(frame, jobs);
+        if (!earlier)
+            earlier = own;
+        else
+            m.port->queue(*std::exchange(earlier, own));
+        return own;
+    };
+    const std::uint32_t first = read(113);
+    ASSERT_TRUE(finished(first));
+    EXPECT_EQ(fetch(first).size(), 9u);
+
+    const std::uint32_t second = read(281);
+    ASSERT_TRUE(finished(second));
+    EXPECT_FALSE(m.zil->TestFehler(RCV_INFO, second, ~second, 1));
+    int result = 0;
+    const auto value = fetch(second, &result);
+    ASSERT_GT(result, 0);
+    EXPECT_EQ(value.back(), m.unit.value(281, 0).back());
+    // The frame went out once: its own reply followed the late one.
+    EXPECT_EQ(m.frameCount(), 2u);
 }
 
 TEST_F(JobLayerTest, JobsThatMayShareAFrameGoOutTogether)

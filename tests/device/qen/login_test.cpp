@@ -25,7 +25,7 @@ TEST_P(Qen78LoginTest, TheRightPasswordLogsInAndSetsTheDeviceState)
     EXPECT_EQ(*answer, 2) << "two state bytes read";
     EXPECT_EQ(rig.parent.of(WM_PING).back().wParam, 4u);
     EXPECT_EQ(rig.Register(), 0x0402);
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{std::string(GetParam().wire) + rig.Password(level), "ping"}));
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{std::string(GetParam().wire) + rig.Password(level), "ping"}));
     EXPECT_EQ(rig.sim.unit().state.level, level);
     // The accepted password is now the one in effect.
     EXPECT_EQ(rig.device->m_Login.Pwd, rig.device->m_Login.NewPwd);

@@ -230,7 +230,7 @@ TEST_F(Qen78Polls, TrendAndTriggerShareOneCycleAndEachKeyIsReadOnce)
     EXPECT_EQ(triggered[1].nParNr, 113);
 
     // One read per key and cycle, in the order of the merged keys; 961 comes from the image.
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_GE(wire.size(), 3u);
     EXPECT_EQ(rig.CountOnWire("read 961"), 0u);
     for (std::size_t i = 0; i + 2 < wire.size(); i += 3)
