@@ -9,8 +9,19 @@
 // jobs one after the other against the lower bound the line allows: the bytes of every
 // request and reply at 1920 bytes/s plus one pause per transmission. The difference is what
 // the stack adds.
+//
+// BM_PacedAllPagesRead: a Qen78 device object logged in at the simulated unit reads all its
+// pages as the login does, the line at 19200 baud with the 150 ms pause, against the same
+// kind of bound over the exchanges the read made.
 #include "bench/sim_link.h"
+#include "device/app_main_window.h"
+#include "device/qen/automat_qen78.h"
 #include "link/job_kinds.h"
+#include "tests/common/frame_double.h"
+#include "tests/common/wait.h"
+#include "tests/device/login_record.h"
+#include "tests/device/recorder.h"
+#include "tests/sim/device_secrets.h"
 #include "tests/sim/unit_fixtures.h"
 
 #include "foundation/window_messages.h"
@@ -166,5 +177,101 @@ void BM_PacedReads(benchmark::State &state)
     state.counters["added_ms_per_job"] = (measured - bound) * 1000 / iterations / n;
 }
 BENCHMARK(BM_PacedReads)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+class DeviceStack {
+public:
+    static constexpr int PauseMs = 150;
+
+    DeviceStack()
+        : sim(sim::qen78Unit(), bench_support::SimOptions(true))
+    {
+        if (!sim.start())
+            return;
+        broker = bench_support::BrokerTo(sim, dir.path().toStdString(), PauseMs);
+        SetAppMainWindow(frame.handle());
+        frame.family = static_cast<std::uint8_t>(sim.unit().family);
+        frame.status = sim.unit().status;
+        if (!broker->ComInit(frame.handle(), 7))
+            return;
+        device = std::make_unique<CAutomatQen78>();
+        device->Init(parent.handle(), frame.handle(), true, CStringB(), broker.get());
+        ready = logIn();
+    }
+    ~DeviceStack()
+    {
+        device.reset();
+        broker.reset();
+        sim.stop();
+        SetAppMainWindow(platform::WindowHandle::None);
+    }
+
+    bool logIn()
+    {
+        device->m_Login = device_testing::LoginRecord(2, sim::fixtureSecrets().passwords.at(2));
+        const std::size_t before = parent.count(WM_PING);
+        return device->Login(parent.handle(), WM_PING) == 0
+            && testing_support::processEventsUntil([&] { return parent.count(WM_PING) > before; },
+                                                   std::chrono::seconds(60))
+            && parent.of(WM_PING).back().lParam == 2;
+    }
+
+    // The read to its end message; false when it failed or did not end.
+    bool readAllPages()
+    {
+        const std::size_t ends = endMessages();
+        const std::size_t errors = parent.count(WM_ERROR);
+        if (device->GetAllPages(parent.handle()) != 0)
+            return false;
+        testing_support::processEventsUntil(
+            [&] { return endMessages() > ends || parent.count(WM_ERROR) > errors; }, std::chrono::seconds(120));
+        return endMessages() > ends && parent.count(WM_ERROR) == errors;
+    }
+
+    QTemporaryDir dir;
+    sim::Simulator sim;
+    testing_support::FrameDouble frame;
+    device_testing::Recorder parent;
+    std::unique_ptr<CErrorHandler> broker;
+    std::unique_ptr<CAutomatQen78> device;
+    bool ready = false;
+
+private:
+    std::size_t endMessages() const
+    {
+        std::size_t n = 0;
+        for (const auto &g : parent.of(WM_ALLPGLNG))
+            n += g.wParam != 0 ? 1 : 0;
+        return n;
+    }
+};
+
+void BM_PacedAllPagesRead(benchmark::State &state)
+{
+    DeviceStack stack;
+    if (!stack.ready) {
+        state.SkipWithError("the device did not log in");
+        return;
+    }
+    double measured = 0;
+    double bound = 0;
+    for (auto _ : state) {
+        stack.sim.clearTranscript();
+        const auto start = Clock::now();
+        if (!stack.readAllPages()) {
+            state.SkipWithError("the all-pages read failed");
+            return;
+        }
+        const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        measured += elapsed;
+        bound += bench_support::LineSeconds(stack.sim, DeviceStack::PauseMs);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["exchanges"] = static_cast<double>(stack.sim.transcript().size());
+    state.counters["measured_ms"] = measured * 1000 / iterations;
+    state.counters["line_bound_ms"] = bound * 1000 / iterations;
+    state.counters["ratio"] = measured / bound;
+}
+BENCHMARK(BM_PacedAllPagesRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 } // namespace

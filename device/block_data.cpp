@@ -94,9 +94,12 @@ bool CBlockData::GenerateBlocks()
             return false;
         }
         const std::uint8_t id = image[pos];
-        char line[64];
-        std::snprintf(line, sizeof line, "\tBlock: %d, Length: %d", id, length);
-        Log(Source, line);
+        // Formatting costs more than decoding: only for a window that reads the lines.
+        if (m_hNotify != platform::WindowHandle::None) {
+            char line[64];
+            std::snprintf(line, sizeof line, "\tBlock: %d, Length: %d", id, length);
+            Log(Source, line);
+        }
         switch (image_blocks::DecodeBlock(blocks, id, image + pos + 1, length, static_cast<std::uint32_t>(pos + 1),
                                           log)) {
         case image_blocks::DecodeResult::Unknown:

@@ -8,6 +8,14 @@
 // they were added), no two elements with the same number, level and index.
 using CParamTreeArray = std::vector<CParamTree>;
 
-// Inserts a copy of the element before the first element with a greater number, unless an
-// equal element (number, level, index) is there already.
-void AddParamTreeElem(CParamTreeArray &list, const CParamTree &element);
+// Builds a tree from elements added in any order, in n log n for n elements.
+class CParamTreeBuilder {
+public:
+    void Add(const CParamTree &element);
+    // The tree: of equal elements (number, level, index) the first added. The builder is
+    // empty afterwards.
+    CParamTreeArray Take();
+
+private:
+    CParamTreeArray m_elements;
+};

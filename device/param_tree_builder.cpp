@@ -2,6 +2,7 @@
 #include "foundation/window_messages.h"
 #include "platform/message_window.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -10,16 +11,23 @@ constexpr int Text = 11;
 
 } // namespace
 
-void CParameters::LogTree(const QByteArray &text) const
+void CParameters::LogTree(const char *format, ...) const
 {
-    if (m_hNotify != platform::WindowHandle::None)
-        platform::sendMessage(m_hNotify, WM_SEQLOG, 0, 1, platform::Payload::borrowed(&text));
+    if (m_hNotify == platform::WindowHandle::None)
+        return;
+    char text[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const QByteArray line(text);
+    platform::sendMessage(m_hNotify, WM_SEQLOG, 0, 1, platform::Payload::borrowed(&line));
 }
 
 bool CParameters::GenerateParamTree(CParamTreeArray &list, platform::WindowHandle notify)
 {
     m_hNotify = notify;
-    list.clear();
+    CParamTreeBuilder tree;
     bool result = true;
     for (const auto &[key, entry] : m_Map) {
         const CParamInfo &info = entry.info;
@@ -27,46 +35,43 @@ bool CParameters::GenerateParamTree(CParamTreeArray &list, platform::WindowHandl
         if (info.nParNr / 100 * 100 == 700)
             continue;
         if (info.cElements <= 1) {
-            result = GenerateParamTreeInternal(list, info);
+            result = GenerateParamTreeInternal(tree, info);
         } else {
-            GenerateParamTreeInternal(list, info);
+            GenerateParamTreeInternal(tree, info);
             for (const CParamInfo &copy : info.Children())
-                GenerateParamTreeInternal(list, copy);
+                GenerateParamTreeInternal(tree, copy);
         }
     }
+    list = tree.Take();
     return result;
 }
 
-bool CParameters::GenerateParamTreeInternal(CParamTreeArray &list, const CParamInfo &entry)
+bool CParameters::GenerateParamTreeInternal(CParamTreeBuilder &tree, const CParamInfo &entry)
 {
     const int u = m_Login.nUsr;
     const int number = entry.nParNr;
     if (entry.cPassRd > u)
         return true;
-    char text[160];
     if (m_cSubKind == 4 && u < 4 && (number == 60 || number == 105 || number == 107 || number == 112)) {
-        std::snprintf(text, sizeof text, "GenerateParamTreeInternal: Parameter=%d[%d] NOT ADDED - LogLevel<VLT",
-                      number, entry.nParIdx);
-        LogTree(text);
+        LogTree("GenerateParamTreeInternal: Parameter=%d[%d] NOT ADDED - LogLevel<VLT", number, entry.nParIdx);
         return true;
     }
-    AddParamTreeElem(list, {number / 100 * 100, 0, 1, true, false});
-    std::snprintf(text, sizeof text, "GenerateParamTreeInternal: Parameter=%d[%d], R=%d, W=%d ADDED, Dev=%d, Usr=%d",
-                  number, entry.nParIdx, entry.cPassRd, entry.cPassWr, m_cSubKind, u);
-    LogTree(text);
+    tree.Add({number / 100 * 100, 0, 1, true, false});
+    LogTree("GenerateParamTreeInternal: Parameter=%d[%d], R=%d, W=%d ADDED, Dev=%d, Usr=%d", number, entry.nParIdx,
+            entry.cPassRd, entry.cPassWr, m_cSubKind, u);
 
     const bool locked = !(entry.cEdit != 0 && entry.cPassWr <= u);
     const bool readOnly = !m_bOnline || locked;
     const bool indexed = entry.cElements > 1 && entry.cType != Text;
-    AddParamTreeElem(list, {number, indexed ? -1 : 0, 2, indexed || readOnly, false});
+    tree.Add({number, indexed ? -1 : 0, 2, indexed || readOnly, false});
     if (!indexed)
         return true;
     if (m_cFamily == block_family::Qen || m_cFamily == block_family::Qen78 || m_cFamily == block_family::Qad) {
         // The entry and its expanded copies each bring their own index.
-        AddParamTreeElem(list, {number, entry.nParIdx, 3, readOnly, true});
+        tree.Add({number, entry.nParIdx, 3, readOnly, true});
     } else {
         for (int index = 0; index < entry.cElements; ++index)
-            AddParamTreeElem(list, {number, index, 3, readOnly, true});
+            tree.Add({number, index, 3, readOnly, true});
     }
     return true;
 }

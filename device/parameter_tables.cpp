@@ -167,7 +167,7 @@ const Row *Table::Find(int number) const
     return it == m_rows.end() ? nullptr : it->second;
 }
 
-bool Table::GetParamInfo(CParamInfoValue &entry, int number)
+bool Table::GetParamInfo(CParamInfoValue &entry, int number) const
 {
     const Row *row = Find(number);
     if (!row)
@@ -215,4 +215,16 @@ CParameterInfoBase::CParameterInfoBase()
 CParameterInfo78::CParameterInfo78()
     : Table(param_tables::Qen78Rows())
 {
+}
+
+const CParameterInfoBase &CParameterInfoBase::Shared()
+{
+    static const CParameterInfoBase table;
+    return table;
+}
+
+const CParameterInfo78 &CParameterInfo78::Shared()
+{
+    static const CParameterInfo78 table;
+    return table;
 }

@@ -15,7 +15,7 @@ public:
     virtual ~IParameterInfo() = default;
     // Fills the entry's descriptor from the row of the number; false (entry unchanged) for a
     // number the table does not hold.
-    virtual bool GetParamInfo(CParamInfoValue &entry, int number) = 0;
+    virtual bool GetParamInfo(CParamInfoValue &entry, int number) const = 0;
 };
 
 namespace param_tables {
@@ -47,7 +47,7 @@ public:
     explicit Table(std::span<const Row> rows);
     const Row *Find(int number) const;
     std::size_t NumberCount() const { return m_rows.size(); }
-    bool GetParamInfo(CParamInfoValue &entry, int number) override;
+    bool GetParamInfo(CParamInfoValue &entry, int number) const override;
     // Writes the row into the entry: number (also as offset and value number), count, page,
     // codes, levels, bounds with complements unless the row has none, the held flag; empties
     // the value. Nothing else of the descriptor changes.
@@ -81,10 +81,14 @@ std::optional<CStringB> PacketChar(const CStringB &packet, int at);
 class CParameterInfoBase : public param_tables::Table {
 public:
     CParameterInfoBase();
+    // The one table of the process, read from the rows at its first use; it never changes, so
+    // every thread may look up in it.
+    static const CParameterInfoBase &Shared();
 };
 
 // The fixed table of the Qen78 family.
 class CParameterInfo78 : public param_tables::Table {
 public:
     CParameterInfo78();
+    static const CParameterInfo78 &Shared();
 };

@@ -7,19 +7,20 @@ CParameters::CParameters() = default;
 
 CParameters::~CParameters() = default;
 
-bool CParameters::GetParamInfo(CParamInfoValue &entry, int number)
+bool CParameters::GetParamInfo(CParamInfoValue &entry, int number) const
 {
-    IParameterInfo *table = nullptr;
+    const IParameterInfo *table = nullptr;
     switch (m_cFamily) {
     case block_family::Qen:
     case 3:
-        table = &m_QenTable;
+        table = &CParameterInfoBase::Shared();
         break;
     case block_family::Qen78:
-        table = &m_Qen78Table;
+        table = &CParameterInfo78::Shared();
         break;
     case block_family::Qad:
-        table = m_cSubKind == 4 ? static_cast<IParameterInfo *>(&m_Qen78Table) : &m_QenTable;
+        table = m_cSubKind == 4 ? static_cast<const IParameterInfo *>(&CParameterInfo78::Shared())
+                                : &CParameterInfoBase::Shared();
         break;
     default:
         return false;

@@ -42,7 +42,7 @@ public:
     CParameters &operator=(const CParameters &) = delete;
 
     // The fixed table of the current family; a Qad unit's entries come back not editable.
-    bool GetParamInfo(CParamInfoValue &entry, int number) override;
+    bool GetParamInfo(CParamInfoValue &entry, int number) const override;
 
     // Stores the fixed parameters of the family with their values from the decoded blocks and
     // the last fast-data packet. The map is not emptied first.
@@ -63,7 +63,7 @@ public:
     QString GetStatusCategory(const CTagFile &file, int number) const;
 
     bool GenerateParamTree(CParamTreeArray &list, platform::WindowHandle notify);
-    bool GenerateParamTreeInternal(CParamTreeArray &list, const CParamInfo &entry);
+    bool GenerateParamTreeInternal(CParamTreeBuilder &tree, const CParamInfo &entry);
 
     bool AddPacketParams(const CBlockData &image, const CStringB &packet);
     bool AddPacketStatusParams(const CBlockData &image, const CStringB &packet);
@@ -99,7 +99,8 @@ private:
     void BuildQadPart(const CBlockData &image, CParamInfoValue &work);
     void BuildSubKindPart(const CBlockData &image, CParamInfoValue &work);
     void BuildSeries701(const CBlockData &image, CParamInfoValue &work);
-    void LogTree(const QByteArray &text) const;
+    // Formatted only for a window that reads the lines: the tree is built often.
+    [[gnu::format(printf, 2, 3)]] void LogTree(const char *format, ...) const;
 
     CParamMap m_Map;
     platform::WindowHandle m_hNotify = platform::WindowHandle::None;
@@ -107,8 +108,6 @@ private:
     std::uint8_t m_cSubKind = 0;
     bool m_bOnline = false;
     tLogin m_Login;
-    CParameterInfoBase m_QenTable;
-    CParameterInfo78 m_Qen78Table;
     QString m_sStatusFolder = QStringLiteral("DATA");
 };
 

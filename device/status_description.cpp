@@ -5,19 +5,41 @@
 
 #include <QFileInfo>
 
+#include <unordered_set>
+
 namespace {
 
-bool listHolds(const CTagFile &file, const char *tag, int number)
+std::unordered_set<int> numbersIn(const CTagFile &file, const char *tag)
 {
+    std::unordered_set<int> numbers;
     CStringB list;
-    if (!file.GetValue(tag, list))
-        return false;
-    for (const QByteArray &piece : list.split(';')) {
-        if (!piece.isEmpty() && LeadingDecimal(piece) == number)
-            return true;
+    if (file.GetValue(tag, list)) {
+        for (const QByteArray &piece : list.split(';'))
+            if (!piece.isEmpty())
+                numbers.insert(LeadingDecimal(piece));
     }
-    return false;
+    return numbers;
 }
+
+// The file's lists, read once for all lines of a status page.
+class Categories {
+public:
+    explicit Categories(const CTagFile &file)
+        : m_outputs(numbersIn(file, "<output>"))
+        , m_states(numbersIn(file, "<state>"))
+    {
+    }
+    QString of(int number) const
+    {
+        if (m_states.contains(number))
+            return QStringLiteral("STATE");
+        return m_outputs.contains(number) ? QStringLiteral("OUTPUT") : QStringLiteral("INPUT");
+    }
+
+private:
+    std::unordered_set<int> m_outputs;
+    std::unordered_set<int> m_states;
+};
 
 QString line(const QString &category, int number, int index, const char *kind)
 {
@@ -34,12 +56,7 @@ QString CParameters::StatusFileName() const
 
 QString CParameters::GetStatusCategory(const CTagFile &file, int number) const
 {
-    QString category = QStringLiteral("INPUT");
-    if (listHolds(file, "<output>", number))
-        category = QStringLiteral("OUTPUT");
-    if (listHolds(file, "<state>", number))
-        category = QStringLiteral("STATE");
-    return category;
+    return Categories(file).of(number);
 }
 
 bool CParameters::GetParamStatus(const CBlockData &image, QStringList &lines)
@@ -51,8 +68,9 @@ bool CParameters::GetParamStatus(const CBlockData &image, QStringList &lines)
     if (QFileInfo::exists(name))
         file.Load(name);
 
+    const Categories categories(file);
     const auto add = [&](int number, int index, const char *kind) {
-        lines.append(line(GetStatusCategory(file, number), number, index, kind));
+        lines.append(line(categories.of(number), number, index, kind));
     };
     const CBlock03 &table = image.Blocks().b03;
     for (int i = 1; i <= 32; ++i) {

@@ -88,7 +88,7 @@ bool CAutomatVut::GenerateParamInfo()
 
 bool CAutomatVut::GenerateParamTree(const std::map<int, CParamInfo> &infos, std::vector<CParamTree> &list)
 {
-    list.clear();
+    CParamTreeBuilder tree;
     const int user = m_Login.nUsr;
     const std::uint16_t s7 = m_pStatus->GetValue(CAutomatStatus::Configuration);
     const std::uint16_t fuel = m_pStatus->GetValue(CAutomatStatus::CurrentFuel);
@@ -121,12 +121,13 @@ bool CAutomatVut::GenerateParamTree(const std::map<int, CParamInfo> &infos, std:
         const bool readOnly = info.cEdit == 0 || info.cPassWr > user;
         const bool elementReadOnly = !m_bModeOnline || readOnly;
         const bool indexed = info.cElements > 1 && info.cType != TypeText;
-        AddParamTreeElem(list, {group, 0, 1, true, false});
-        AddParamTreeElem(list, {number, indexed ? -1 : 0, 2, indexed || elementReadOnly, false});
+        tree.Add({group, 0, 1, true, false});
+        tree.Add({number, indexed ? -1 : 0, 2, indexed || elementReadOnly, false});
         for (int index = 0; indexed && index < info.cElements; ++index)
-            AddParamTreeElem(list, {number, index, 3, elementReadOnly, true});
+            tree.Add({number, index, 3, elementReadOnly, true});
         tell(info, readOnly ? 1 : 0);
     }
+    list = tree.Take();
     return true;
 }
 

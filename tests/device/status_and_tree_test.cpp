@@ -190,17 +190,28 @@ TEST_F(ImageTest, TreeLeavesOutHistoryAndGuardedParametersBelowVlt)
     EXPECT_EQ(count101, 1);
 }
 
-TEST(ParamTreeInsertTest, SortedWithoutDuplicates)
+TEST(ParamTreeBuilderTest, SortedByNumberInTheOrderAddedWithoutDuplicates)
 {
-    CParamTreeArray list{{900, 0, 1, true, false}, {978, -1, 2, true, false}};
-    AddParamTreeElem(list, {950, 0, 2, false, false});
-    AddParamTreeElem(list, {950, 0, 2, true, false});
-    AddParamTreeElem(list, {900, 0, 1, true, false});
-    AddParamTreeElem(list, {-5, 0, 2, true, false});
-    ASSERT_EQ(list.size(), 4u);
-    EXPECT_EQ(list[0].nParNr, -5);
-    EXPECT_EQ(list[2].nParNr, 950);
-    EXPECT_FALSE(list[2].bReadOnly);
+    CParamTreeBuilder builder;
+    for (const CParamTree &e : std::vector<CParamTree>{{978, -1, 2, true, false},
+                                                       {900, 0, 1, true, false},
+                                                       {950, 0, 2, false, false},
+                                                       {950, 0, 2, true, false}, // same number, level, index
+                                                       {950, 1, 3, true, true},
+                                                       {950, 0, 3, true, true},
+                                                       {900, 0, 1, true, false},
+                                                       {-5, 0, 2, true, false}})
+        builder.Add(e);
+    const CParamTreeArray tree = builder.Take();
+    EXPECT_EQ(tree, (CParamTreeArray{{-5, 0, 2, true, false},
+                                     {900, 0, 1, true, false},
+                                     {950, 0, 2, false, false},
+                                     {950, 1, 3, true, true},
+                                     {950, 0, 3, true, true},
+                                     {978, -1, 2, true, false}}));
+    // Taken, the builder starts again.
+    builder.Add({900, 0, 1, true, false});
+    EXPECT_EQ(builder.Take().size(), 1u);
 }
 
 } // namespace
