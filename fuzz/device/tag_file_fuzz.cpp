@@ -6,17 +6,32 @@
 #include "device/tag_file.h"
 #include "fuzz/device/require.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+
+// The file lives in memory where the system offers it, so the file's saves (each synced to
+// disk) cost no disk time per input.
+QString workFolder()
+{
+    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                       ? QStringLiteral("/dev/shm/torva-fuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/torva-fuzz-XXXXXX"));
+    return dir.path();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static QTemporaryDir dir;
-    const QString folder = dir.path();
+    static const QString folder = workFolder();
     const QString path = folder + QStringLiteral("/status_Qen.xml");
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     {
