@@ -142,6 +142,23 @@ TEST(LoginStartupTest, AReconnectWithTheSameChoicesKeepsTheDeviceObject)
     EXPECT_EQ(run.h->logText().count(QStringLiteral("disconnecting automat")), 1);
 }
 
+TEST(LoginStartupTest, ClosingOnlineLogsOutAndEndsInTime)
+{
+    LoginStartup run(sim::qen78Unit());
+    ASSERT_TRUE(run.started);
+    run.Connect(2, password(2));
+    ASSERT_TRUE(run.Ended("Startup process ended Ok."));
+    const auto start = std::chrono::steady_clock::now();
+    platform::postMessage(run.frame().handle(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(run.h->waitFor([&] { return run.frame().IsWindowClosed(); }, std::chrono::seconds(10)))
+        << run.h->logText().toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "within the forced end's time";
+    EXPECT_TRUE(run.h->logContains(QStringLiteral("Logout ...")));
+    // The broker's close after the log-out, not the forced end, ended it.
+    EXPECT_TRUE(run.h->logContains(QStringLiteral("Normal termination.")));
+    EXPECT_FALSE(run.h->logContains(QStringLiteral("TIMERID_KILL\n"))) << run.h->logText().toStdString();
+}
+
 TEST(LoginStartupTest, AQadUnitIsOpenedAtOnceAndCompletesWithItsData)
 {
     AppHarness::Options options;
