@@ -1,5 +1,6 @@
 #include "tests/sim/memory_layout.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sim {
@@ -56,6 +57,18 @@ Bytes textBytes(std::string_view text, std::size_t width, std::uint8_t pad)
     if (bytes.size() < width)
         bytes.resize(width, pad);
     return bytes;
+}
+
+Bytes modulePage(std::array<std::uint8_t, 4> ident, std::uint8_t suffix, std::array<std::uint8_t, 2> version,
+                 std::string_view asn)
+{
+    Bytes page(56, 0);
+    std::copy(ident.begin(), ident.end(), page.begin() + ModuleIdentFirst);
+    page[ModuleIdentLast] = suffix;
+    std::copy(version.begin(), version.end(), page.begin() + ModuleVersionFirst);
+    const Bytes text = textBytes(asn.substr(0, ModuleAsnLast - ModuleAsnFirst + 1), ModuleAsnLast - ModuleAsnFirst + 1);
+    std::copy(text.begin(), text.end(), page.begin() + ModuleAsnFirst);
+    return page;
 }
 
 Bytes lowFirst(std::uint32_t value, std::size_t bytes)

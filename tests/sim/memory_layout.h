@@ -16,6 +16,15 @@ namespace sim {
 Bytes textBytes(std::string_view text, std::size_t width = 0, std::uint8_t pad = ' ');
 Bytes lowFirst(std::uint32_t value, std::size_t bytes);
 
+// A program-module page (86, 88) of a Qen78 unit, 56 bytes. Its reply puts two bytes before
+// the page, so the fields that the program counts from the reply's start sit two lower here:
+// identity (four numbers and a suffix, 255 for none), structure version, ASN text.
+inline constexpr std::size_t ModuleIdentFirst = 2, ModuleIdentLast = 6;
+inline constexpr std::size_t ModuleVersionFirst = 8;
+inline constexpr std::size_t ModuleAsnFirst = 15, ModuleAsnLast = 30;
+Bytes modulePage(std::array<std::uint8_t, 4> ident, std::uint8_t suffix, std::array<std::uint8_t, 2> version,
+                 std::string_view asn);
+
 // One block of the data image: the id byte, then the block text whose first byte is its
 // own length; data is the rest of the text.
 struct ImageBlock {

@@ -262,8 +262,8 @@ void UnitModel::carryOut(PendingWrite &w)
     case Role::ProgramModule:
         // The module carries the action out; the element then reads its result.
         state.actions.push_back({w.index, w.value});
-        if (const auto result = moduleResults.find(w.index); result != moduleResults.end()) {
-            p.elements[w.index] = {result->second};
+        if (moduleResults.count(w.index)) {
+            p.elements[w.index] = {runModuleAction(state.actions.back())};
             return;
         }
         break;
@@ -273,6 +273,27 @@ void UnitModel::carryOut(PendingWrite &w)
         break;
     }
     p.elements[w.index] = std::move(w.value);
+}
+
+std::uint8_t UnitModel::runModuleAction(const ProgramModuleAction &action)
+{
+    constexpr std::uint8_t OemBackupFailed = 0x5F;
+    std::uint8_t result = moduleResults[action.index];
+    // The module takes only OEM numbers 70..99.
+    if (action.index == 2 && (action.value.size() != 1 || action.value[0] < 70 || action.value[0] > 99))
+        result = OemBackupFailed;
+    if (result != 0x29 && result != 0x3B && result != 0x53)
+        return result;
+    const bool restore = action.index == 0;
+    const Bytes &from = pages[restore ? 88 : 86];
+    Bytes &to = pages[restore ? 86 : 88];
+    to.resize(std::max(to.size(), from.size()));
+    for (const auto &[first, last] : {std::pair{ModuleIdentFirst, ModuleIdentLast}, std::pair{ModuleAsnFirst, ModuleAsnLast}})
+        for (std::size_t i = first; i <= last && i < from.size(); ++i)
+            to[i] = from[i];
+    if (action.index == 2)
+        parameters[119].elements[0] = parameters[101].elements[0];
+    return result;
 }
 
 SubReply UnitModel::answer(const SubRequest &r)

@@ -151,7 +151,9 @@ struct UnitModel {
     std::map<int, std::uint16_t> passwordHashes;
     std::uint8_t confirmOffset = 0;
     StateBytes stateBytes;
-    // The result code a program-module action leaves in its element, by index.
+    // The result code a program-module action leaves in its element, by index. An action that
+    // succeeds copies the module's identity and ASN: a backup from page 86 to page 88 (an OEM
+    // backup also the unit's ASN, parameter 101, into parameter 119), a restore back.
     std::map<int, std::uint8_t> moduleResults;
     UnitErrors errors;
 
@@ -180,6 +182,7 @@ private:
     SubReply writeParameter(const SubRequest &r, Parameter &p, int number, int index);
     SubReply confirm(const SubRequest &r);
     void carryOut(PendingWrite &write);
+    std::uint8_t runModuleAction(const ProgramModuleAction &action);
     void runFunctions();
     VutJob *jobOf(const Parameter &p, int index);
     std::uint8_t readJob(VutJob &job);

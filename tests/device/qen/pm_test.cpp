@@ -69,7 +69,7 @@ TEST_P(Qen78ModuleAction, IsAGuardedWriteOfParameterSixty)
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, Qen78ModuleAction,
-                         ::testing::Values(ModuleAction{"backup", 1, 1, 0x3B}, ModuleAction{"oemBackup", 2, 0x2A, 0x53},
+                         ::testing::Values(ModuleAction{"backup", 1, 1, 0x3B}, ModuleAction{"oemBackup", 2, 85, 0x53},
                                            ModuleAction{"restore", 0, 1, 0x29}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -122,8 +122,10 @@ TEST_F(Qen78Module, ThePagesArePolledOneAfterTheOther)
     EXPECT_EQ(pages[2].lParam, 86);
     ASSERT_TRUE(pages[0].bytes.has_value());
     EXPECT_EQ(pages[0].bytes->size(), 58);
-    EXPECT_TRUE(pages[0].bytes->startsWith(CStringB(2, '\0') + "PM-86 module 1.0"));
-    EXPECT_TRUE(pages[1].bytes->startsWith(CStringB(2, '\0') + "PM-88 version 2.1"));
+    // Identity from byte 4 and ASN from byte 17 of the reply.
+    EXPECT_EQ(pages[0].bytes->mid(4, 5), Bytes({12, 34, 56, 78, 255}));
+    EXPECT_EQ(pages[0].bytes->mid(17, 16), "ASN-GG-PM-0815  ");
+    EXPECT_EQ(pages[1].bytes->mid(17, 11), "ASN-PM-4711");
     EXPECT_EQ(rig.Wire()[0], "read-node 86/1 +0 56");
 
     rig.device->StopPmUpdate();
