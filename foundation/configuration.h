@@ -141,6 +141,8 @@ public:
     void SetSplashLogo(const QString &path) { m_sSplashLogo = path; }
     void SetUrl(const QString &url) { m_sUrl = url; }
     void SetBackupDeleteAfter(int months) { m_nBackupDeleteAfter = months; }
+    void SetWarmMaxStep(int percent) { m_nWarmMaxStep = percent; }
+    void SetWarmStepPeriod(int milliseconds) { m_nWarmStepPeriod = milliseconds; }
     void SetBackupDefaultDir(const QString &dir) { m_sBackupDefaultDir = dir; }
     void SetLastHistFile(const QString &path) { m_sLastHistFile = path; }
     void SetLogDeleteAfter(int months) { m_nLogDeleteAfter = months; }

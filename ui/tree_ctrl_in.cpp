@@ -330,6 +330,14 @@ void CTreeCtrlIn::ClearSelection()
     m_aCollected.clear();
 }
 
+void CTreeCtrlIn::Collect(int number, int index)
+{
+    CParamData data;
+    data.nParNr = number;
+    data.nParIdx = index;
+    m_aCollected.push_back(data);
+}
+
 void CTreeCtrlIn::SetMark(tTreeItemData *record, int value) const
 {
     if (!record)

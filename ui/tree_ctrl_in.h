@@ -68,6 +68,8 @@ public:
     // Hands the first collected parameter to the target; false when none is collected.
     bool FlushSelection(CInsertListItem *target);
     void ClearSelection();
+    // Appends a parameter to the collection whatever its mark (a page reading its rows again).
+    void Collect(int number, int index);
     int CollectedCount() const { return static_cast<int>(m_aCollected.size()); }
 
     // Mode 1 marks, 2 keeps a mark, any other clears it.

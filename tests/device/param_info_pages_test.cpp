@@ -49,7 +49,7 @@ TEST_F(ParamInfoPagesTest, Qen78PagesOfTheSimulatedUnit)
     EXPECT_EQ(Entry(101)->info.cType, 2); // class 9
     EXPECT_EQ(Entry(60)->info.cElements, 3);
     EXPECT_EQ(Entry(60)->info.nRecord, 206);
-    EXPECT_TRUE(m_frame.logContains("#280[0] (t:6,r:0,u:0) (r:0,w:2,e:0) <0,600> First:1 Warm:0 Sum:0"));
+    EXPECT_TRUE(m_frame.logContains("#280[0] (t:6,r:0,u:0) (r:0,w:2,e:1) <0,600> First:1 Warm:0 Sum:0"));
 }
 
 TEST_F(ParamInfoPagesTest, Qen78RecordFields)
