@@ -524,7 +524,8 @@ void CPageChangeParameter::OnBnClickedBtDel()
 
 void CPageChangeParameter::OnBnClickedBtRemall()
 {
-    if (!Frame())
+    // First-init parameters stay listed until they are written.
+    if (!Frame() || HasFirstInit())
         return;
     if (FindChangedRow() >= 0
         && Log(true, MB_YESNO, 1, "OnBnClickedBtRemall", __LINE__,

@@ -42,14 +42,16 @@ platform::LResult CPageChangeParameter::OnFirstInit(platform::Message &message)
             result = -1;
             break;
         }
-        if (QTreeWidgetItem *item = m_pTree->FindItem(entry.nParNr, entry.nParIdx < 0 ? 0 : entry.nParIdx)) {
+        if (QTreeWidgetItem *item = m_pTree->FindItem(entry.nParNr, entry.nParIdx < 0 ? 0 : entry.nParIdx))
             m_pTree->AddCheckedItems(this, item, true, true);
-            if (m_pTree->FlushSelection(this))
-                m_bReading = true;
-        }
     }
-    m_pRemAll->setEnabled(false);
-    m_pTree->setEnabled(false);
+    // The values are read one after another, as the list reads every value.
+    if (m_pTree->FlushSelection(this))
+        m_bReading = true;
+    if (result == 0) {
+        m_pRemAll->setEnabled(false);
+        m_pTree->setEnabled(false);
+    }
     return result;
 }
 

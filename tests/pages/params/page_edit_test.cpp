@@ -1,0 +1,153 @@
+// Selecting a row of the change-parameter page and changing its value: the slider with its
+// range texts, "+" and "-", the value dialog of a long integer and of a text, and reset.
+#include "tests/pages/params/page_fixture.h"
+
+#include "device/qen/automat_qen78.h"
+#include "pages/params/edit_param.h"
+#include "ui/auto_repeat_button.h"
+#include "ui/stat.h"
+
+#include <QTest>
+
+namespace {
+
+using namespace params_testing;
+
+class Qen78Edit : public PageTest<CAutomatQen78> {
+protected:
+    Qen78Edit()
+        : PageTest(sim::qen78Unit())
+    {
+    }
+    QWidget *Control(int id) { return page->findChild<QWidget *>(QString::number(id)); }
+    bool Enabled(int id) { return Control(id) && Control(id)->isEnabled(); }
+    QString Text(int id) { return static_cast<CStat *>(Control(id))->text().trimmed(); }
+    // The long-integer and text dialogs answer with the text given.
+    void Type(const QString &text, int button = IDOK)
+    {
+        dialogs.answer = [text, button](CChildDialog &dialog) {
+            if (auto *edit = dynamic_cast<CEditParam *>(&dialog))
+                edit->m_sValue = text;
+            return button;
+        };
+    }
+};
+
+TEST_F(Qen78Edit, ANumericParameterGetsTheSliderOverItsRange)
+{
+    ASSERT_TRUE(Add(283));
+    Select(283);
+    EXPECT_EQ(Text(CPageChangeParameter::IDC_MAX_TEXT), QStringLiteral("1000"));
+    EXPECT_EQ(Text(CPageChangeParameter::IDC_MIN_TEXT), QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(page->Slider()->GetValue(), 16);
+    EXPECT_TRUE(Enabled(CPageChangeParameter::IDC_SLIDER));
+    EXPECT_TRUE(Enabled(CPageChangeParameter::IDC_PLUS));
+    EXPECT_TRUE(Enabled(CPageChangeParameter::IDC_MINUS));
+    EXPECT_FALSE(Enabled(CPageChangeParameter::IDC_RESET)) << "edit code 1 changes, it does not reset";
+    EXPECT_FALSE(Enabled(CPageChangeParameter::IDC_SAVE));
+
+    page->OnBnClickedPlus();
+    EXPECT_EQ(Record(283)->nFirstValue, 17);
+    EXPECT_EQ(State(283), CPageChangeParameter::Changed);
+    EXPECT_TRUE(Enabled(CPageChangeParameter::IDC_SAVE));
+    page->OnBnClickedMinus();
+    page->OnBnClickedMinus();
+    EXPECT_EQ(Record(283)->nFirstValue, 15);
+
+    // At the top "+" goes grey; a step past it is not done.
+    page->Slider()->SetValue(1000);
+    page->UpdateCellFromSlider();
+    EXPECT_FALSE(Enabled(CPageChangeParameter::IDC_PLUS));
+    EXPECT_TRUE(Enabled(CPageChangeParameter::IDC_MINUS));
+    page->OnBnClickedPlus();
+    EXPECT_EQ(Record(283)->nFirstValue, 1000);
+    EXPECT_EQ(Requested(283).trimmed(), QStringLiteral("1000"));
+}
+
+TEST_F(Qen78Edit, TheArrowKeysSetUpTheRowTheyMoveTo)
+{
+    ASSERT_TRUE(Add(280));
+    ASSERT_TRUE(Add(281));
+    ASSERT_TRUE(Add(283));
+    Select(283);
+    QTest::keyClick(page->List(), Qt::Key_Up);
+    EXPECT_EQ(page->SelectedRow(), Row(281));
+    EXPECT_EQ(Text(CPageChangeParameter::IDC_MAX_TEXT), QStringLiteral("0x09"));
+    QTest::keyClick(page->List(), Qt::Key_Up);
+    EXPECT_EQ(page->SelectedRow(), Row(280));
+    EXPECT_EQ(Text(CPageChangeParameter::IDC_MAX_TEXT), QStringLiteral("0x0258"));
+    QTest::keyClick(page->List(), Qt::Key_Down);
+    EXPECT_EQ(page->SelectedRow(), Row(281));
+}
+
+TEST_F(Qen78Edit, AReadOnlyParameterCannotBeChanged)
+{
+    ASSERT_TRUE(Add(102));
+    Select(102);
+    EXPECT_EQ(Requested(102), QString());
+    for (const int id : {CPageChangeParameter::IDC_SLIDER, CPageChangeParameter::IDC_PLUS,
+                         CPageChangeParameter::IDC_MINUS, CPageChangeParameter::IDC_RESET})
+        EXPECT_FALSE(Enabled(id)) << id;
+}
+
+TEST_F(Qen78Edit, ALongIntegerIsTypedAndCheckedAgainstItsRange)
+{
+    ASSERT_TRUE(Add(282));
+    Select(282);
+    EXPECT_FALSE(Enabled(CPageChangeParameter::IDC_SLIDER));
+    EXPECT_TRUE(Enabled(CPageChangeParameter::IDC_PLUS));
+    EXPECT_EQ(Text(CPageChangeParameter::IDC_MAX_TEXT), QStringLiteral("0x0000FFFF"));
+
+    struct Refused {
+        const char *text;
+    };
+    for (const Refused r : {Refused{"70000"}, Refused{"12abc"}, Refused{""}, Refused{"99999999999999999999"}}) {
+        boxes.boxes.clear();
+        Type(QString::fromLatin1(r.text));
+        EXPECT_EQ(page->SliderPlusMinus(1), 1);
+        ASSERT_EQ(boxes.boxes.size(), 1U) << r.text;
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Improper input value.")) << r.text;
+        EXPECT_EQ(Record(282)->nFirstValue, 256) << r.text;
+        EXPECT_LT(State(282), CPageChangeParameter::Changed) << r.text;
+    }
+
+    Type(QStringLiteral("4660"), IDCANCEL);
+    page->OnBnClickedPlus();
+    EXPECT_EQ(Record(282)->nFirstValue, 256);
+
+    Type(QStringLiteral("4660"));
+    page->OnBnClickedMinus();
+    EXPECT_EQ(Record(282)->nFirstValue, 4660);
+    EXPECT_EQ(State(282), CPageChangeParameter::Changed);
+    rig.sim.clearTranscript();
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(WireOf(282), (std::vector<std::string>{"write 282[0] 00 00 12 34", "read 282[0]"}));
+    EXPECT_EQ(State(282), CPageChangeParameter::Written);
+}
+
+TEST_F(Qen78Edit, ResetSetsTheUnitsResetValueWithoutWriting)
+{
+    ASSERT_TRUE(Add(283));
+    // A parameter the user may only reset.
+    Record(283)->cAccess = 2;
+    Select(283);
+    EXPECT_TRUE(Enabled(CPageChangeParameter::IDC_RESET));
+    EXPECT_FALSE(Enabled(CPageChangeParameter::IDC_SLIDER));
+
+    boxes.answer = IDNO;
+    page->OnBnClickedCbtnReset();
+    EXPECT_EQ(Record(283)->nFirstValue, 16);
+
+    boxes.answer = IDYES;
+    boxes.boxes.clear();
+    page->OnBnClickedCbtnReset();
+    EXPECT_EQ(Record(283)->nFirstValue, 0xFFFF);
+    EXPECT_EQ(State(283), CPageChangeParameter::ChangedBefore);
+    ASSERT_EQ(boxes.boxes.size(), 2U);
+    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Reset values have to be saved to take effect."));
+    EXPECT_TRUE(Enabled(CPageChangeParameter::IDC_SAVE));
+    QTest::qWait(0);
+    EXPECT_TRUE(Writes().empty());
+}
+
+} // namespace
