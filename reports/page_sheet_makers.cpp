@@ -1,7 +1,9 @@
 #include "reports/page_sheet_makers.h"
 
+#include "foundation/translation.h"
 #include "pages/monitoring/page_status.h"
 #include "pages/params/page_backup_restore.h"
+#include "pages/params/page_change_parameter.h"
 #include "pages/params/page_info.h"
 #include "reports/item_view_print_list.h"
 #include "reports/page_sheets.h"
@@ -88,6 +90,10 @@ std::unique_ptr<IPageSheet> MakePageSheet(int tab, QWidget *page)
     case CPageInfo::PageIndex:
         if (auto *info = dynamic_cast<CPageInfo *>(page))
             return std::make_unique<CInfoPageSheet>(*info);
+        return nullptr;
+    case CPageChangeParameter::PageIndex:
+        if (auto *parameters = dynamic_cast<CPageChangeParameter *>(page))
+            return std::make_unique<CPageListSheet>(*parameters->List(), TranslateString(QStringLiteral("Parameters")));
         return nullptr;
     case CPageStatus::PageIndex:
         if (auto *status = dynamic_cast<CPageStatus *>(page))

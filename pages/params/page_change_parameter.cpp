@@ -348,6 +348,8 @@ platform::LResult CPageChangeParameter::OnLanguageChange(platform::WParam wParam
     Log(false, 0, 4, method, __LINE__, QStringLiteral("Message inside ChangeParameter"));
     try {
         platform::sendToDescendants(handle(), WM_LANGUAGE, wParam, mode);
+        // A tree of another device object (or of none, filled before the login) is built anew.
+        OnUpdateState();
         if (m_pTree->topLevelItemCount() == 0) {
             m_pTree->Fill(false);
             m_TreeAutomat = Automat();
