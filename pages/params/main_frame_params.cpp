@@ -2,8 +2,6 @@
 
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
-#include "device/automat.h"
-#include "foundation/window_messages.h"
 
 CMainFrameParams::CMainFrameParams(CMainFrame &frame)
     : m_frame(frame)
@@ -88,22 +86,17 @@ CConfiguration *CMainFrameParams::Configuration() const
 bool CMainFrameParams::SetParamValue(platform::WindowHandle caller, const CStringB &value, const CStringB &valueInv,
                                      int nParNr, int nParNrInv, int nIx, int nIxInv, int warm, int warmInv)
 {
-    const std::shared_ptr<CAutomat> automat = Automat();
-    return automat
-        && automat->SetParamValue(caller, WM_PARAMUPDATE, value, valueInv, nParNr, nParNrInv, nIx, nIxInv, warm,
-                                  warmInv);
+    return m_frame.SetParamValue(caller, value, valueInv, nParNr, nParNrInv, nIx, nIxInv, warm, warmInv);
 }
 
 bool CMainFrameParams::SetParamValues(platform::WindowHandle caller, const std::vector<CParamData> &values)
 {
-    const std::shared_ptr<CAutomat> automat = Automat();
-    return automat && automat->SetParamValue(caller, WM_PARAMUPDATE, values);
+    return m_frame.SetParamValues(caller, values);
 }
 
-bool CMainFrameParams::StartLock(int)
+bool CMainFrameParams::StartLock(int stage)
 {
-    // The parameter lock's request during a save comes with the frame's lock command.
-    return false;
+    return m_frame.StartLock(stage);
 }
 
 void CMainFrameParams::EnableLoginMenu(bool enable)
