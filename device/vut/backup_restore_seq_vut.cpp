@@ -48,11 +48,8 @@ int CBkpRstSeqVut::Start(platform::WindowHandle caller, platform::MessageId msg,
     m_sFile = file;
     m_sFileInv = fileInv;
     m_bResultGiven = false;
-    SetLetters(backup ? "aBbCcd" : "aRbScd");
-    AssignTrace(0);
     TakeExclusive();
-    SetStep(Begin);
-    PostSeqLoop(0, 0);
+    StartSteps(backup ? "aBbCcd" : "aRbScd");
     Log("Start", __LINE__, " ");
     return 0;
 }

@@ -68,10 +68,7 @@ int CCalcSeq::Start(platform::WindowHandle caller, platform::MessageId msg, int 
     m_nPoint = point;
     m_bPlus = plus;
     m_nExpected = expected;
-    SetLetters(plus ? "axbcd" : "axbCd");
-    AssignTrace(0);
-    SetStep(ReadConfirm);
-    PostSeqLoop(0, 0);
+    StartSteps(plus ? "axbcd" : "axbCd");
     return 0;
 }
 

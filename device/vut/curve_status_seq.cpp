@@ -46,8 +46,7 @@ int CCouplStatusSeq::Begin(platform::WindowHandle caller, platform::MessageId ms
     m_nMsg = msg;
     m_bOnline = online;
     m_pUnloadFile = unloadFile;
-    SetStep(0);
-    PostSeqLoop(0, 0);
+    StartSteps();
     return 0;
 }
 

@@ -85,10 +85,7 @@ void CDriveSeq::Begin(const Drive &drive)
     m_bStage = drive.stageCurve;
     m_nTarget = TargetLoad(drive.point, drive.stageCurve);
     m_bRunning = true;
-    SetLetters("ab");
-    AssignTrace(0);
-    SetStep(ReadConfirm);
-    PostSeqLoop(0, 0);
+    StartSteps("ab");
 }
 
 void CDriveSeq::OnSeqLoop(platform::WParam, platform::LParam)

@@ -34,8 +34,7 @@ int CFunctionSeq::Start(platform::WindowHandle caller, platform::MessageId msg, 
     m_nFunctionIx = nIx;
     m_cCode1 = code1;
     m_cCode2 = code2;
-    SetStep(0);
-    PostSeqLoop(0, 0);
+    StartSteps();
     return 0;
 }
 

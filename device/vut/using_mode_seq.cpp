@@ -29,10 +29,7 @@ int CUpdateUsingModeSeq::Start(platform::WindowHandle caller, platform::MessageI
     m_nFuelInv = fuelInv;
     m_cMode = mode;
     m_cModeInv = modeInv;
-    SetLetters(fuel != 0 ? "aBcd" : "abcd");
-    AssignTrace(0);
-    SetStep(0);
-    PostSeqLoop(0, 0);
+    StartSteps(fuel != 0 ? "aBcd" : "abcd");
     return 0;
 }
 

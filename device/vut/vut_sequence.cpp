@@ -189,6 +189,14 @@ void CVutSequence::OnDataSent(std::uint32_t key)
     PostSeqLoop(0, 0);
 }
 
+void CVutSequence::StartSteps(const QByteArray &letters)
+{
+    SetLetters(letters);
+    AssignTrace(0);
+    SetStep(0);
+    PostSeqLoop(0, 0);
+}
+
 bool CVutSequence::Issued(int result, int nextStep, int letter)
 {
     if (result != 0)

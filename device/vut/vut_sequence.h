@@ -96,6 +96,10 @@ protected:
     // lies outside its limits (an unknown parameter fits nothing).
     bool ValueFits(const char *method, int nParNr, int nIx, const CStringB &value);
 
+    // The start of the steps: the stages' letters (none where the exchange keeps no trace), an
+    // empty trace, step 0 and its run posted.
+    void StartSteps(const QByteArray &letters = {});
+
     // The normal end without a result of its own: exclusive mode let go, the sequence ends.
     void End();
     // The exchange fails: the caller hears of it where it waits for an answer (OnFailure), the

@@ -42,10 +42,7 @@ int CWCurvePointSeq::Start(platform::WindowHandle caller, platform::MessageId ms
     m_Point = point;
     m_nPoint = number;
     m_bRam = ram;
-    SetLetters("abc");
-    AssignTrace(0);
-    SetStep(0);
-    PostSeqLoop(0, 0);
+    StartSteps("abc");
     return 0;
 }
 

@@ -33,10 +33,7 @@ int CWParamSeqVut::Start(platform::WindowHandle caller, platform::MessageId msg,
     m_sValueInv = valueInv;
     m_bPassword = password;
     m_bKeepPasswordText = keepPasswordText;
-    SetLetters(password ? "aBc" : "abc");
-    AssignTrace(0);
-    SetStep(0);
-    PostSeqLoop(0, 0);
+    StartSteps(password ? "aBc" : "abc");
     return 0;
 }
 
