@@ -64,7 +64,7 @@ CCouplStatusSeq::Value CCouplStatusSeq::Made(std::uint16_t value, std::uint16_t 
 
 void CCouplStatusSeq::OnSeqLoop(platform::WParam, platform::LParam)
 {
-    if (!StepIntact("OnSeqLoop", __LINE__) || !Intact())
+    if (!StepIntact("OnSeqLoop", __LINE__) || !FuelIntact())
         return;
     const int step = m_nStep;
     if (step > 0)
@@ -98,6 +98,20 @@ void CCouplStatusSeq::Add(std::uint16_t value, std::uint16_t valueInv)
 {
     m_Values.push_back(value);
     m_ValuesInv.push_back(valueInv);
+}
+
+void CCouplStatusSeq::TakeFuel(const Value &value)
+{
+    m_cFuel = static_cast<std::uint8_t>(value.value & 0xFF);
+    m_cFuelInv = static_cast<std::uint8_t>(value.valueInv & 0xFF);
+}
+
+bool CCouplStatusSeq::FuelIntact()
+{
+    if (IsInverse(m_cFuel, m_cFuelInv))
+        return true;
+    Abandon("OnSeqLoop", __LINE__, TextInverse, m_nParNr, m_nParIx);
+    return false;
 }
 
 void CCouplStatusSeq::OnAnswer(platform::MessageId id, std::uint32_t key)
@@ -213,14 +227,6 @@ int CCouplStatusPerSeq::Start(platform::WindowHandle caller, platform::MessageId
     return Begin(caller, msg, online, unloadFile);
 }
 
-bool CCouplStatusPerSeq::Intact()
-{
-    if (IsInverse(m_nFuel, m_nFuelInv))
-        return true;
-    Abandon("OnSeqLoop", __LINE__, TextInverse, m_nParNr, m_nParIx);
-    return false;
-}
-
 bool CCouplStatusPerSeq::Next(int step)
 {
     switch (step) {
@@ -230,7 +236,7 @@ bool CCouplStatusPerSeq::Next(int step)
         if (m_bLevelZero)
             Give(Made(0, 0xFFFF, 2));
         else
-            Read(Ref(CAutomatVut::RefCurveStatus), m_nFuel != 0 ? 1 : 0);
+            Read(Ref(CAutomatVut::RefCurveStatus), SecondFuel() ? 1 : 0);
         return true;
     case 2: case 3: Read(Ref(CAutomatVut::RefCurveWords), step - 2); return true;
     case 4: Read(Ref(CAutomatVut::RefCurveWord6)); return true;
@@ -243,13 +249,10 @@ bool CCouplStatusPerSeq::Next(int step)
 
 void CCouplStatusPerSeq::Take(int step, const Value &value)
 {
-    if (step != 0) {
+    if (step == 0)
+        TakeFuel(value);
+    else
         Add(value);
-        return;
-    }
-    // The fuel is the low byte, taken as a signed byte.
-    m_nFuel = static_cast<std::uint16_t>(static_cast<std::int8_t>(value.value & 0xFF));
-    m_nFuelInv = static_cast<std::uint16_t>(static_cast<std::int8_t>(value.valueInv & 0xFF));
 }
 
 CCouplStatusPerSeq::Value CCouplStatusPerSeq::FromReply(int n) const
@@ -286,17 +289,9 @@ int CCouplStatusFocusSeq::Start(platform::WindowHandle caller, platform::Message
     return Begin(caller, msg, online, unloadFile);
 }
 
-bool CCouplStatusFocusSeq::Intact()
-{
-    if (IsInverse(m_cFuel, m_cFuelInv))
-        return true;
-    Abandon("OnSeqLoop", __LINE__, TextInverse, m_nParNr, m_nParIx);
-    return false;
-}
-
 bool CCouplStatusFocusSeq::Next(int step)
 {
-    const bool second = m_cFuel != 0;
+    const bool second = SecondFuel();
     const bool table = m_nStatus21 >= StateWithFocusTable;
     switch (step) {
     case 0: Read(Ref(CAutomatVut::RefCurrentFuel)); return true;
@@ -328,10 +323,8 @@ bool CCouplStatusFocusSeq::Next(int step)
 void CCouplStatusFocusSeq::Take(int step, const Value &value)
 {
     Add(value);
-    if (step == 0) {
-        m_cFuel = static_cast<std::uint8_t>(value.value & 0xFF);
-        m_cFuelInv = static_cast<std::uint8_t>(~m_cFuel);
-    }
+    if (step == 0)
+        TakeFuel(value);
 }
 
 CCouplStatusFocusSeq::Value CCouplStatusFocusSeq::FromText(const CStringB &text) const

@@ -36,8 +36,6 @@ protected:
     void OnSeqLoop(platform::WParam, platform::LParam) override;
     void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     void OnFailure(int code, int nParNr, int nIx) override { NotifyCaller(code, nParNr, nIx); }
-    // False after the failure when a value the class keeps fails its complement check.
-    virtual bool Intact() { return true; }
     virtual void Take(int step, const Value &value) = 0;
     // Issues read n (Read or Give); false when the list is done.
     virtual bool Next(int step) = 0;
@@ -51,6 +49,11 @@ protected:
     void Add(std::uint16_t value, std::uint16_t valueInv);
     void Add(const Value &value) { Add(value.value, value.valueInv); }
 
+    // The unit's current fuel (the value's low byte, kept with its complement): the reads
+    // after it take the second fuel's curve for any fuel but 0.
+    void TakeFuel(const Value &value);
+    bool SecondFuel() const { return m_cFuel != 0; }
+
     static std::uint16_t Word(const std::uint8_t *bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
     static std::uint16_t Word(const CStringB &text, int at)
     {
@@ -58,7 +61,12 @@ protected:
     }
 
 private:
+    // False after the failure when the kept fuel fails its complement check.
+    bool FuelIntact();
+
     std::uint8_t m_cKind;
+    std::uint8_t m_cFuel = 0xFF;
+    std::uint8_t m_cFuelInv = 0x00;
     Value m_Last;
     std::vector<std::uint16_t> m_Values;
     std::vector<std::uint16_t> m_ValuesInv;
@@ -90,7 +98,6 @@ public:
 
 protected:
     const char *ClassName() const override { return "CCouplStatusPerSeq"; }
-    bool Intact() override;
     void Take(int step, const Value &value) override;
     bool Next(int step) override;
     Value FromReply(int n) const override;
@@ -98,8 +105,6 @@ protected:
 
 private:
     bool m_bLevelZero = false;
-    std::uint16_t m_nFuel = 0xFFFF;
-    std::uint16_t m_nFuelInv = 0;
 };
 
 // The focus curve state (kind 2); focus code 3 reads only the fuel and the two read-backs.
@@ -111,14 +116,11 @@ public:
 
 protected:
     const char *ClassName() const override { return "CCouplStatusFocusSeq"; }
-    bool Intact() override;
     void Take(int step, const Value &value) override;
     bool Next(int step) override;
     Value FromText(const CStringB &text) const override;
 
 private:
     unsigned m_nFocus = 0;
-    std::uint8_t m_cFuel = 0xFF;
-    std::uint8_t m_cFuelInv = 0x00;
     std::uint16_t m_nStatus21 = 0;
 };
