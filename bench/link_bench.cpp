@@ -39,8 +39,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 class Frame : public platform::MessageWindow {
 protected:
     platform::LResult windowProc(platform::Message &m) override
@@ -155,26 +153,17 @@ void BM_PacedReads(benchmark::State &state)
         state.SkipWithError("the link did not come up");
         return;
     }
-    double measured = 0;
-    double bound = 0;
-    for (auto _ : state) {
-        stack.sim.clearTranscript();
-        const auto start = Clock::now();
+    const auto figures = bench_support::PacedRuns(state, stack.sim, pauseMs, "a read failed", [&] {
         for (int i = 0; i < n; ++i)
-            if (!stack.read()) {
-                state.SkipWithError("a read failed");
-                return;
-            }
-        const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        measured += elapsed;
-        bound += bench_support::LineSeconds(stack.sim, pauseMs);
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["measured_ms"] = measured * 1000 / iterations;
-    state.counters["line_bound_ms"] = bound * 1000 / iterations;
-    state.counters["added_percent"] = (measured - bound) / bound * 100;
-    state.counters["added_ms_per_job"] = (measured - bound) * 1000 / iterations / n;
+            if (!stack.read())
+                return false;
+        return true;
+    });
+    if (!figures)
+        return;
+    bench_support::SetLineCounters(state, *figures);
+    state.counters["added_percent"] = (figures->measured - figures->bound) / figures->bound * 100;
+    state.counters["added_ms_per_job"] = (figures->measured - figures->bound) * 1000 / n;
 }
 BENCHMARK(BM_PacedReads)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -252,25 +241,10 @@ void BM_PacedAllPagesRead(benchmark::State &state)
         state.SkipWithError("the device did not log in");
         return;
     }
-    double measured = 0;
-    double bound = 0;
-    for (auto _ : state) {
-        stack.sim.clearTranscript();
-        const auto start = Clock::now();
-        if (!stack.readAllPages()) {
-            state.SkipWithError("the all-pages read failed");
-            return;
-        }
-        const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        measured += elapsed;
-        bound += bench_support::LineSeconds(stack.sim, DeviceStack::PauseMs);
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["exchanges"] = static_cast<double>(stack.sim.transcript().size());
-    state.counters["measured_ms"] = measured * 1000 / iterations;
-    state.counters["line_bound_ms"] = bound * 1000 / iterations;
-    state.counters["ratio"] = measured / bound;
+    const auto figures = bench_support::PacedRuns(state, stack.sim, DeviceStack::PauseMs, "the all-pages read failed",
+                                                  [&] { return stack.readAllPages(); });
+    if (figures)
+        bench_support::SetLineCounters(state, *figures);
 }
 BENCHMARK(BM_PacedAllPagesRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 

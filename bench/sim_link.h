@@ -1,18 +1,21 @@
 #pragma once
 
 // The link of a benchmark: the real stack over a pseudo-terminal whose far end is the
-// simulator, the line paced at 19200 baud when asked, and the line's lower bound of what went
-// over it.
+// simulator, the line paced at 19200 baud when asked, the line's lower bound of what went
+// over it, and the timed runs measured against that bound.
 
 #include "link/error_handler.h"
 #include "link/zil_com.h"
 #include "platform/serial_port.h"
 #include "tests/sim/simulator.h"
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace bench_support {
 
@@ -55,6 +58,46 @@ inline double LineSeconds(const sim::Simulator &sim, int pauseMs)
     for (const sim::Exchange &e : sim.transcript())
         seconds += static_cast<double>(e.request.size() + e.reply.size()) / LineBytesPerSecond + pauseMs / 1000.0;
     return seconds;
+}
+
+// What a paced run took and the line's bound for it, in seconds, and its exchanges: means over
+// the iterations.
+struct PacedFigures {
+    double measured = 0;
+    double bound = 0;
+    double exchanges = 0;
+};
+
+// Times run() once per iteration from a cleared transcript, against the line's bound for the
+// exchanges it made. A run that fails (false) ends the benchmark with failure, and nothing.
+template <typename Run>
+std::optional<PacedFigures> PacedRuns(benchmark::State &state, sim::Simulator &sim, int pauseMs, const char *failure,
+                                      Run &&run)
+{
+    PacedFigures sum;
+    for (auto _ : state) {
+        sim.clearTranscript();
+        const auto start = std::chrono::steady_clock::now();
+        if (!run()) {
+            state.SkipWithError(failure);
+            return std::nullopt;
+        }
+        const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        sum.measured += elapsed;
+        sum.bound += LineSeconds(sim, pauseMs);
+        sum.exchanges += static_cast<double>(sim.transcript().size());
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    return PacedFigures{sum.measured / iterations, sum.bound / iterations, sum.exchanges / iterations};
+}
+
+inline void SetLineCounters(benchmark::State &state, const PacedFigures &figures)
+{
+    state.counters["measured_ms"] = figures.measured * 1000;
+    state.counters["line_bound_ms"] = figures.bound * 1000;
+    state.counters["ratio"] = figures.measured / figures.bound;
+    state.counters["exchanges"] = figures.exchanges;
 }
 
 } // namespace bench_support

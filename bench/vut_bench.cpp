@@ -21,12 +21,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int PauseMs = 150;
 // The pages that describe the unit, which the start-up reads.
@@ -109,27 +106,10 @@ void BM_VutAllPagesPaced(benchmark::State &state)
         state.SkipWithError("the link did not come up");
         return;
     }
-    double measured = 0;
-    double bound = 0;
-    double exchanges = 0;
-    for (auto _ : state) {
-        stack.sim.clearTranscript();
-        const auto start = Clock::now();
-        if (!stack.readPages()) {
-            state.SkipWithError("the page read failed");
-            return;
-        }
-        const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        measured += elapsed;
-        bound += bench_support::LineSeconds(stack.sim, PauseMs);
-        exchanges += static_cast<double>(stack.sim.transcript().size());
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["measured_ms"] = measured * 1000 / iterations;
-    state.counters["line_bound_ms"] = bound * 1000 / iterations;
-    state.counters["ratio"] = measured / bound;
-    state.counters["exchanges"] = exchanges / iterations;
+    const auto figures = bench_support::PacedRuns(state, stack.sim, PauseMs, "the page read failed",
+                                                  [&] { return stack.readPages(); });
+    if (figures)
+        bench_support::SetLineCounters(state, *figures);
 }
 BENCHMARK(BM_VutAllPagesPaced)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
