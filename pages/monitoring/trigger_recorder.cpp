@@ -32,7 +32,12 @@ constexpr double kSlack = 0.4;
 constexpr int kMaxParNr = 0xFFFF;
 constexpr int kMaxParIdx = 254;
 
-const QString kLimitText = QStringLiteral("You can add limited count of the items in trending and triggering together: ");
+// Translation drops a text's trailing blank, so the blank before the limit is added after it.
+QString limitText()
+{
+    return TranslateString(QStringLiteral("You can add limited count of the items in trending and triggering together:"))
+        + QStringLiteral(" 7");
+}
 
 void writeLog(bool show, int level, const char *source, int line, const QString &text)
 {
@@ -79,7 +84,7 @@ int CTriggerRecorder::CheckOutOfRange(const std::vector<tTriggerRowInput> &rows)
         AddKey(static_cast<std::uint32_t>(automat->GetParamKey(row.nParNr, row.nParIdx)));
     if (m_aKeys.size() <= MaxKeys)
         return 1;
-    writeLog(false, 2, "CTriggeringDlg::CheckOutOfRange", __LINE__, TranslateString(kLimitText) + QStringLiteral("7"));
+    writeLog(false, 2, "CTriggeringDlg::CheckOutOfRange", __LINE__, limitText());
     return 0;
 }
 
@@ -152,7 +157,7 @@ int CTriggerRecorder::Start(const std::vector<tTriggerRowInput> &rows, const tTr
         for (const tDlgTriggEvent &event : m_aEvents)
             AddKey(static_cast<std::uint32_t>(automat->GetParamKey(event.nParNr, event.nParIdx)));
     if (m_aKeys.size() > MaxKeys) {
-        writeLog(true, 2, "CTriggeringDlg::StartParamData", __LINE__, TranslateString(kLimitText) + QStringLiteral("7"));
+        writeLog(true, 2, "CTriggeringDlg::StartParamData", __LINE__, limitText());
         return 0;
     }
     const int result = m_frame.StartParamData(m_page.handle(), m_aKeys);
@@ -350,6 +355,7 @@ void CTriggerRecorder::WriteOpenWindowOnStop(double now)
     const bool inEvent = m_dLastEventTime > 0 && m_nEventCount > m_settings.nActivateAfter && m_bInEvent
         && m_dWindowStart > 0;
     if (inEvent) {
+        m_page.RemoveTriggParamDataBefore(m_dWindowStart - kSlack);
         const bool join = m_dPrevWindowEnd > 0 && now + kSlack > m_dPrevWindowEnd + m_settings.nAfter + m_settings.nBefore;
         m_page.WriteTrBodyToFile(CPropPage::PageTriggering, 0, join, false);
     }

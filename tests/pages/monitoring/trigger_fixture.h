@@ -5,6 +5,7 @@
 #include "foundation/window_messages.h"
 #include "pages/monitoring/trigger_recorder.h"
 #include "tests/common/frame_double.h"
+#include "tests/common/recording_log_host.h"
 #include "tests/common/temporary_settings.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/frame_objects.h"
@@ -248,6 +249,13 @@ protected:
         }
         return lines;
     }
+    bool shown(const QString &part) const
+    {
+        for (const auto &box : boxes.boxes)
+            if (box.text.contains(part))
+                return true;
+        return false;
+    }
     QString endDate() const
     {
         const QByteArray bytes = record();
@@ -268,6 +276,7 @@ protected:
     testing_support::TemporarySettings settings;
     ui_testing::TimeZone zone;
     ui_testing::TestLog log;
+    testing_support::RecordingLogHost boxes;
     ui_testing::FrameDouble uiFrame;
     QString previousFolder;
     std::unique_ptr<QTemporaryDir> folder;
