@@ -73,6 +73,8 @@ public:
     int GetEMailServerPort() const { return m_nEMailServerPort; }
     QString GetEMailSubject() const { return m_sEMailSubject; }
     QString GetEMailText() const { return m_sEMailText; }
+    // The sender of the trigger mail, as display name and address.
+    QString GetEMailSender() const { return m_sEMailSender; }
     QString GetTriggerProfilePath() const { return m_sTriggerProfilePath; }
     QString GetTriggerRecordPath() const { return m_sTriggerRecordPath; }
     QString GetTrendProfilePath() const { return m_sTrendProfilePath; }
@@ -151,6 +153,7 @@ public:
     void SetEMailServerPort(int port) { m_nEMailServerPort = port; }
     void SetEMailSubject(const QString &subject) { m_sEMailSubject = subject; }
     void SetEMailText(const QString &text) { m_sEMailText = text; }
+    void SetEMailSender(const QString &sender) { m_sEMailSender = sender; }
     void SetDeviceType(int type) { m_nDeviceType = type; }
     void SetForcedType(int type) { m_nForcedType = type; }
     // Stores the language and writes the store at once.
@@ -221,6 +224,7 @@ private:
     int m_nEMailServerPort = 25;
     QString m_sEMailSubject;
     QString m_sEMailText;
+    QString m_sEMailSender = QStringLiteral("torva@localhost");
     QString m_sTriggerProfilePath;
     QString m_sTriggerRecordPath;
     QString m_sTrendProfilePath;

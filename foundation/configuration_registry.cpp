@@ -180,6 +180,7 @@ void CConfiguration::ReadPass(CLocalRegistry &registry)
     m_sEMailText = text(DefaultEMailText);
     m_sEMailSubject = s.string(TriggerSection, EMailSubjectValue, m_sEMailSubject);
     m_sEMailText = s.string(TriggerSection, EMailTextValue, m_sEMailText);
+    m_sEMailSender = s.string(TriggerSection, QStringLiteral("eMailSender"), QStringLiteral("torva@localhost"));
     m_sTriggerProfilePath = s.string(TriggerSection, FilePathProfValue, QStringLiteral(".\\tn\\*.ptg"));
     m_sTriggerRecordPath = s.string(TriggerSection, FilePathRecValue, QStringLiteral(".\\tn\\*.dtg"));
 
@@ -267,6 +268,7 @@ bool CConfiguration::WritePass(CLocalRegistry &registry)
     s.write(TriggerSection, EMailServerPortValue, m_nEMailServerPort);
     s.write(TriggerSection, EMailSubjectValue, m_sEMailSubject);
     s.write(TriggerSection, EMailTextValue, m_sEMailText);
+    s.write(TriggerSection, QStringLiteral("eMailSender"), m_sEMailSender);
     s.write(TriggerSection, FilePathProfValue, m_sTriggerProfilePath);
     s.write(TriggerSection, FilePathRecValue, m_sTriggerRecordPath);
 

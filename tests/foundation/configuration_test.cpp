@@ -122,6 +122,7 @@ std::vector<TextSetting> textSettings()
         {"Trigger", "eMailServer", [](C &c) { return c.GetEMailServer(); }, ""},
         {"Trigger", "eMailSubject", [](C &c) { return c.GetEMailSubject(); }, "Triggering e-mail subject"},
         {"Trigger", "eMailText", [](C &c) { return c.GetEMailText(); }, "Triggering e-mail body text ..."},
+        {"Trigger", "eMailSender", [](C &c) { return c.GetEMailSender(); }, "torva@localhost"},
         {"Trigger", "FilePathProf", [](C &c) { return c.GetTriggerProfilePath(); }, ".\\tn\\*.ptg"},
         {"Trigger", "FilePathRec", [](C &c) { return c.GetTriggerRecordPath(); }, ".\\tn\\*.dtg"},
         {"Trend", "FilePathProf", [](C &c) { return c.GetTrendProfilePath(); }, ".\\tn\\*.ptd"},

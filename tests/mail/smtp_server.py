@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """A real SMTP server for the mail client's tests.
 
-    smtp_server.py FOLDER
+    smtp_server.py FOLDER [--refuse]
 
 Listens on a free port of 127.0.0.1, prints the port on a line of its own and runs until its
 standard input closes. Every mail it accepts becomes FOLDER/mail_N.json (N from 1): the
 envelope, the header fields as a reader decodes them, and each MIME part with its type, file
 name, and its bytes decoded from the transfer encoding (as base64, to carry them in JSON).
+With --refuse it takes the envelope but refuses every mail's data with 554, keeping nothing.
 """
 import asyncio
 import base64
@@ -21,11 +22,14 @@ from aiosmtpd.smtp import SMTP
 
 
 class Keeper:
-    def __init__(self, folder):
+    def __init__(self, folder, refuse):
         self.folder = folder
+        self.refuse = refuse
         self.count = 0
 
     async def handle_DATA(self, server, session, envelope):
+        if self.refuse:
+            return '554 5.7.1 Message refused by policy'
         message = email.message_from_bytes(envelope.original_content, policy=policy.default)
         parts = []
         for part in message.iter_parts():
@@ -53,7 +57,7 @@ class Keeper:
 
 
 async def main():
-    keeper = Keeper(sys.argv[1])
+    keeper = Keeper(sys.argv[1], '--refuse' in sys.argv[2:])
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(('127.0.0.1', 0))
     listener.listen()

@@ -6,14 +6,11 @@
 #include "tests/common/qt_printers.h"
 #include "tests/common/wait.h"
 #include "tests/mail/answer_receiver.h"
+#include "tests/mail/smtp_server_process.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QHostInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,31 +21,11 @@ constexpr platform::MessageId kDone = testing_support::AnswerReceiver::kDone;
 
 class SmtpServerTest : public ::testing::Test {
 protected:
-    SmtpServerTest()
-    {
-        m_server.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_server.setArguments({QStringLiteral(TORVA_SMTP_SERVER), m_mails.path()});
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start();
-        EXPECT_TRUE(testing_support::processEventsUntil(
-            [&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; }));
-        m_nPort = m_server.readLine().trimmed().toInt();
-        EXPECT_GT(m_nPort, 0) << "the SMTP server did not start (python3-aiosmtpd installed?)";
-    }
-    ~SmtpServerTest() override
-    {
-        m_server.closeWriteChannel();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
-
     // Opens a session, sends the mail and closes the session; true when every step succeeded.
     bool Send(const CSMTPMessage &mail)
     {
         CSMTPConnection connection;
-        return receiver.Await(connection.OpenSession(QStringLiteral("127.0.0.1"), m_nPort, receiver.handle(), kDone),
+        return receiver.Await(connection.OpenSession(QStringLiteral("127.0.0.1"), m_server.Port(), receiver.handle(), kDone),
                               CSMTPConnection::OpenOperation) == true &&
                receiver.Await(connection.Transmit(mail, receiver.handle(), kDone),
                               CSMTPConnection::TransmitOperation) == true &&
@@ -56,29 +33,12 @@ protected:
                    true;
     }
 
-    // What the server kept of its n-th mail.
-    QJsonObject Arrived(int n) const
-    {
-        const QString path = m_mails.filePath(QStringLiteral("mail_%1.json").arg(n));
-        EXPECT_TRUE(testing_support::processEventsUntil([&] { return QFile::exists(path); }));
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-    }
-
+    QJsonObject Arrived(int n) const { return m_server.Arrived(n); }
     static QStringList Header(const QJsonObject &mail, const QString &name)
     {
-        QStringList values;
-        for (const QJsonValue &field : mail[QStringLiteral("headers")].toArray()) {
-            if (field[0].toString().compare(name, Qt::CaseInsensitive) == 0)
-                values.append(field[1].toString());
-        }
-        return values;
+        return testing_support::SmtpServerProcess::Header(mail, name);
     }
-
-    static QByteArray PartBytes(const QJsonValue &part)
-    {
-        return QByteArray::fromBase64(part[QStringLiteral("bytes")].toString().toLatin1());
-    }
+    static QByteArray PartBytes(const QJsonValue &part) { return testing_support::SmtpServerProcess::PartBytes(part); }
 
     QString WriteFile(const QString &name, const QByteArray &bytes)
     {
@@ -89,10 +49,8 @@ protected:
         return path;
     }
 
-    QTemporaryDir m_mails;
+    testing_support::SmtpServerProcess m_server;
     QTemporaryDir m_files;
-    QProcess m_server;
-    int m_nPort = 0;
     testing_support::AnswerReceiver receiver;
 };
 
