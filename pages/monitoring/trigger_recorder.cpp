@@ -363,6 +363,17 @@ void CTriggerRecorder::WriteOpenWindowOnStop(double now)
     m_page.ClearTriggParamData();
 }
 
+int CTriggerRecorder::FinishRecord(double end)
+{
+    if (!IsWindowOpen())
+        m_page.ClearTriggParamData();
+    else
+        m_page.RemoveTriggParamDataBefore(m_dWindowStart - kSlack);
+    const int written = m_page.WriteTrBodyToFile(CPropPage::PageTriggering, std::floor(end), false, false);
+    m_page.ClearTriggParamData();
+    return written;
+}
+
 void CTriggerRecorder::OnUnloadTimer()
 {
     StartUnload();

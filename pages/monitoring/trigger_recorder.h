@@ -130,14 +130,21 @@ public:
     // rules and mails the record when asked to).
     bool OnParamValueInfo(platform::LParam lParam);
 
-    // The trending page asks for the unload file to be copied to this path once done.
+    // The trending page asks for the unload file to be copied to this path once done; an empty
+    // path clears the request.
     void SetTrendCopyPath(const QString &path) { m_sTrendCopyPath = path; }
+    // The trending page's own stop: closes the record with the end time (whole seconds), its
+    // buffered samples left out unless a window is open. 1 when the end section was written.
+    int FinishRecord(double end);
 
     bool IsRunning() const { return m_bRunning; }
     // Fired: the record is closed, the posted stop still to come.
     bool IsFired() const { return m_bFired; }
     // Events to unload after a stop (the trending page then skips its own unload).
     bool IsUnloadPending() const { return m_bUnloadPending; }
+    void ClearUnloadPending() { m_bUnloadPending = false; }
+    // A recorded event's window is still being collected.
+    bool IsWindowOpen() const { return m_dWindowStart > 0; }
     QString PendingUnloadPath() const { return m_sPendingUnloadPath; }
     // The unload waits for the frame to be free (the page then leaves its controls as they are).
     bool IsUnloadWaiting() const { return m_bUnloadWaiting; }

@@ -426,3 +426,32 @@ TEST_F(TriggerTest, AWindowThatStartsWithinThePreviousOnesSpanJoinsIt)
     expected.push_back(zeroLine(expected.back()));
     EXPECT_THAT(dataLines(), ElementsAreArray(expected));
 }
+
+TEST_F(TriggerTest, TheTrendingPagesOwnStopClosesTheRecordWithAnOpenWindowOnly)
+{
+    ASSERT_EQ(recorder.Start({row(QString(), kInput, QStringLiteral(">"), 5)}, {0, 1, 1, 10}), 1);
+    packets({0, 0, 0, 0, 9, 0});
+    ASSERT_TRUE(recorder.IsWindowOpen());
+    EXPECT_EQ(recorder.FinishRecord(now + 0.7), 1);
+    std::vector<DataLine> expected;
+    for (int k = 2; k <= 5; ++k)
+        expected.push_back(sample(k, k == 4 ? 9 : 0, k == 4 ? QStringLiteral("1,") : QString()));
+    expected.insert(expected.begin(), zeroLine(expected.front()));
+    expected.push_back(zeroLine(expected.back()));
+    EXPECT_THAT(dataLines(), ElementsAreArray(expected));
+    EXPECT_EQ(endDate(), CPropPage::FormatTimestamp(kStart + 2.5));
+    EXPECT_EQ(recorder.FinishRecord(now), 0) << "closed once";
+    EXPECT_TRUE(page.TriggParamData().empty());
+}
+
+TEST_F(TriggerTest, TheTrendingPagesOwnStopLeavesWaitingSamplesOut)
+{
+    ASSERT_EQ(recorder.Start({row(QString(), kInput, QStringLiteral(">"), 5)}, {0, 2, 1, 0}), 1);
+    packets({9, 0, 0, 0});
+    ASSERT_FALSE(recorder.IsWindowOpen());
+    const std::vector<DataLine> written = dataLines();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(recorder.FinishRecord(now), 1);
+    EXPECT_EQ(dataLines(), written);
+    EXPECT_FALSE(endDate().isEmpty());
+}
