@@ -45,8 +45,16 @@ void writeLog(bool show, int level, const char *source, int line, const QString 
         log->WriteEntry(show, 0, level, QString::fromLatin1(source), line, text);
 }
 
-double systemTime()
+CTriggerRecorder::Clock &programClock()
 {
+    static CTriggerRecorder::Clock clock;
+    return clock;
+}
+
+double programTime()
+{
+    if (programClock())
+        return programClock()();
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
@@ -60,8 +68,13 @@ char firstChar(const QString &text)
 CTriggerRecorder::CTriggerRecorder(CPropPage &page, ITriggerFrame &frame, Clock clock)
     : m_page(page)
     , m_frame(frame)
-    , m_clock(clock ? std::move(clock) : Clock(systemTime))
+    , m_clock(clock ? std::move(clock) : Clock(programTime))
 {
+}
+
+void CTriggerRecorder::SetProgramClock(Clock clock)
+{
+    programClock() = std::move(clock);
 }
 
 CTriggerRecorder::~CTriggerRecorder()
@@ -420,6 +433,18 @@ bool CTriggerRecorder::OnParamValueInfo(platform::LParam lParam)
         m_sTrendCopyPath.clear();
     }
     return true;
+}
+
+void CTriggerRecorder::OnUnloadFailed()
+{
+    if (!m_bUnloading)
+        return;
+    m_bUnloading = false;
+    m_frame.SetLinkActivity(false, 0);
+    m_frame.EnableLoginMenu(true);
+    m_frame.ShowWait(QString(), false);
+    writeLog(true, 1, "CTriggeringDlg::OnError", __LINE__,
+             TranslateString(QStringLiteral("The device data could not be unloaded:")) + u' ' + m_sPendingUnloadPath);
 }
 
 void CTriggerRecorder::Post(platform::MessageId id)

@@ -93,8 +93,11 @@ public:
     using TriggerPointSink = std::function<void(const QString &rows, double time)>;
 
     // The page's window gets the posted stop and the unload's replies and timer. Without a
-    // clock the system's.
+    // clock the program's (SetProgramClock).
     CTriggerRecorder(CPropPage &page, ITriggerFrame &frame, Clock clock = {});
+    // The clock of recorders made without one: the system's unless a test sets one (none:
+    // again the system's).
+    static void SetProgramClock(Clock clock);
     ~CTriggerRecorder();
     CTriggerRecorder(const CTriggerRecorder &) = delete;
     CTriggerRecorder &operator=(const CTriggerRecorder &) = delete;
@@ -129,6 +132,9 @@ public:
     // WM_PARAMVALUEINFO: true on the unload's completion (the page then runs its enable
     // rules and mails the record when asked to).
     bool OnParamValueInfo(platform::LParam lParam);
+    // WM_ERROR while unloading: the device gave the unload up. The frame is freed and the
+    // failure shown; the record stays, without its unload and without a mail.
+    void OnUnloadFailed();
 
     // The trending page asks for the unload file to be copied to this path once done; an empty
     // path clears the request.
@@ -148,6 +154,7 @@ public:
     QString PendingUnloadPath() const { return m_sPendingUnloadPath; }
     // The unload waits for the frame to be free (the page then leaves its controls as they are).
     bool IsUnloadWaiting() const { return m_bUnloadWaiting; }
+    bool IsUnloading() const { return m_bUnloading; }
     // Neither a run nor the previous record's unload holds the record file.
     bool IsIdle() const { return !m_bRunning && !m_bUnloadWaiting && !m_bUnloading; }
     std::uint16_t EventCount() const { return m_nEventCount; }

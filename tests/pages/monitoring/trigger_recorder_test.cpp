@@ -455,3 +455,21 @@ TEST_F(TriggerTest, TheTrendingPagesOwnStopLeavesWaitingSamplesOut)
     EXPECT_EQ(dataLines(), written);
     EXPECT_FALSE(endDate().isEmpty());
 }
+
+TEST_F(TriggerTest, AnUnloadTheDeviceGaveUpFreesTheFrameAndKeepsTheRecord)
+{
+    ASSERT_EQ(recorder.Start({row(QString(), kInput, QStringLiteral(">"), 5)}, {0, 1, 0, 0}), 1);
+    packets({9, 0});
+    deliver();
+    ASSERT_TRUE(recorder.IsUnloading());
+    const QByteArray closed = record();
+    recorder.OnUnloadFailed();
+    EXPECT_FALSE(recorder.IsUnloading());
+    EXPECT_FALSE(frame.linkActivity);
+    EXPECT_TRUE(frame.loginEnabled);
+    EXPECT_TRUE(frame.waitText.isEmpty());
+    EXPECT_TRUE(shown(QStringLiteral("The device data could not be unloaded: tn/trip.unl")));
+    EXPECT_EQ(record(), closed);
+    EXPECT_FALSE(recorder.OnParamValueInfo(1)) << "no completion after the failure";
+    EXPECT_EQ(recorder.Start({row(QString(), kInput, QStringLiteral(">"), 5)}, {}), 1) << "free for the next run";
+}
