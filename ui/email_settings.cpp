@@ -39,10 +39,11 @@ CEmailSettings::CEmailSettings(CConfiguration &configuration, QWidget *parent, p
     Grid()->addWidget(server, 0, 0, 1, 2);
 
     m_pRecipient = AddField(1186, QStringLiteral("To:"), IDC_RECIPIENT, configuration.GetEMail());
+    m_pSender = AddField(1195, QStringLiteral("From:"), IDC_SENDER, configuration.GetEMailSender());
     m_pSubject = AddField(1190, QStringLiteral("Subject:"), IDC_SUBJECT, configuration.GetEMailSubject());
     m_pText = AddField(1192, QStringLiteral("Text:"), IDC_TEXT, configuration.GetEMailText());
-    Grid()->setRowStretch(4, 1);
-    for (QLineEdit *field : {m_pRecipient, m_pServer, m_pPort, m_pSubject, m_pText})
+    Grid()->setRowStretch(5, 1);
+    for (QLineEdit *field : {m_pRecipient, m_pServer, m_pPort, m_pSender, m_pSubject, m_pText})
         WatchChanges(field);
     OnLanguage(0, 0);
 }
@@ -72,6 +73,13 @@ bool CEmailSettings::CheckFields(bool show)
         Refuse(show, hasLineBreak(recipient) ? kNoLineBreaks : kImproperAddress, m_pRecipient, __LINE__);
         return false;
     }
+    const QString sender = m_pSender->text();
+    if (!sender.contains(u'@') || hasLineBreak(sender)) {
+        if (show)
+            m_pSender->setText(m_Configuration.GetEMailSender());
+        Refuse(show, hasLineBreak(sender) ? kNoLineBreaks : kImproperAddress, m_pSender, __LINE__);
+        return false;
+    }
     if (hasLineBreak(m_pSubject->text())) {
         Refuse(show, kNoLineBreaks, m_pSubject, __LINE__);
         return false;
@@ -98,6 +106,7 @@ void CEmailSettings::Apply()
     m_Configuration.SetEMail(m_pRecipient->text());
     m_Configuration.SetEMailServer(m_pServer->text());
     m_Configuration.SetEMailServerPort(m_nPort);
+    m_Configuration.SetEMailSender(m_pSender->text());
     m_Configuration.SetEMailSubject(m_pSubject->text());
     m_Configuration.SetEMailText(m_pText->text());
 }

@@ -186,6 +186,33 @@ INSTANTIATE_TEST_SUITE_P(
                       MailCase{"a@b", "", "65536", false, kPort}, MailCase{"a@b", "", "25a", false, kPort},
                       MailCase{"a@b", "", "-25", false, kPort}));
 
+TEST_F(SettingsPageTest, TheMailSenderIsARequiredAddressWithoutLineBreaks)
+{
+    const struct {
+        const char *sender;
+        const char *message;
+    } cases[] = {{"", "Improper e-Mail address format!"},
+                 {"torva", "Improper e-Mail address format!"},
+                 {"torva@plant.test\r\nBcc: x@y", kBreaks}};
+    for (const auto &c : cases) {
+        CEmailSettings page(configuration);
+        auto *sender = page.findChild<QLineEdit *>(QString::number(CEmailSettings::IDC_SENDER));
+        ASSERT_NE(sender, nullptr);
+        EXPECT_EQ(sender->text(), QStringLiteral("torva@localhost"));
+        sender->setText(QString::fromUtf8(c.sender));
+        EXPECT_FALSE(page.CheckFields(true)) << c.sender;
+        EXPECT_EQ(sender->text(), QStringLiteral("torva@localhost")) << "the stored one is put back";
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes.back().text.startsWith(QString::fromUtf8(c.message))) << c.sender;
+        boxes.boxes.clear();
+    }
+    CEmailSettings page(configuration);
+    page.findChild<QLineEdit *>(QString::number(CEmailSettings::IDC_SENDER))->setText(QStringLiteral("burner@plant.test"));
+    ASSERT_TRUE(page.CheckFields(true));
+    page.Apply();
+    EXPECT_EQ(configuration.GetEMailSender(), QStringLiteral("burner@plant.test"));
+}
+
 TEST_F(SettingsPageTest, EachPictureButtonOffersBitmapsFromItsDefaultFolder)
 {
     struct Seen {
