@@ -243,7 +243,10 @@ int CTriggeringDlg::Log(bool show, unsigned style, int level, const char *method
 
 tTreeItemData *CTriggeringDlg::GetParamInfo(int row, QAbstractItemView *list)
 {
-    if (list != m_pList || row < 0 || row >= m_pList->rowCount())
+    // The record writers ask for the rows of the trending page's list, which heads the record.
+    if (list != m_pList)
+        return list && m_pOwner ? static_cast<CPropPage *>(m_pOwner)->GetParamInfo(row, list) : nullptr;
+    if (row < 0 || row >= m_pList->rowCount())
         return nullptr;
     auto *item = reinterpret_cast<QTreeWidgetItem *>(m_pList->GetItemData(row));
     return item ? CTreeCtrlIn::GetItemData(item) : nullptr;

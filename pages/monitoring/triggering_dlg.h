@@ -121,6 +121,9 @@ public:
     int RowCount() const;
     // The rows as the run takes them.
     std::vector<tTriggerRowInput> Rows();
+    // Each row keeps its own compare value: rows of one parameter share its tree record.
+    int CompareValue(int row) const;
+    void SetCompareValue(int row, int value);
 
     // The page's fields as a profile and back; Load answers false for numbers out of range.
     CTriggerProfile Profile() const;
@@ -203,7 +206,7 @@ private:
     void EnableSliderButtons();
     bool IsUsingModeParameter(const tTreeItemData &record) const;
     bool IsStepModeStage(const tTreeItemData &record);
-    QString ValueText(const tTreeItemData &record) const;
+    QString ValueText(const tTreeItemData &record, int value) const;
     int EditText(tTreeItemData &record);
     int EditLong(int row, tTreeItemData &record);
     int EditChoice(int row, tTreeItemData &record, bool usingMode);

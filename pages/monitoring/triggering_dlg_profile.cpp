@@ -271,8 +271,7 @@ void CTriggeringDlg::ApplyProfile(const CTriggerProfile &profile)
             data.sValue = record->sRawValue;
             m_pTree->GetParamValue(&record, &info, &data, true);
             const tCompareValue compare = compareValue(cells[ColumnValue], info.cResolution);
-            if (compare.number)
-                record->nFirstValue = compare.value;
+            SetCompareValue(row, compare.number ? compare.value : record->nValue);
         }
         m_pList->SetItemData(row, reinterpret_cast<quintptr>(item));
     }

@@ -71,11 +71,23 @@ platform::LResult CTriggeringDlg::OnParamValue(platform::Message &message)
     return 1;
 }
 
-QString CTriggeringDlg::ValueText(const tTreeItemData &record) const
+QString CTriggeringDlg::ValueText(const tTreeItemData &record, int value) const
 {
     QString text;
-    FormatCellValue(record.nFirstValue, record.sFirstRawValue, &record, &text, true);
+    FormatCellValue(value, record.sFirstRawValue, &record, &text, true);
     return text;
+}
+
+int CTriggeringDlg::CompareValue(int row) const
+{
+    const QTableWidgetItem *cell = m_pList->item(row, ColumnValue);
+    return cell ? cell->data(Qt::UserRole).toInt() : 0;
+}
+
+void CTriggeringDlg::SetCompareValue(int row, int value)
+{
+    if (QTableWidgetItem *cell = m_pList->item(row, ColumnValue))
+        cell->setData(Qt::UserRole, value);
 }
 
 void CTriggeringDlg::InsertItem(QTreeWidgetItem *item, tTreeItemData *record)
@@ -89,7 +101,8 @@ void CTriggeringDlg::InsertItem(QTreeWidgetItem *item, tTreeItemData *record)
                          GetParamText(static_cast<unsigned>(record->nParNr), record->nParIdx,
                                       record->cIndexElement != 0, true, true, true));
     m_pList->SetItemText(row, ColumnEvent, QStringLiteral(">"));
-    m_pList->SetItemText(row, ColumnValue, ValueText(*record));
+    m_pList->SetItemText(row, ColumnValue, ValueText(*record, record->nFirstValue));
+    SetCompareValue(row, record->nFirstValue);
     m_pList->SetItemData(row, reinterpret_cast<quintptr>(item));
     EnableControls(true);
 }

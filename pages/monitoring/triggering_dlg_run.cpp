@@ -24,7 +24,7 @@ std::vector<tTriggerRowInput> CTriggeringDlg::Rows()
         if (const tTreeItemData *record = GetParamInfo(row, m_pList)) {
             input.nParNr = record->nParNr;
             input.nParIdx = record->nParIdx;
-            input.nCompareValue = record->nFirstValue;
+            input.nCompareValue = CompareValue(row);
         }
         rows.push_back(input);
     }

@@ -112,7 +112,7 @@ void CTriggeringDlg::SelectValueCell(int move)
         m_dSliderStep = 1.0;
         showLimits();
         m_pSlider->SetRange(m_dSliderStep, m_dSliderMin, m_dSliderMax, record->nType);
-        m_pSlider->SetValue(record->nFirstValue);
+        m_pSlider->SetValue(CompareValue(row));
         dialogOnly();
         return;
     }
@@ -131,7 +131,7 @@ void CTriggeringDlg::SelectValueCell(int move)
     m_nSliderType = record->nType;
     showLimits();
     m_pSlider->SetRange(m_dSliderStep, m_dSliderMin, m_dSliderMax, m_nSliderType);
-    m_pSlider->SetValue(record->nFirstValue);
+    m_pSlider->SetValue(CompareValue(row));
     EnableSliderGroup();
 }
 
@@ -163,8 +163,8 @@ void CTriggeringDlg::ApplySliderValue()
     const int row = SelectedRow();
     const double value = m_pSlider->GetValue();
     if (tTreeItemData *record = GetParamInfo(row, m_pList)) {
-        record->nFirstValue = static_cast<int>(std::trunc(value));
-        m_pList->SetItemText(row, ColumnValue, ValueText(*record));
+        SetCompareValue(row, static_cast<int>(std::trunc(value)));
+        m_pList->SetItemText(row, ColumnValue, ValueText(*record, CompareValue(row)));
     } else {
         m_pList->SetItemText(row, ColumnValue, QString::asprintf("%.2f", value));
     }
@@ -248,7 +248,7 @@ int CTriggeringDlg::EditLong(int row, tTreeItemData &record)
     const auto type = static_cast<std::uint8_t>(record.nType);
     CEditParam dialog(this);
     dialog.m_sValue = ConvertToWide(
-        FormatValue(record.nFirstValue, static_cast<signed char>(type), static_cast<signed char>(record.nResolution)));
+        FormatValue(CompareValue(row), static_cast<signed char>(type), static_cast<signed char>(record.nResolution)));
     dialog.m_sAllowed = QStringLiteral("0123456789");
     dialog.m_nMaxLength = static_cast<int>(QString::number(record.nMax).size());
     dialog.m_bKeypad = 0;
@@ -258,9 +258,8 @@ int CTriggeringDlg::EditLong(int row, tTreeItemData &record)
             Log(true, 0, 1, "SliderPlusMinus", __LINE__, QStringLiteral("Improper input value."));
         } else {
             const auto value = static_cast<std::int32_t>(*number);
-            record.sFirstRawValue = CAutomat::EncodeValue(value, type);
-            record.nFirstValue = value;
-            m_pList->SetItemText(row, ColumnValue, ValueText(record));
+            SetCompareValue(row, value);
+            m_pList->SetItemText(row, ColumnValue, ValueText(record, value));
             MarkValueChanged(row);
         }
     }
@@ -276,7 +275,7 @@ int CTriggeringDlg::EditChoice(int row, tTreeItemData &record, bool usingMode)
     std::unique_ptr<CEditChoiceDlg> dialog;
     if (usingMode) {
         auto usingDialog = std::make_unique<CEditUsingM>(this);
-        usingDialog->m_nValue = CAutomat::DecodeValue(record.sFirstRawValue, static_cast<std::uint8_t>(record.nType));
+        usingDialog->m_nValue = CompareValue(row);
         usingDialog->m_nParNr = static_cast<std::uint16_t>(record.nParNr);
         usingDialog->m_pOwner = this;
         dialog = std::move(usingDialog);
@@ -287,10 +286,9 @@ int CTriggeringDlg::EditChoice(int row, tTreeItemData &record, bool usingMode)
         dialog = std::move(stageDialog);
     }
     dialog->m_sParamText = parameter;
-    dialog->m_nCurrentValue = record.nFirstValue;
+    dialog->m_nCurrentValue = CompareValue(row);
     if (dialog->DoModal() == IDOK) {
-        record.sFirstRawValue = CAutomat::EncodeValue(dialog->m_nValue, static_cast<std::uint8_t>(record.nType));
-        record.nFirstValue = dialog->m_nValue;
+        SetCompareValue(row, dialog->m_nValue);
         m_pList->SetItemText(row, ColumnValue, dialog->m_sText);
         MarkValueChanged(row);
     }

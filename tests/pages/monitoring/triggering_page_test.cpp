@@ -231,18 +231,17 @@ TEST_F(TriggeringPageTest, TheSliderAndItsButtonsSetTheCompareValue)
     EXPECT_EQ(page->SelectedColumn(), CTriggeringDlg::ColumnValue);
 
     page->OnBnClickedPlus();
-    const tTreeItemData *record = page->GetParamInfo(0, page->List());
-    EXPECT_EQ(record->nFirstValue, 201);
+    EXPECT_EQ(page->CompareValue(0), 201);
     EXPECT_TRUE(Cell(0, CTriggeringDlg::ColumnValue).startsWith(QStringLiteral("20.1")));
     EXPECT_EQ(CPropPage::GetBaseState(page->GetCellState(0, CTriggeringDlg::ColumnValue)), 1);
 
     page->OnBnClickedMinus();
     page->OnBnClickedMinus();
-    EXPECT_EQ(record->nFirstValue, 199);
+    EXPECT_EQ(page->CompareValue(0), 199);
 
     page->Slider()->SetValue(500);
     page->ApplySliderValue();
-    EXPECT_EQ(record->nFirstValue, 500);
+    EXPECT_EQ(page->CompareValue(0), 500);
     EXPECT_FALSE(Control(*page, CTriggeringDlg::IDC_PLUS)->isEnabled());
 }
 
@@ -253,7 +252,7 @@ TEST_F(TriggeringPageTest, A32BitFlagsValueMovesTwoStepsAPress)
     EXPECT_FALSE(page->Slider()->isEnabled());
     EXPECT_TRUE(Control(*page, CTriggeringDlg::IDC_PLUS)->isEnabled());
     page->OnBnClickedPlus();
-    EXPECT_EQ(page->GetParamInfo(0, page->List())->nFirstValue, 7);
+    EXPECT_EQ(page->CompareValue(0), 7);
     EXPECT_EQ(CPropPage::GetBaseState(page->GetCellState(0, CTriggeringDlg::ColumnValue)), 1);
 }
 
@@ -270,9 +269,7 @@ TEST_F(TriggeringPageTest, ALongValueIsTypedInItsDialogWithinItsRange)
         return IDOK;
     };
     page->OnBnClickedPlus();
-    const tTreeItemData *record = page->GetParamInfo(0, page->List());
-    EXPECT_EQ(record->nFirstValue, 123);
-    EXPECT_EQ(CAutomat::DecodeValue(record->sFirstRawValue, 7), 123);
+    EXPECT_EQ(page->CompareValue(0), 123);
     // Long values show in hexadecimal.
     EXPECT_TRUE(Cell(0, CTriggeringDlg::ColumnValue).startsWith(QStringLiteral("0x0000007B"))) << Cell(0, 3).toStdString();
 
@@ -280,7 +277,7 @@ TEST_F(TriggeringPageTest, ALongValueIsTypedInItsDialogWithinItsRange)
         typed = QString::fromLatin1(refused);
         boxes.boxes.clear();
         page->OnBnClickedMinus();
-        EXPECT_EQ(record->nFirstValue, 123) << refused;
+        EXPECT_EQ(page->CompareValue(0), 123) << refused;
         EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Improper input value.")}) << refused;
     }
 }
@@ -359,8 +356,8 @@ TEST_F(TriggeringProfileTest, ASavedProfileLoadsBackRowsNumbersChecksAndCompareV
     EXPECT_EQ((std::vector<int>{page->ActivateAfter(), page->RecordCount(), page->Before(), page->After()}),
               (std::vector<int>{2, 3, 5, 7}));
     // 12.3 at a resolution step of 0.1.
-    EXPECT_EQ(page->GetParamInfo(1, page->List())->nFirstValue, 123);
-    EXPECT_EQ(page->GetParamInfo(2, page->List())->nFirstValue, 5);
+    EXPECT_EQ(page->CompareValue(1), 123);
+    EXPECT_EQ(page->CompareValue(2), 5);
     EXPECT_EQ(Control<CEdi>(*page, CTriggeringDlg::IDC_PROFILE_NAME)->text(), QStringLiteral("trip"));
 }
 
