@@ -166,7 +166,8 @@ void CTriggeringDlg::ConnectControls()
     connect(m_pOk, &QPushButton::clicked, this, [this] { hide(); });
     connect(m_pTree, &QTreeWidget::itemDoubleClicked, this, [this] { OnBnClickedAdd(); });
     connect(m_pRecordCountCheck, &QCheckBox::clicked, this, [this] { EnableControls(true); });
-    connect(m_pMailCheck, &QCheckBox::clicked, this, [this] { EnableControls(true); });
+    connect(m_pMailCheck, &QCheckBox::clicked, this, [this] { OnBnClickedMailCheck(); });
+    connect(m_pTest, &QPushButton::clicked, this, [this] { OnBnClickedMailTest(); });
     connect(m_pDescription, &QPlainTextEdit::textChanged, this, [this] { EnableControls(true); });
     for (CEdi *edit : {m_pRecipients, m_pRecordCountEdit, m_pBeforeEdit, m_pAfterEdit, m_pActivateAfterEdit})
         connect(edit, &QLineEdit::textChanged, this, [this] { EnableControls(true); });
@@ -336,8 +337,18 @@ platform::LResult CTriggeringDlg::windowProc(platform::Message &message)
             m_recorder.OnUnloadTimer();
         return 0;
     case WM_PARAMVALUEINFO:
-        if (m_recorder.OnParamValueInfo(message.lParam))
+        if (m_recorder.OnParamValueInfo(message.lParam)) {
             EnableControls(true);
+            if (m_pMailCheck->isChecked())
+                SendEmail();
+        }
+        return 0;
+    case WM_ERROR:
+        // The device gave the unload up.
+        if (m_recorder.IsUnloading()) {
+            m_recorder.OnUnloadFailed();
+            EnableControls(true);
+        }
         return 0;
     default:
         return CPropPage::windowProc(message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/monitoring/trigger_mail.h"
 #include "pages/monitoring/trigger_profile.h"
 #include "pages/monitoring/trigger_recorder.h"
 #include "ui/insert_list_item.h"
@@ -141,6 +142,15 @@ public:
     void OnBnClickedProfileSave();
     void OnBnClickedProfileLoad();
     void OnBnClickedMailDefault();
+    // "&Test": asks, then mails as after a run.
+    void OnBnClickedMailTest();
+    // "Send e-mail:" clicked: switched on only with a server, which the settings dialog offers.
+    void OnBnClickedMailCheck();
+    // Mails the record and its unload file (none without a record name); false when the mail
+    // did not start, with the reason shown. The server's answer is shown when it refuses.
+    bool SendEmail();
+    // The mail of records and tests.
+    CTriggerMail &Mail() { return m_mail; }
 
     // A click into a list cell: the choices of its column, then the value cell of the row.
     void OnListClick(int row, int column);
@@ -267,5 +277,6 @@ private:
     int m_nAfter = 10;
     QString m_sRecipients;
     CTriggerRecorder m_recorder;
+    CTriggerMail m_mail;
     bool m_bLaidOut = false;
 };

@@ -3,6 +3,7 @@
 #include "pages/monitoring/triggering_dlg.h"
 
 #include "foundation/log.h"
+#include "foundation/translation.h"
 #include "ui/edi.h"
 #include "ui/list_ctrl_cb.h"
 #include "ui/tree_item_data.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::uint16_t kValueRequired = 65152;
 constexpr std::uint16_t kListEmpty = 405;
+constexpr unsigned kCannotExecute = 396;
 
 } // namespace
 
@@ -62,7 +64,10 @@ bool CTriggeringDlg::CheckFields()
 platform::LResult CTriggeringDlg::OnStartTrigg()
 {
     platform::LResult started = 0;
-    if (CheckFields())
+    // The previous record is still being mailed: a new run would write over it.
+    if (m_mail.IsSending())
+        Log(true, 0, 1, "OnStartTrigg", __LINE__, TranslateText(kCannotExecute));
+    else if (CheckFields())
         started = m_recorder.Start(Rows(), {m_nActivateAfter, m_nRecordCount, m_nBefore, m_nAfter});
     EnableControls(true);
     return started;
