@@ -6,12 +6,14 @@
 #include "ui/auto_repeat_button.h"
 #include "ui/butt.h"
 #include "ui/edi.h"
+#include "ui/in_place_list.h"
 #include "ui/slider.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -93,6 +95,62 @@ TEST_F(TriggeringPageTest, LanguageChangeAndNewDeviceStateDeleteTheRows)
     EXPECT_EQ(page->Tree()->FindItem(kInput, 0), nullptr);
     platform::sendMessage(page->handle(), WM_LANGUAGE, 0, 0);
     EXPECT_NE(page->Tree()->FindItem(kInput, 0), nullptr);
+}
+
+TEST_F(TriggeringPageTest, ClickedCellsOfferTheEventsAndConnectivesAndSelectTheValue)
+{
+    ASSERT_TRUE(Add(kInput));
+    ASSERT_TRUE(Add(kTenths));
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    CListCtrlCB *list = page->List();
+    const auto click = [&](int row, int column) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, column)).center());
+    };
+    const auto choose = [&](int row, int column, int down) {
+        // The first click selects the row, the second opens the choice.
+        list->setCurrentCell(-1, -1);
+        click(row, column);
+        click(row, column);
+        CInPlaceList *choice = nullptr;
+        for (CInPlaceList *open : list->findChildren<CInPlaceList *>())
+            choice = open->isVisible() ? open : choice;
+        if (!choice)
+            return QStringList();
+        QStringList offered;
+        for (int i = 0; i < choice->count(); ++i)
+            offered << choice->itemText(i);
+        for (int i = 0; i < down; ++i)
+            QTest::keyClick(choice, Qt::Key_Down);
+        QTest::keyClick(choice, Qt::Key_Return);
+        testing_support::deliverPosted();
+        return offered;
+    };
+    EXPECT_EQ(choose(1, CTriggeringDlg::ColumnEvent, 4), (QStringList{">", "<", "=", "1/0", "0/1", "&", "!"}));
+    EXPECT_EQ(Cell(1, CTriggeringDlg::ColumnEvent), QStringLiteral("0/1"));
+    EXPECT_EQ(choose(1, CTriggeringDlg::ColumnConnective, 1), (QStringList{"&", "|"}));
+    EXPECT_EQ(Cell(1, CTriggeringDlg::ColumnConnective), QStringLiteral("|"));
+    // The click ends with the row's value cell selected for the slider.
+    EXPECT_EQ(page->SelectedRow(), 1);
+    EXPECT_EQ(page->SelectedColumn(), CTriggeringDlg::ColumnValue);
+    // The first row's connective stays empty.
+    EXPECT_TRUE(choose(0, CTriggeringDlg::ColumnConnective, 1).isEmpty());
+    EXPECT_EQ(Cell(0, CTriggeringDlg::ColumnConnective), QString());
+
+    // The arrow keys move the value cell.
+    QTest::keyClick(list, Qt::Key_Down);
+    testing_support::deliverPosted();
+    EXPECT_EQ(page->SelectedRow(), 1);
+}
+
+TEST_F(TriggeringPageTest, OnAVutUnitThePageWaitsForTheFocusStatusWhenShown)
+{
+    register_.family = 0;
+    page->show();
+    ASSERT_TRUE(processEventsUntil([&] { return frame.waitTexts.size() >= 2; }));
+    EXPECT_EQ(frame.waitTexts, (std::vector<QString>{QStringLiteral("loading Data ..."), QString()}));
+    EXPECT_TRUE(Control(*page, CTriggeringDlg::IDC_TREE)->isEnabled());
 }
 
 // The numeric edits.
