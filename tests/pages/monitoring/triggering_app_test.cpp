@@ -1,0 +1,191 @@
+// The trigger in the whole program against the simulated Qen78 unit: rows defined on the
+// triggering page, the unit's data stream evaluated on a test clock, the fired record written
+// with its window, the unit's memory unloaded beside it and both mailed to a real SMTP server.
+#include "tests/app/harness/app_harness.h"
+#include "tests/app/harness/qen78_online.h"
+#include "tests/common/wait.h"
+#include "tests/mail/smtp_server_process.h"
+
+#include "app/main_frame.h"
+#include "device/qen/automat_qen78.h"
+#include "foundation/configuration.h"
+#include "foundation/translation_tables.h"
+#include "foundation/window_messages.h"
+#include "pages/monitoring/triggering_dlg.h"
+#include "ui/edi.h"
+#include "ui/list_ctrl_cb.h"
+#include "ui/prop_page.h"
+#include "ui/tree_ctrl_in.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::SmtpServerProcess;
+
+// 2023-11-14 22:13:20 UTC; every reading of the clock is half a second later than the one before.
+constexpr double kStart = 1700000000.0;
+constexpr int kInput = 281;
+
+class TriggeringApp : public ::testing::Test {
+protected:
+    // The mail server refuses every mail.
+    virtual bool refusing() const { return false; }
+
+    void SetUp() override
+    {
+        m_server = std::make_unique<SmtpServerProcess>(refusing());
+        CTriggerRecorder::SetProgramClock([this] {
+            const double t = m_now;
+            m_now += 0.5;
+            return t;
+        });
+        m_h = std::make_unique<app_testing::AppHarness>(app_testing::Qen78OnlineOptions(QString::fromLatin1(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name())));
+        ASSERT_TRUE(m_h->start());
+        ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
+        m_unit = app_testing::ConnectQen78(*m_h, m_parent);
+        ASSERT_NE(m_unit, nullptr) << m_h->logText().toStdString();
+        ASSERT_TRUE(m_unit->GetParamTree(m_parent.handle()));
+        LoadTranslationTable(kParameterTable);
+        CConfiguration &c = *m_h->frame().Configuration();
+        c.SetTrendTriggerPeriod(50);
+        c.SetEMailServer(QStringLiteral("127.0.0.1"));
+        c.SetEMailServerPort(m_server->Port());
+        c.SetEMailSubject(QStringLiteral("Burner tripped"));
+        c.SetEMailSender(QStringLiteral("torva@plant.test"));
+        c.SetEMail(QStringLiteral("service@plant.test"));
+        setInput(7);
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        m_h.reset();
+        CTriggerRecorder::SetProgramClock({});
+    }
+
+    void setInput(std::uint8_t value)
+    {
+        m_h->simulator()->withUnit([value](sim::UnitModel &u) { u.setValue(kInput, 0, {value}); });
+    }
+
+    // The page as the trending page makes it, with one row "input > its current value".
+    bool definePage()
+    {
+        m_page = std::make_unique<CTriggeringDlg>(nullptr);
+        QTreeWidgetItem *item = m_page->Tree()->FindItem(kInput, 0);
+        if (!item)
+            return false;
+        m_page->Tree()->setCurrentItem(item);
+        m_page->OnBnClickedAdd();
+        if (!m_h->waitFor([&] { return m_page->RowCount() == 1; }))
+            return false;
+        for (const auto &[id, text] : {std::pair{CTriggeringDlg::IDC_BEFORE, "1"}, {CTriggeringDlg::IDC_AFTER, "1"}}) {
+            m_page->findChild<CEdi *>(QString::number(id))->setText(QString::fromLatin1(text));
+            if (!m_page->ValidateNumber(id))
+                return false;
+        }
+        return true;
+    }
+
+    // Starts the run, lets the unit's value rise above the compare value after a few samples
+    // and waits until the run has fired and stopped.
+    bool fire()
+    {
+        if (platform::sendMessage(m_page->handle(), WM_STARTTRIGG, 0, 0) != 1)
+            return false;
+        if (!m_h->waitFor([&] { return m_page->TriggParamData().size() >= 4; }))
+            return false;
+        setInput(9);
+        return m_h->waitFor([&] { return !m_page->Recorder().IsRunning(); }, 30s);
+    }
+
+    QByteArray file(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    double m_now = kStart;
+    std::unique_ptr<SmtpServerProcess> m_server;
+    std::unique_ptr<app_testing::AppHarness> m_h;
+    app_testing::ReplyCounter m_parent;
+    CAutomatQen78 *m_unit = nullptr;
+    std::unique_ptr<CTriggeringDlg> m_page;
+};
+
+TEST_F(TriggeringApp, AFiredTriggerRecordsItsWindowAndMailsItWithTheUnitsMemory)
+{
+    ASSERT_TRUE(definePage());
+    EXPECT_EQ(m_page->List()->GetItemText(0, CTriggeringDlg::ColumnEvent), QStringLiteral(">"));
+    ASSERT_TRUE(fire()) << m_h->boxes().join(u'|').toStdString() << m_h->logText().toStdString();
+    EXPECT_TRUE(m_h->logContains(QStringLiteral("Trigger fired.")));
+
+    const QString recordPath = m_page->GetRecordFilePath(1, CPropPage::PageTriggering);
+    const QByteArray record = file(recordPath);
+    ASSERT_TRUE(record.contains("End date:")) << record.toStdString();
+    // The lines between the head's mark and the end section: a zero line, the samples from one
+    // second before the event to one second after it, a zero line.
+    QList<QByteArray> lines = record.mid(record.indexOf('\v') + 1).split('\n');
+    QStringList times;
+    QStringList marks;
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith("End date:"))
+            continue;
+        const QList<QByteArray> cells = QByteArray(line).split('\t');
+        ASSERT_GE(cells.size(), 2);
+        marks << QString::fromLatin1(cells[0]);
+        times << QString::fromLatin1(cells[1]);
+    }
+    ASSERT_GE(times.size(), 5) << record.toStdString();
+    const int event = static_cast<int>(marks.indexOf(QStringLiteral("1,")));
+    ASSERT_GE(event, 1) << record.toStdString();
+    EXPECT_EQ(marks.count(QStringLiteral("1,")), 1);
+    // Samples every half second: two before the event and two after it.
+    const double eventTime = CPropPage::GetFormatTime(times[event]);
+    QStringList expected = {CPropPage::FormatTimestamp(eventTime - 1.0)};
+    for (double t = eventTime - 1.0; t <= eventTime + 1.0; t += 0.5)
+        expected << CPropPage::FormatTimestamp(t);
+    expected << CPropPage::FormatTimestamp(eventTime + 1.0);
+    EXPECT_EQ(times, expected) << record.toStdString();
+
+    // The unit's memory, then the mail of both files.
+    const QString unloadPath = CPropPage::GetUnloadFilePath(recordPath);
+    ASSERT_TRUE(m_h->waitFor([&] { return m_server->HasMail(1); }, 60s)) << m_h->logText().toStdString();
+    const QByteArray unload = file(unloadPath);
+    EXPECT_TRUE(unload.contains("<AutomatName>")) << unload.left(200).toStdString();
+    const QJsonObject arrived = m_server->Arrived(1);
+    const QJsonArray parts = arrived[QStringLiteral("parts")].toArray();
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(SmtpServerProcess::PartBytes(parts[1]), record);
+    EXPECT_EQ(SmtpServerProcess::PartBytes(parts[2]), unload);
+    EXPECT_EQ(arrived[QStringLiteral("rcpt_tos")].toVariant().toStringList(),
+              QStringList{QStringLiteral("service@plant.test")});
+}
+
+class TriggeringAppRefused : public TriggeringApp {
+protected:
+    bool refusing() const override { return true; }
+};
+
+TEST_F(TriggeringAppRefused, AMailTheServerRefusesGivesItsReasonAndTheFilesStay)
+{
+    ASSERT_TRUE(definePage());
+    ASSERT_TRUE(fire()) << m_h->boxes().join(u'|').toStdString();
+    const QString recordPath = m_page->GetRecordFilePath(1, CPropPage::PageTriggering);
+    const QByteArray record = file(recordPath);
+    const QString reason = QStringLiteral("Error2211: Failed to send the SMTP message: 554 5.7.1 Message refused by policy");
+    ASSERT_TRUE(m_h->waitFor([&] { return m_h->boxes().contains(reason); }, 60s))
+        << m_h->boxes().join(u'|').toStdString() << m_h->logText().toStdString();
+    EXPECT_TRUE(m_h->logContains(QStringLiteral("554 5.7.1 Message refused by policy")));
+    EXPECT_EQ(file(recordPath), record);
+    EXPECT_TRUE(file(CPropPage::GetUnloadFilePath(recordPath)).contains("<AutomatName>"));
+    EXPECT_FALSE(m_server->HasMail(1));
+}
+
+} // namespace
