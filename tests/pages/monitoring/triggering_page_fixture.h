@@ -45,6 +45,8 @@ struct tParam {
     int min = -1000;
     int max = 1000;
     int value = 0;
+    // The raw bytes of a text value; empty: the encoded value.
+    QByteArray raw;
 };
 
 // The frame's services as the page uses them: a read is answered by a posted WM_PARAMVALUE
@@ -59,7 +61,8 @@ public:
         auto data = std::make_unique<CParamData>();
         data->nParNr = nParNr;
         data->nParIdx = nIndex;
-        data->sValue = CAutomat::EncodeValue(found->second.value, found->second.type);
+        data->sValue = found->second.raw.isEmpty() ? CAutomat::EncodeValue(found->second.value, found->second.type)
+                                                   : CStringB(found->second.raw);
         data->MakeInverse();
         return platform::postMessage(caller, WM_PARAMVALUE, 0, 0, platform::Payload::owned(std::move(data)));
     }
@@ -111,6 +114,7 @@ protected:
     static constexpr int kFlags = trigger_testing::kFlags;
     static constexpr int kLong = 50;
     static constexpr int kTenths = 60;
+    static constexpr int kText = 70;
     // Four elements, indexes 0 to 3.
     static constexpr int kIndexed = 44;
 
@@ -128,16 +132,17 @@ protected:
         services.online = true;
         triggerFrame.automat->m_Ident.cAutomatType = 2;
         triggerFrame.automat->m_ParamTree = {treeEntry(1, 1),  treeEntry(kInput, 2), treeEntry(kCounter, 2),
-                                             treeEntry(kFlags, 2), treeEntry(kLong, 2), treeEntry(kTenths, 2),
+                                             treeEntry(kFlags, 2), treeEntry(kLong, 2), treeEntry(kTenths, 2), treeEntry(kText, 2),
                                              treeEntry(2, 1),  treeEntry(kIndexed, 2, -1),
                                              treeEntry(kIndexed, 3, 0), treeEntry(kIndexed, 3, 1),
                                              treeEntry(kIndexed, 3, 2), treeEntry(kIndexed, 3, 3)};
         SetFrameAutomat(triggerFrame.automat.get());
         frame.params = {{kInput, {}},
                         {kCounter, {}},
-                        {kFlags, {4, 0, 0, 0xFFFF, 5}},
-                        {kLong, {7, 0, 0, 99999, 100}},
-                        {kTenths, {3, 1, -500, 500, 200}},
+                        {kFlags, {4, 0, 0, 0xFFFF, 5, {}}},
+                        {kLong, {7, 0, 0, 99999, 100, {}}},
+                        {kTenths, {3, 1, -500, 500, 200, {}}},
+                        {kText, {11, 0, 0, 0, 0, QByteArray("AB\0\0", 4)}},
                         {kIndexed, {}}};
         CChildDialog::SetModalHook([this](CChildDialog &dialog) { return dialogAnswer ? dialogAnswer(dialog) : IDCANCEL; });
         page = std::make_unique<CTriggeringDlg>(nullptr, &frame, &triggerFrame, [this] { return now; });

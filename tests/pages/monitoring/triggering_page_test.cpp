@@ -340,6 +340,30 @@ TEST_F(TriggeringPageTest, ALongValueIsTypedInItsDialogWithinItsRange)
     }
 }
 
+TEST_F(TriggeringPageTest, AnEditedTextKeepsTheByteLengthOfTheValue)
+{
+    ASSERT_TRUE(Add(kText));
+    Select(0);
+    QString typed;
+    int maxLength = -1;
+    dialogAnswer = [&](CChildDialog &dialog) {
+        auto *edit = dynamic_cast<CEditParam *>(&dialog);
+        if (!edit)
+            return IDCANCEL;
+        maxLength = edit->m_nMaxLength;
+        edit->m_sValue = typed;
+        return IDOK;
+    };
+    const tTreeItemData *record = page->GetParamInfo(0, page->List());
+    for (const auto &[text, raw] : {std::pair{"XYZW9", QByteArray("XYZW")}, std::pair{"Q", QByteArray("Q\0\0\0", 4)}}) {
+        typed = QString::fromLatin1(text);
+        page->OnBnClickedPlus();
+        EXPECT_EQ(maxLength, 4) << text;
+        EXPECT_EQ(record->sFirstRawValue, raw) << text;
+        EXPECT_EQ(CPropPage::GetBaseState(page->GetCellState(0, CTriggeringDlg::ColumnValue)), 1) << text;
+    }
+}
+
 // Profiles.
 
 class TriggeringProfileTest : public TriggeringPageTest {
