@@ -151,6 +151,16 @@ int CTriggerRecorder::Start(const std::vector<tTriggerRowInput> &rows, const tTr
         writeLog(true, 1, source, __LINE__, TranslateString(QStringLiteral("Error2232: A trigger setting is out of range!")));
         return 0;
     }
+    // The key count is known before the head is written, so that a refused start leaves the
+    // previous record of the same name as it is.
+    const std::shared_ptr<CAutomat> automat = m_frame.Automat();
+    if (automat)
+        for (const tDlgTriggEvent &event : compiled)
+            AddKey(static_cast<std::uint32_t>(automat->GetParamKey(event.nParNr, event.nParIdx)));
+    if (m_aKeys.size() > MaxKeys) {
+        writeLog(true, 2, "CTriggeringDlg::StartParamData", __LINE__, limitText());
+        return 0;
+    }
     const double start = std::floor(m_clock());
     if (!m_page.WriteTrHeadToFile(CPropPage::PageTriggering, start))
         return 0;
@@ -163,19 +173,12 @@ int CTriggerRecorder::Start(const std::vector<tTriggerRowInput> &rows, const tTr
     m_bFired = false;
     m_page.ClearTriggParamData();
     m_aEvents = std::move(compiled);
-
     m_bInEvent = false;
-    const std::shared_ptr<CAutomat> automat = m_frame.Automat();
-    if (automat)
-        for (const tDlgTriggEvent &event : m_aEvents)
-            AddKey(static_cast<std::uint32_t>(automat->GetParamKey(event.nParNr, event.nParIdx)));
-    if (m_aKeys.size() > MaxKeys) {
-        writeLog(true, 2, "CTriggeringDlg::StartParamData", __LINE__, limitText());
-        return 0;
-    }
     const int result = m_frame.StartParamData(m_page.handle(), m_aKeys);
     if (result != 0) {
         writeLog(true, 1, "CTriggeringDlg::StartParamData", __LINE__, TranslateText(kStartFailed) + QString::number(result));
+        // A run that never started leaves no record.
+        DeleteRecordFiles();
         return 0;
     }
     m_frame.TriggerRuns(true);
@@ -340,10 +343,8 @@ platform::LResult CTriggerRecorder::Stop()
     m_aKeys.clear();
 
     if (m_frame.Automat()) {
-        const QString recordPath = m_page.GetRecordFilePath(1, CPropPage::PageTriggering);
-        const QString unloadPath = CPropPage::GetUnloadFilePath(recordPath);
         if (m_nEventCount > 0) {
-            m_sPendingUnloadPath = unloadPath;
+            m_sPendingUnloadPath = CPropPage::GetUnloadFilePath(m_page.GetRecordFilePath(1, CPropPage::PageTriggering));
             m_bUnloadPending = true;
             if (m_frame.IsLinkActivity()) {
                 m_bUnloadWaiting = true;
@@ -354,13 +355,19 @@ platform::LResult CTriggerRecorder::Stop()
             }
         } else {
             // A run without events leaves no record.
-            for (const QString &path : {recordPath, unloadPath})
-                if (!path.isEmpty() && QFileInfo::exists(path))
-                    QFile::remove(path);
+            DeleteRecordFiles();
         }
     }
     m_bRunning = false;
     return result;
+}
+
+void CTriggerRecorder::DeleteRecordFiles()
+{
+    const QString recordPath = m_page.GetRecordFilePath(1, CPropPage::PageTriggering);
+    for (const QString &path : {recordPath, CPropPage::GetUnloadFilePath(recordPath)})
+        if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path))
+            writeLog(false, 1, "CTriggeringDlg::OnStopTrigg", __LINE__, QStringLiteral("Can not delete ") + path);
 }
 
 void CTriggerRecorder::WriteOpenWindowOnStop(double now)

@@ -167,6 +167,7 @@ public:
 
 private:
     void WriteOpenWindowOnStop(double now);
+    void DeleteRecordFiles();
     void StartUnload();
     void Post(platform::MessageId id);
 

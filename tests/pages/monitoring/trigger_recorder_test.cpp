@@ -195,13 +195,21 @@ TEST_F(TriggerTest, AStartIsRefusedWithoutRowsWithTooManyKeysOrWhenTheStreamFail
               1)
         << "one key for both rows of one parameter";
     recorder.AddKey(1000 * CTriggerRecorder::MaxKeys);
+    QDir().mkdir(QStringLiteral("tn"));
+    QFile previous(recordPath());
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("an earlier record");
+    previous.close();
     EXPECT_EQ(recorder.Start({row(QString(), kInput, QStringLiteral(">"), 5)}, {}), 0);
     EXPECT_TRUE(frame.streamKeys.empty());
+    EXPECT_EQ(record(), QByteArray("an earlier record")) << "a refused start writes nothing over it";
 
     recorder.ClearKeys();
     frame.startResult = -3;
     EXPECT_EQ(recorder.Start({row(QString(), kInput, QStringLiteral(">"), 5)}, {}), 0);
     EXPECT_TRUE(shown(QStringLiteral("The start was not successful! Error:-3")));
+    EXPECT_FALSE(QFileInfo::exists(recordPath())) << "no record of a run that never started";
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("tn/trip.unl")));
     EXPECT_TRUE(frame.indicator.empty());
     EXPECT_FALSE(recorder.IsRunning());
     EXPECT_EQ(recorder.Stop(), 0) << "a stop while not running does nothing";
