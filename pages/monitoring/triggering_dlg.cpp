@@ -379,7 +379,7 @@ bool CTriggeringDlg::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
-    } else if (event->type() == QEvent::FocusOut) {
+    } else if (event->type() == QEvent::FocusOut && isVisible()) {
         for (const tNumberRule &rule : kNumberRules) {
             if (watched->objectName() == QString::number(rule.controlId)) {
                 ValidateNumber(rule.controlId);

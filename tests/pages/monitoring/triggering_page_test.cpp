@@ -197,6 +197,21 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{CTriggeringDlg::IDC_AFTER, "99999999999999999999", false,
                                  "Please enter the value:>=0"}));
 
+TEST_F(TriggeringPageTest, LeavingANumberEditChecksIt)
+{
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto *after = Control<CEdi>(*page, CTriggeringDlg::IDC_AFTER);
+    after->setFocus();
+    after->selectAll();
+    QTest::keyClicks(after, QStringLiteral("-5"));
+    Control(*page, CTriggeringDlg::IDC_DESCRIPTION)->setFocus();
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Please enter the value:>=0")});
+    EXPECT_EQ(after->text(), QStringLiteral("10"));
+    EXPECT_TRUE(after->hasFocus());
+}
+
 TEST_F(TriggeringPageTest, AcceptedNumbersBecomeTheRunsSettings)
 {
     Control<CEdi>(*page, CTriggeringDlg::IDC_ACTIVATE_AFTER)->setText(QStringLiteral("2"));
