@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace ui_testing {
@@ -173,11 +174,12 @@ private:
     }
 };
 
-// Loads the parameter-description table of the test workbook of parameter texts (English), and
-// records unit texts in the id vector as a loaded language table would.
+// Loads the parameter-description table of a workbook (the test workbook of parameter texts
+// unless told; English), and records unit texts in the id vector as a loaded language table would.
 class ParameterTexts : public ITranslationHost {
 public:
-    ParameterTexts()
+    explicit ParameterTexts(QString file = QStringLiteral(TORVA_TEST_WORKBOOKS "/parameters_texts.xls"))
+        : m_file(std::move(file))
     {
         SetTranslationHost(this);
         LoadTranslationTable(kParameterTable);
@@ -194,7 +196,7 @@ public:
     tTableSources TableSources() const override
     {
         tTableSources sources;
-        sources.parameterFile = QStringLiteral(TORVA_TEST_WORKBOOKS "/parameters_texts.xls");
+        sources.parameterFile = m_file;
         return sources;
     }
     void SetTableCrcOk(int, bool ok) override { crcOk = ok; }
@@ -202,6 +204,9 @@ public:
     void CloseProgram() override {}
 
     bool crcOk = false;
+
+private:
+    QString m_file;
 };
 
 // A page whose main list holds rows with parameter records (and rows without); a record's value

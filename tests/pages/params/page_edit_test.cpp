@@ -13,7 +13,7 @@ namespace {
 
 using namespace params_testing;
 
-class Qen78Edit : public PageTest<CAutomatQen78> {
+class Qen78Edit : public PageTest<qen_testing::QenRig<CAutomatQen78>> {
 protected:
     Qen78Edit()
         : PageTest(sim::qen78Unit())

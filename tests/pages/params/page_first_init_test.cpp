@@ -8,7 +8,7 @@ namespace {
 
 using namespace params_testing;
 
-class Qen78FirstInit : public PageTest<CAutomatQen78> {
+class Qen78FirstInit : public PageTest<qen_testing::QenRig<CAutomatQen78>> {
 protected:
     Qen78FirstInit()
         : PageTest(sim::qen78Unit())

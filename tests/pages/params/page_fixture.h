@@ -134,8 +134,9 @@ public:
     std::vector<tChangedParam> confirmed;
 };
 
-// A logged-in unit of the family, its parameter tree, and the page over it.
-template<class Device>
+// A logged-in unit on its rig (a bus rig of the family's device object), its parameter tree, and
+// the page over it.
+template<class Rig>
 class PageTest : public ::testing::Test {
 protected:
     explicit PageTest(sim::UnitModel unit)
@@ -231,7 +232,7 @@ protected:
     ui_testing::TestLog log;
     testing_support::RecordingLogHost boxes;
     DialogAnswers dialogs;
-    qen_testing::QenRig<Device> rig;
+    Rig rig;
     std::unique_ptr<PageFrameDouble> frame;
     std::unique_ptr<CPageChangeParameter> page;
 };

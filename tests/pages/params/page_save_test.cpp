@@ -17,7 +17,7 @@ namespace {
 
 using namespace params_testing;
 
-class Qen78Page : public PageTest<CAutomatQen78> {
+class Qen78Page : public PageTest<qen_testing::QenRig<CAutomatQen78>> {
 protected:
     Qen78Page()
         : PageTest(sim::qen78Unit())
