@@ -117,6 +117,21 @@ TEST_F(TriggeringMailTest, ANewRunWaitsUntilThePreviousRecordIsMailed)
     EXPECT_EQ(platform::sendMessage(page->handle(), WM_STARTTRIGG, 0, 0), 1);
 }
 
+TEST_F(TriggeringMailTest, AnUnloadThatWaitsForTheFrameStartsOnTheSecondsTimer)
+{
+    triggerFrame.linkActivity = true;
+    ASSERT_TRUE(Add(kInput));
+    ASSERT_EQ(platform::sendMessage(page->handle(), WM_STARTTRIGG, 0, 0), 1);
+    post(0);
+    post(9);
+    ASSERT_EQ(platform::sendMessage(page->handle(), WM_STOPTRIGG, 0, 0), 0);
+    ASSERT_TRUE(page->Recorder().IsUnloadWaiting());
+    triggerFrame.linkActivity = false;
+    ASSERT_TRUE(processEventsUntil([&] { return !triggerFrame.automat->unloads.empty(); }));
+    EXPECT_FALSE(page->Recorder().IsUnloadWaiting());
+    EXPECT_TRUE(page->Recorder().IsUnloading());
+}
+
 TEST_F(TriggeringMailTest, AnUnloadTheDeviceGaveUpSendsNoMail)
 {
     fire();
