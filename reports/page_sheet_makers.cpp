@@ -2,6 +2,7 @@
 
 #include "foundation/translation.h"
 #include "pages/monitoring/page_status.h"
+#include "pages/monitoring/page_trending.h"
 #include "pages/params/page_backup_restore.h"
 #include "pages/params/page_change_parameter.h"
 #include "pages/params/page_info.h"
@@ -98,6 +99,10 @@ std::unique_ptr<IPageSheet> MakePageSheet(int tab, QWidget *page)
     case CPageStatus::PageIndex:
         if (auto *status = dynamic_cast<CPageStatus *>(page))
             return std::make_unique<CStatusSheet>(*status);
+        return nullptr;
+    case CPageTrending::PageIndex:
+        if (auto *trending = dynamic_cast<CPageTrending *>(page))
+            return std::make_unique<CTrendingSheet>(*trending->Chart());
         return nullptr;
     case CPageBackupRestore::PageIndex:
         if (auto *backup = dynamic_cast<CPageBackupRestore *>(page))

@@ -156,6 +156,16 @@ void CTrend::ClearCurve(int curve)
     Changed();
 }
 
+const CTrendPoints &CTrend::CurvePoints(int curve) const
+{
+    return m_curves[CheckSlot(curve, "CurvePoints")].points;
+}
+
+QString CTrend::GetCurveName(int curve) const
+{
+    return m_curves[CheckSlot(curve, "GetCurveName")].name;
+}
+
 QString CTrend::GetAxisTitle(int axis) const
 {
     return m_axes[CheckSlot(axis, "GetAxisTitle")].title;

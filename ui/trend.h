@@ -75,6 +75,9 @@ public:
     static int LanguageId(const QString &name);
 
     void ClearCurve(int curve);
+    // The curve's points, oldest first, as the chart holds them.
+    const CTrendPoints &CurvePoints(int curve) const;
+    QString GetCurveName(int curve) const;
     // Switches firing of an event on (on = 1) or off; false for a number that is no event.
     bool Method22048(int eventId, int on);
 

@@ -124,11 +124,63 @@ public:
             action->trigger();
     }
 
+    int StartParamData(platform::WindowHandle caller, bool trend, const std::vector<std::uint32_t> &keys) override
+    {
+        CMainFrame *frame = Frame();
+        return frame ? frame->StartParamData(caller, trend, keys) : -1;
+    }
+
+    int StopParamData(bool trend) override
+    {
+        CMainFrame *frame = Frame();
+        return frame ? frame->StopParamData(trend) : 0;
+    }
+
+    bool IsDiskSpaceOk() const override
+    {
+        const CMainFrame *frame = Frame();
+        return !frame || frame->m_bDiskSpaceOk;
+    }
+
+    void EnableLoginMenu(bool enable) override
+    {
+        if (CMainFrame *frame = Frame())
+            frame->EnableLoginMenu(enable);
+    }
+
+    CErrorHandler *Broker() const override
+    {
+        const CMainFrame *frame = Frame();
+        return frame ? frame->ErrorHandler() : nullptr;
+    }
+
 private:
     static CMainFrame *Frame() { return qobject_cast<CMainFrame *>(MainWindowWidget()); }
 };
 
 } // namespace
+
+int IPageFrame::StartParamData(platform::WindowHandle, bool, const std::vector<std::uint32_t> &)
+{
+    return -1;
+}
+
+int IPageFrame::StopParamData(bool)
+{
+    return 0;
+}
+
+bool IPageFrame::IsDiskSpaceOk() const
+{
+    return true;
+}
+
+void IPageFrame::EnableLoginMenu(bool) {}
+
+CErrorHandler *IPageFrame::Broker() const
+{
+    return nullptr;
+}
 
 IPageFrame &ProgramPageFrame()
 {

@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
+class CErrorHandler;
 class CParamInfo;
 
 // What the pages ask of the main frame beyond the window messages, the device object and the
@@ -44,6 +46,18 @@ public:
     virtual void ResendPassword() = 0;
     // Runs a command of the frame's menus and tool bar (app/command_ids.h) as if chosen.
     virtual void RunCommand(platform::WParam id) = 0;
+
+    // The trend (trend true) or trigger stream of the keys' values to the caller as
+    // WM_PARAMDATA; 0 when started, -1 without a device object.
+    virtual int StartParamData(platform::WindowHandle caller, bool trend, const std::vector<std::uint32_t> &keys);
+    // 0 when the stream stopped.
+    virtual int StopParamData(bool trend);
+    // False once the disk-space check found too little space for records.
+    virtual bool IsDiskSpaceOk() const;
+    // The "&Login" command.
+    virtual void EnableLoginMenu(bool enable);
+    // The request broker of the link; null without a link.
+    virtual CErrorHandler *Broker() const;
 };
 
 // The program's main frame, found as the program's main window; a frame-less call answers as

@@ -1,112 +1,20 @@
 #include "pages/monitoring/trigger_profile.h"
 
 #include "foundation/translation.h"
-
-#include <QFile>
-#include <QSaveFile>
-#include <QtEndian>
+#include "pages/monitoring/profile_archive.h"
 
 #include <cstdint>
-#include <stdexcept>
+#include <limits>
 
 namespace trigger_profile {
 namespace {
 
+using profile_archive::Reader;
+using profile_archive::Writer;
+
 const QString kTag = QStringLiteral("TriggSetting file");
 constexpr std::int32_t kVersion = 2;
 constexpr unsigned kDescriptionText = 239;
-// Marker byte and 16-bit marker of a wide archived string, and the smallest such string.
-constexpr std::uint8_t kWideByte = 0xFF;
-constexpr std::uint16_t kWideMark = 0xFFFE;
-constexpr qsizetype kMinStringBytes = 4;
-
-class Writer {
-public:
-    void u8(std::uint8_t v) { m_data.append(static_cast<char>(v)); }
-    void u16(std::uint16_t v)
-    {
-        char b[2];
-        qToLittleEndian(v, b);
-        m_data.append(b, 2);
-    }
-    void u32(std::uint32_t v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        m_data.append(b, 4);
-    }
-    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-    void string(const QString &s)
-    {
-        u8(kWideByte);
-        u16(kWideMark);
-        const auto n = static_cast<std::uint32_t>(s.size());
-        if (n < 0xFF) {
-            u8(static_cast<std::uint8_t>(n));
-        } else if (n < 0xFFFE) {
-            u8(0xFF);
-            u16(static_cast<std::uint16_t>(n));
-        } else {
-            u8(0xFF);
-            u16(0xFFFF);
-            u32(n);
-        }
-        for (QChar c : s)
-            u16(c.unicode());
-    }
-    QByteArray take() { return std::move(m_data); }
-
-private:
-    QByteArray m_data;
-};
-
-struct DamagedFile : std::runtime_error {
-    DamagedFile() : std::runtime_error("damaged trigger profile") {}
-};
-
-// Every read checks against the bytes left, so a damaged length never reads past the end or
-// allocates more than the file holds.
-class Reader {
-public:
-    explicit Reader(const QByteArray &data) : m_data(data) {}
-
-    qsizetype left() const { return m_data.size() - m_pos; }
-    std::uint8_t u8() { return static_cast<std::uint8_t>(*take(1)); }
-    std::uint16_t u16() { return qFromLittleEndian<std::uint16_t>(take(2)); }
-    std::uint32_t u32() { return qFromLittleEndian<std::uint32_t>(take(4)); }
-    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
-    QString string()
-    {
-        if (u8() != kWideByte || u16() != kWideMark)
-            throw DamagedFile();
-        std::uint32_t n = u8();
-        if (n == 0xFF) {
-            n = u16();
-            if (n == 0xFFFF)
-                n = u32();
-        }
-        if (n > static_cast<std::uint64_t>(left()) / 2)
-            throw DamagedFile();
-        const char *p = take(static_cast<qsizetype>(n) * 2);
-        QString s(static_cast<qsizetype>(n), Qt::Uninitialized);
-        for (std::uint32_t i = 0; i < n; ++i)
-            s[i] = QChar(qFromLittleEndian<std::uint16_t>(p + 2 * i));
-        return s;
-    }
-
-private:
-    const char *take(qsizetype n)
-    {
-        if (n > left())
-            throw DamagedFile();
-        const char *p = m_data.constData() + m_pos;
-        m_pos += n;
-        return p;
-    }
-
-    const QByteArray &m_data;
-    qsizetype m_pos = 0;
-};
 
 bool ReadHead(Reader &in)
 {
@@ -115,9 +23,7 @@ bool ReadHead(Reader &in)
 
 std::vector<tTriggerRowCells> ReadRows(Reader &in)
 {
-    const std::int32_t n = in.i32();
-    if (n < 0 || n > in.left() / (kMinStringBytes * kTriggerColumns))
-        throw DamagedFile();
+    const int n = in.count(Reader::MinStringBytes * kTriggerColumns, std::numeric_limits<std::int32_t>::max());
     std::vector<tTriggerRowCells> rows(static_cast<std::size_t>(n));
     for (tTriggerRowCells &row : rows)
         for (QString &cell : row)
@@ -162,7 +68,7 @@ ReadResult Read(const QByteArray &data)
         p.rows = ReadRows(in);
         result.profile = std::move(p);
         result.status = ReadStatus::Ok;
-    } catch (const DamagedFile &) {
+    } catch (const profile_archive::Damaged &) {
         result.status = ReadStatus::Damaged;
     }
     return result;
@@ -170,22 +76,18 @@ ReadResult Read(const QByteArray &data)
 
 bool WriteFile(const QString &path, const CTriggerProfile &profile)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = Write(profile);
-    return file.write(data) == data.size() && file.commit();
+    return profile_archive::WriteFile(path, Write(profile));
 }
 
 ReadResult ReadFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!profile_archive::ReadFile(path, &bytes)) {
         ReadResult result;
         result.status = ReadStatus::CannotOpen;
         return result;
     }
-    return Read(file.readAll());
+    return Read(bytes);
 }
 
 QString PreviewText(const QByteArray &data)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/monitoring/profile_archive.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,15 +34,7 @@ struct CTriggerProfile {
 
 namespace trigger_profile {
 
-enum class ReadStatus {
-    Ok,
-    // The tag or the version is not a profile's.
-    WrongType,
-    // Truncated, a bad string or a count that the file cannot hold.
-    Damaged,
-    // The file cannot be opened or read.
-    CannotOpen,
-};
+using ReadStatus = profile_archive::ReadStatus;
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Damaged;

@@ -1,0 +1,182 @@
+// The trending page in the whole program against the simulated Qen78 unit with a test clock:
+// parameters chosen from the tree the frame fills, a trend run on the chart and to a record
+// file through the frame's stream and the bus probe, the unload beside the record, the record
+// loaded again offline with the same values, a profile saved and loaded, and the chart printed.
+#include "pages/monitoring/page_trending.h"
+#include "reports/print_service.h"
+#include "reports/print_view.h"
+#include "tests/app/harness/app_harness.h"
+#include "tests/app/harness/qen78_online.h"
+#include "tests/reports/pdf_pages.h"
+
+#include "app/command_ids.h"
+#include "app/dialog_sheet.h"
+#include "app/main_frame.h"
+#include "device/qen/automat_qen78.h"
+#include "pages/common/page_frame.h"
+#include "foundation/message_box_style.h"
+#include "foundation/window_messages.h"
+#include "tests/app/harness/login_dialog_double.h"
+#include "ui/child_dialog.h"
+#include "ui/child_property_sheet.h"
+#include "ui/edi.h"
+#include "ui/list_ctrl_cb.h"
+#include "ui/tree_ctrl_in.h"
+#include "ui/trend.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class TrendingApp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app_testing::AppHarness::Options options = app_testing::Qen78OnlineOptions(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        options.configure = [this](tAppEnvironment &environment) { environment.frame.printService = &m_printing; };
+        m_h = std::make_unique<app_testing::AppHarness>(options);
+        CPageTrending::SetClock([this] { return m_now; });
+        CPageTrending::SetFileChooser([this](CPageTrending &, int mode, const QString &path) {
+            m_asked.emplace_back(mode, path);
+            return m_choice;
+        });
+        ASSERT_TRUE(m_h->start());
+        ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
+        CChildDialog::SetModalHook([](CChildDialog &) { return IDOK; });
+    }
+    void TearDown() override
+    {
+        CChildDialog::SetModalHook({});
+        CPrintView::SetPrintDialogHook({});
+        CPageTrending::SetFileChooser({});
+        CPageTrending::SetClock({});
+    }
+
+    bool Connect()
+    {
+        m_unit = app_testing::ConnectQen78(*m_h, m_parent);
+        if (!m_unit || !m_unit->GetParamTree(m_h->frame().handle()))
+            return false;
+        m_h->frame().DialogSheet()->Sheet()->SetCurFocus(CPageTrending::PageIndex);
+        return m_h->waitFor([&] { return Page()->isVisible() && Page()->Tree()->FindItem(282, 0) != nullptr; });
+    }
+    CPageTrending *Page() { return m_h->frame().DialogSheet()->PageAs<CPageTrending>(CPageTrending::PageIndex); }
+    bool Add(int number, int rowsAfter)
+    {
+        CPageTrending *page = Page();
+        QTreeWidgetItem *item = page->Tree()->FindItem(number, 0);
+        if (!item)
+            return false;
+        page->Tree()->setCurrentItem(item);
+        page->OnBnClickedButtonAdd();
+        return m_h->waitFor([&] { return page->List()->rowCount() == rowsAfter; });
+    }
+    std::size_t Points(int curve) { return Page()->Chart()->CurvePoints(curve).Size(); }
+    QString File(const QString &relative) { return m_h->sandbox().workDir() + u'/' + relative; }
+
+    CPrintService m_printing{[this] { return m_h ? &m_h->frame() : nullptr; }};
+    std::unique_ptr<app_testing::AppHarness> m_h;
+    app_testing::ReplyCounter m_parent;
+    CAutomatQen78 *m_unit = nullptr;
+    double m_now = 1'800'000'000.0;
+    CPageTrending::tFileChoice m_choice;
+    std::vector<std::pair<int, QString>> m_asked;
+};
+
+TEST_F(TrendingApp, ARecordedTrendRunIsLoadedAgainOfflineWithTheSameValues)
+{
+    ASSERT_TRUE(Connect()) << m_h->logText().toStdString();
+    CPageTrending *page = Page();
+    ASSERT_TRUE(Add(282, 1));
+    ASSERT_TRUE(Add(283, 2));
+    page->RecordToFileBox()->setChecked(true);
+    page->RecordNameEdit()->setText(QStringLiteral("acceptance"));
+    ASSERT_TRUE(m_h->click(page, CPageTrending::IDC_START));
+    // The probe answers, the stream starts, the frame's trend indicator is on.
+    ASSERT_TRUE(m_h->waitFor([&] { return Points(1) >= 4 && Points(2) >= 4; }))
+        << m_h->boxes().join(u'|').toStdString() << page->IsTrendRunning() << page->IsProbing();
+    EXPECT_TRUE(page->IsTrendRunning());
+    EXPECT_TRUE(ProgramPageFrame().IsTrendRunning());
+    ASSERT_TRUE(m_h->click(page, CPageTrending::IDC_START));
+    ASSERT_TRUE(m_h->waitFor([&] { return !page->IsProbing() && !page->IsTrendRunning() && !page->IsUnloadRunning(); }))
+        << m_h->logText().toStdString();
+    const std::size_t drawn = Points(1);
+
+    const QString record = File(QStringLiteral("tn/acceptance.dtd"));
+    const QString unload = File(QStringLiteral("tn/acceptance.unl"));
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << record.toStdString();
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("\tTime\t282:\t283:\t")) << text.toStdString();
+    EXPECT_TRUE(text.contains("End date: ")) << text.toStdString();
+    EXPECT_GE(static_cast<std::size_t>(text.count("\r\n\t20")), drawn - 1) << "a data line per packet";
+    QFile unloadFile(unload);
+    ASSERT_TRUE(unloadFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(unloadFile.readAll().contains("<AutomatName>"));
+
+    std::vector<double> values;
+    const CTrendPoints &points = page->Chart()->CurvePoints(1);
+    for (std::size_t i = 0; i < points.Size(); ++i)
+        values.push_back(points.Y(i));
+
+    // The chart on paper.
+    const QString pdf = m_h->sandbox().root() + QStringLiteral("/trend.pdf");
+    CPrintView::SetPrintDialogHook([pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    ASSERT_TRUE(m_h->click(&m_h->frame(), cmd::PrintPage));
+    const reports_testing::PdfPages pages = reports_testing::PdfPages::Read(pdf);
+    ASSERT_EQ(pages.count, 1) << pages.error.toStdString();
+    // The page's title over the chart with its referential axis.
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Trending"), QStringLiteral("100"), QStringLiteral("90")}))
+        << pages.texts[0].toStdString();
+
+    // Offline: the page's record command loads the file; the offline start-up then hands the
+    // pages the device's tree again.
+    m_h->loginDialog()->online = false;
+    page->OnBnClickedButtonRemoveAll();
+    m_choice = {QStringLiteral("tn/acceptance.dtd"), QStringLiteral("tn/acceptance.unl")};
+    ASSERT_TRUE(m_h->click(page, CPageTrending::IDC_RECORD_LOAD));
+    ASSERT_FALSE(m_asked.empty());
+    EXPECT_EQ(m_asked.back().first, 1) << "record mode";
+    page->ClearParamLists();
+    ASSERT_TRUE(m_unit->GetParamTree(m_h->frame().handle()));
+    ASSERT_TRUE(m_h->waitFor([&] { return page->List()->rowCount() == 2 && page->NameTexts().isEmpty(); }))
+        << m_h->logText().toStdString();
+    ASSERT_EQ(Points(1), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_DOUBLE_EQ(page->Chart()->CurvePoints(1).Y(i), values[i]) << i;
+    EXPECT_FALSE(page->FromEdit()->text().isEmpty());
+
+}
+
+TEST_F(TrendingApp, AProfileIsSavedAndLoadedThroughThePage)
+{
+    ASSERT_TRUE(Connect()) << m_h->logText().toStdString();
+    CPageTrending *page = Page();
+    ASSERT_TRUE(Add(283, 1));
+    page->ProfileNameEdit()->setText(QStringLiteral("service"));
+    ASSERT_TRUE(m_h->click(page, CPageTrending::IDC_PROFILE_SAVE));
+    EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("tn/service.ptd"))));
+    page->OnBnClickedButtonRemoveAll();
+    m_choice = {QStringLiteral("tn/service.ptd"), QString()};
+    ASSERT_TRUE(m_h->click(page, CPageTrending::IDC_PROFILE_LOAD));
+    EXPECT_EQ(m_asked.back().first, 0) << "profile mode";
+    ASSERT_TRUE(m_h->waitFor([&] { return page->List()->rowCount() == 1 && page->Tree()->CollectedCount() == 0; }));
+    EXPECT_TRUE(page->List()->GetItemText(0, CPageTrending::ColName).startsWith(QStringLiteral("283:")));
+}
+
+} // namespace
