@@ -50,11 +50,10 @@ void Auftrag::WorkerLoop(platform::Thread &self)
             TraceFrame();
         int polled = sent == 0 ? RunExchange(self) : sent;
         // A late reply to an earlier frame (it came after that frame was given up or sent
-        // again) is passed over: this frame's own reply may still follow. An earlier frame
-        // brings at most as many replies as it had transmissions.
-        for (int passed = 0; polled == SIO::PollReceived && passed < SIO::Transmissions
-                             && !self.stopRequested() && AnswersAnEarlierFrame(frame);
-             ++passed) {
+        // again) is passed over: this frame's own reply may still follow. Several earlier
+        // frames may each have replies to come, but never more than went out unanswered.
+        while (polled == SIO::PollReceived && !self.stopRequested() && AnswersAnEarlierFrame(frame)
+               && RepliesOwed() > 0) {
             hul::linkLog(hul::LogLevel::Warning, "Auftrag", "A reply to an earlier frame was passed over");
             ListenAgain();
             polled = RunExchange(self);

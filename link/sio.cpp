@@ -6,6 +6,7 @@
 
 #include "foundation/serial_port_enum.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -103,6 +104,7 @@ bool SIO::Open(int port)
     m_portNumber = port;
     m_portName = "COM" + std::to_string(port);
     m_lost = false;
+    m_rx.owed = 0;
     return true;
 }
 
@@ -167,6 +169,7 @@ int SIO::Transmit(std::span<const std::uint8_t> frame)
 
     m_tx.frame.assign(frame.begin(), frame.end());
     m_rx.transmissions = 0;
+    m_rx.listenAgain = false;
     // The bits of the exchange before belong to its own jobs.
     m_rx.errors = 0;
     startTransmitter();
@@ -176,6 +179,7 @@ int SIO::Transmit(std::span<const std::uint8_t> frame)
 
 void SIO::startTransmitter()
 {
+    m_rx.owed = std::min(m_rx.owed + 1, OwedLimit);
     m_tx.busy = true;
     m_tx.failed = false;
     m_transmitWake.set();
@@ -242,8 +246,16 @@ int SIO::Poll()
 void SIO::ListenAgain()
 {
     std::lock_guard lock(m_mutex);
-    if (m_pollState == PollState::Idle && m_port)
+    if (m_pollState == PollState::Idle && m_port) {
         m_pollState = PollState::Transmitting;
+        m_rx.listenAgain = true;
+    }
+}
+
+int SIO::RepliesOwed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rx.owed;
 }
 
 int SIO::SetResponseTimeout(int ms)
@@ -378,10 +390,21 @@ void SIO::receive(platform::Thread &self)
         m_receiveAbort.reset();
         if (m_rx.abort)
             return;
-        // Whatever an earlier reception left unfinished belongs to no answer of this one.
-        m_rx.ring.state = 0;
-        m_rx.ring.write = m_rx.ring.committed;
-        m_rx.ring.parse = m_rx.ring.committed;
+        hul::ReceiveRing &ring = m_rx.ring;
+        ring.state = 0;
+        const int behind = std::exchange(m_rx.behind, 0);
+        if (std::exchange(m_rx.listenAgain, false) && behind > 0) {
+            // Listening again for the same frame: the bytes behind the reply passed over come first.
+            ring.parse = hul::ReceiveRing::wrap(ring.write - behind);
+            ring.committed = ring.parse;
+            ring.count = behind;
+            if (parseReceived())
+                return;
+        } else {
+            // Whatever an earlier reception left unfinished belongs to no answer of this one.
+            ring.write = ring.committed;
+            ring.parse = ring.committed;
+        }
         open = m_port;
         timeout = std::chrono::milliseconds(m_rx.responseTimeout);
     }
@@ -432,11 +455,19 @@ void SIO::receive(platform::Thread &self)
 bool SIO::received(const std::uint8_t *bytes, std::size_t count, const platform::LineErrorCounts &lineErrors)
 {
     std::lock_guard lock(m_mutex);
-    hul::ReceiveRing &ring = m_rx.ring;
-    ring.put(std::span(bytes, count));
+    m_rx.ring.put(std::span(bytes, count));
     m_rx.errors |= lineErrorBits(lineErrors) & hul::e1::LineErrors;
+    return parseReceived();
+}
+
+bool SIO::parseReceived()
+{
+    hul::ReceiveRing &ring = m_rx.ring;
     m_rx.errors |= OnReceive(ring);
     if (ring.frameComplete) {
+        m_rx.owed = std::max(m_rx.owed - 1, 0);
+        // The hook stops at the frame's last byte.
+        m_rx.behind = hul::ReceiveRing::wrap(ring.write - ring.parse);
         ring.committed = ring.write;
         return true;
     }

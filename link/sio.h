@@ -48,6 +48,8 @@ public:
 
     static constexpr int MaxFrame = 512;
     static constexpr int Transmissions = 3;
+    // A refused job and its two retries, each sent up to three times.
+    static constexpr int OwedLimit = 3 * Transmissions;
 
     explicit SIO(Options options = {});
     virtual ~SIO();
@@ -71,8 +73,12 @@ public:
     int Poll();
     // After PollReceived: the reply taken answered an earlier frame, not this one. The next
     // Poll starts a new reception for this frame's own reply, with the full response time and
-    // without sending the frame again.
+    // without sending the frame again; it begins with what the last read brought behind the
+    // reply passed over (the own reply often comes in the same read).
     void ListenAgain();
+    // Replies the unit may still send for transmissions that had none yet: the late replies
+    // of frames given up or sent again (at most OwedLimit are counted).
+    int RepliesOwed() const;
 
     int SetResponseTimeout(int ms);
     int GetResponseTimeout() const;
@@ -113,6 +119,11 @@ private:
         bool timedOut = false;
         bool abort = false;
         int transmissions = 0;
+        // Bytes the read that completed a frame brought behind it, and whether the next
+        // reception starts with them.
+        int behind = 0;
+        bool listenAgain = false;
+        int owed = 0;
         std::uint32_t errors = 0;
         int responseTimeout = 1000;
         std::chrono::steady_clock::time_point started;
@@ -123,6 +134,8 @@ private:
     void receive(platform::Thread &self);
     // Handles one read of `count` bytes now at the ring's write index; true ends the reception.
     bool received(const std::uint8_t *bytes, std::size_t count, const platform::LineErrorCounts &lineErrors);
+    // Runs the hook over the ring's new bytes, with the lock held; true ends the reception.
+    bool parseReceived();
     void portFailed(platform::Port &port, const char *where);
     std::shared_ptr<platform::Port> port() const;
     void startTransmitter();

@@ -136,19 +136,7 @@ public:
     std::vector<std::string> Wire() const { return sim.callLog(); }
     // The calls with the link's own repeats left out: a frame sent again, byte for byte, after
     // its reply was late (a slow or loaded machine) is the same request, not another one.
-    std::vector<std::string> WireOnce() const
-    {
-        std::vector<sim::Exchange> exchanges = sim.transcript();
-        const auto repeat = [&](const sim::Exchange &e) { return &e != exchanges.data() && (&e - 1)->request == e.request; };
-        std::vector<sim::Exchange> once;
-        for (const sim::Exchange &e : exchanges)
-            if (!repeat(e))
-                once.push_back(e);
-        std::vector<std::string> log;
-        for (const sim::Call &c : sim::callsOf(once))
-            log.push_back(c.text());
-        return log;
-    }
+    std::vector<std::string> WireOnce() const { return sim.callLogOnce(); }
     std::size_t CountOnWire(const std::string &prefix) const
     {
         std::size_t n = 0;

@@ -200,34 +200,66 @@ TEST_F(JobLayerTest, LostFirstAttemptIsAnsweredByTheResend)
     EXPECT_EQ(m.frames()[0][0].tag, m.frames()[1][0].tag);
 }
 
-// A unit slow to answer: the frame before went out again, and the reply to its first
-// transmission arrives while the next frame waits for its own. The tags tell them apart: the
-// late reply is passed over and the frame takes the reply that is its own.
-TEST_F(JobLayerTest, ALateReplyToAnEarlierFrameIsPassedOver)
+// A unit slow to answer: earlier frames went out again, and the replies to their first
+// transmissions arrive while the next frame waits for its own. The tags tell them apart: each
+// late reply is passed over (also where the own reply comes in the same read) and the frame
+// takes the reply that is its own, sent once.
+struct LateCase {
+    const char *what;
+    int earlierFrames;
+    int transmissions; // of each earlier frame; only the last is answered at once
+    bool sameRead;     // the late replies and the own come in one read
+};
+
+class LateReplies : public JobLayerTest, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateReplies, ArePassedOverAndTheFrameTakesItsOwn)
 {
-    std::optional<sim::Bytes> earlier;
+    const LateCase c = GetParam();
+    const int early = c.earlierFrames * c.transmissions;
+    int transmission = 0;
+    std::vector<sim::Bytes> late;
     m.responder = [&](const sim::Frame &frame, std::vector<sim::SubRequest> &jobs) -> std::optional<sim::Bytes> {
         auto own = m.modelAnswer(frame, jobs);
-        if (!earlier)
-            earlier = own;
-        else
-            m.port->queue(*std::exchange(earlier, own));
-        return own;
+        if (++transmission <= early) {
+            if (transmission % c.transmissions == 0)
+                return own;
+            late.push_back(*own);
+            return std::nullopt;
+        }
+        sim::Bytes chunk;
+        for (const sim::Bytes &reply : std::exchange(late, {})) {
+            if (!c.sameRead)
+                m.port->queue(reply);
+            else
+                chunk.insert(chunk.end(), reply.begin(), reply.end());
+        }
+        chunk.insert(chunk.end(), own->begin(), own->end());
+        return chunk;
     };
-    const std::uint32_t first = read(113);
-    ASSERT_TRUE(finished(first));
-    EXPECT_EQ(fetch(first).size(), 9u);
+    for (int i = 0; i < c.earlierFrames; ++i) {
+        const std::uint32_t key = read(113);
+        ASSERT_TRUE(finished(key));
+        EXPECT_EQ(fetch(key).size(), 9u);
+    }
 
-    const std::uint32_t second = read(281);
-    ASSERT_TRUE(finished(second));
-    EXPECT_FALSE(m.zil->TestFehler(RCV_INFO, second, ~second, 1));
+    const std::uint32_t last = read(281);
+    ASSERT_TRUE(finished(last));
+    EXPECT_FALSE(m.zil->TestFehler(RCV_INFO, last, ~last, 1)) << c.what;
     int result = 0;
-    const auto value = fetch(second, &result);
-    ASSERT_GT(result, 0);
+    const auto value = fetch(last, &result);
+    ASSERT_GT(result, 0) << c.what;
     EXPECT_EQ(value.back(), m.unit.value(281, 0).back());
-    // The frame went out once: its own reply followed the late one.
-    EXPECT_EQ(m.frameCount(), 2u);
+    EXPECT_EQ(m.frameCount(), std::size_t(early + 1)) << c.what << ": the last frame went out once";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    JobLayer, LateReplies,
+    ::testing::Values(LateCase{"one late reply", 1, 2, false},
+                      LateCase{"one late reply in the read of the own", 1, 2, true},
+                      // Four late replies: more than one frame's transmissions.
+                      LateCase{"two frames sent three times", 2, 3, false},
+                      LateCase{"two frames sent three times, in the read of the own", 2, 3, true}));
 
 TEST_F(JobLayerTest, JobsThatMayShareAFrameGoOutTogether)
 {

@@ -178,8 +178,10 @@ TEST_F(LinkEndToEndTest, RefusedWriteReachesItsCallerWithTheUnitsErrorWords)
     EXPECT_EQ(e.m_nE1, hul::e1::ReplyError);
     EXPECT_EQ(e.m_nE2, sim.unit().errors.accessDenied.e2);
     EXPECT_EQ(e.m_nE3, sim.unit().errors.accessDenied.e3);
-    // The device's error answer is asked again twice before it is taken.
-    EXPECT_EQ(countOnWire("write 281[0] 01"), 3u);
+    // The device's error answer is asked again twice before it is taken (a frame the link sent
+    // again after a late reply is no new request).
+    const auto once = sim.callLogOnce();
+    EXPECT_EQ(std::count(once.begin(), once.end(), "write 281[0] 01"), 3);
     for (const sim::Call &call : sim.calls())
         EXPECT_TRUE(call.failed());
     EXPECT_EQ(sim.unit().value(281, 0), sim::Bytes{0x07});

@@ -30,6 +30,14 @@ void flip(Bytes &bytes, std::size_t at)
         bytes[at] ^= 0xFF;
 }
 
+std::vector<std::string> textsOf(const std::vector<Call> &calls)
+{
+    std::vector<std::string> log;
+    for (const Call &c : calls)
+        log.push_back(c.text());
+    return log;
+}
+
 } // namespace
 
 Simulator::Simulator(UnitModel unit, Options options)
@@ -116,10 +124,12 @@ std::vector<Call> Simulator::calls() const
 
 std::vector<std::string> Simulator::callLog() const
 {
-    std::vector<std::string> log;
-    for (const Call &c : calls())
-        log.push_back(c.text());
-    return log;
+    return textsOf(calls());
+}
+
+std::vector<std::string> Simulator::callLogOnce() const
+{
+    return textsOf(callsOf(withoutResends(transcript())));
 }
 
 void Simulator::clearTranscript()

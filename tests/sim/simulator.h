@@ -77,6 +77,8 @@ public:
     std::vector<Exchange> transcript() const;
     std::vector<Call> calls() const;
     std::vector<std::string> callLog() const;
+    // The call log without the link's byte-for-byte resends (withoutResends).
+    std::vector<std::string> callLogOnce() const;
     void clearTranscript();
     bool waitForCalls(std::size_t count,
                       std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;

@@ -23,6 +23,15 @@ std::vector<Call> callsOf(const std::vector<Exchange> &exchanges)
     return calls;
 }
 
+std::vector<Exchange> withoutResends(const std::vector<Exchange> &exchanges)
+{
+    std::vector<Exchange> once;
+    for (std::size_t i = 0; i < exchanges.size(); ++i)
+        if (i == 0 || exchanges[i].request != exchanges[i - 1].request)
+            once.push_back(exchanges[i]);
+    return once;
+}
+
 std::string describe(const Exchange &e)
 {
     std::string text = "#" + std::to_string(e.id) + " ";

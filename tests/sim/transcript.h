@@ -37,6 +37,9 @@ struct Call {
 };
 
 std::vector<Call> callsOf(const std::vector<Exchange> &exchanges);
+// The exchanges without the program's own repeats: a frame sent again byte for byte after its
+// reply was late (a slow or loaded machine) is the same request, not another one.
+std::vector<Exchange> withoutResends(const std::vector<Exchange> &exchanges);
 std::string describe(const Exchange &exchange);
 
 } // namespace sim
