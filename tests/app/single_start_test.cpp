@@ -110,7 +110,10 @@ TEST(SingleStart, AHangingPredecessorOfThisProgramIsEnded)
 {
     AppHarness h(noUnit());
     ProgramProcess predecessor(h);
-    ASSERT_TRUE(h.waitFor([&] { return !CSingleInstance(h.sandbox().runtimeDir()).Acquire(); }));
+    // Its log is there once it holds the lock; a probe of the lock before that could take the
+    // lock from under the predecessor's own start.
+    ASSERT_TRUE(h.waitFor([&] { return h.logContains(QStringLiteral("Torva version=")); }));
+    ASSERT_FALSE(CSingleInstance(h.sandbox().runtimeDir()).Acquire());
     // As the predecessor's shutdown writes it.
     QFile pid(CSingleInstance(h.sandbox().runtimeDir()).PidPath());
     ASSERT_TRUE(pid.open(QIODevice::WriteOnly));
@@ -120,7 +123,8 @@ TEST(SingleStart, AHangingPredecessorOfThisProgramIsEnded)
 
     // Only the program itself is "this program": the successor is a process of it too.
     ProgramProcess successor(h);
-    EXPECT_TRUE(predecessor.process().waitForFinished(10000));
+    // The successor's whole start comes first: loaded machines and sanitizer builds take long.
+    EXPECT_TRUE(predecessor.process().waitForFinished(30000));
     EXPECT_EQ(predecessor.process().exitStatus(), QProcess::CrashExit) << "ended by a signal";
     ASSERT_TRUE(h.waitFor([&] { return h.logContains(QStringLiteral("Previous instance %1 ended.").arg(hanging)); }))
         << h.logText().toStdString();
