@@ -137,10 +137,11 @@ public:
     // The calls with the link's own repeats left out: a frame sent again, byte for byte, after
     // its reply was late (a slow or loaded machine) is the same request, not another one.
     std::vector<std::string> WireOnce() const { return sim.callLogOnce(); }
+    // How often the calls beginning with prefix were asked for (the link's own repeats left out).
     std::size_t CountOnWire(const std::string &prefix) const
     {
         std::size_t n = 0;
-        for (const std::string &call : sim.callLog())
+        for (const std::string &call : WireOnce())
             n += call.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }

@@ -31,7 +31,7 @@ TEST(Qen78AllPagesTest, StartUpReadsTheImageAndBuildsMapAndTree)
 
     // The order of the reads: fast-data page, image, table, the information pages, block
     // 15 behind page 14, then device number and burner ID.
-    const auto reads = Reads(rig.Wire());
+    const auto reads = Reads(rig.WireOnce());
     ASSERT_GE(reads.size(), 10u);
     EXPECT_EQ(reads[0], "read-node 84/1 +0 30");
     EXPECT_EQ(reads[1], "read-eeprom 154 2");
@@ -103,7 +103,7 @@ TEST(QenAllPagesTest, StartUpReadsTheQenImage)
     EXPECT_EQ(end[0].wParam, 0xFFFFu);
     EXPECT_EQ(end[0].lParam, 79);
     EXPECT_EQ(rig.Register(), 0x0102);
-    const auto reads = Reads(rig.Wire());
+    const auto reads = Reads(rig.WireOnce());
     ASSERT_GE(reads.size(), 6u);
     EXPECT_EQ(reads[0], "read-node 80/1 +0 30");
     EXPECT_EQ(reads[1], "read-eeprom 26 2");

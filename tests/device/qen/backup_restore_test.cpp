@@ -96,7 +96,7 @@ protected:
         ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > 0; }));
         EXPECT_EQ(rig.parent.of(WM_ERROR)[0].wParam, 268u);
         EXPECT_EQ(rig.page.count(WM_ERROR), 0u);
-        EXPECT_TRUE(rig.Wire().empty());
+        EXPECT_TRUE(rig.WireOnce().empty());
         EXPECT_FALSE(rig.frame.exclusive);
     }
 
@@ -115,7 +115,7 @@ protected:
 
     static bool Wrote(const Rig &rig)
     {
-        for (const std::string &call : rig.Wire())
+        for (const std::string &call : rig.WireOnce())
             if (call.rfind("write-eeprom", 0) == 0 || call.rfind("write-node", 0) == 0)
                 return true;
         return false;
@@ -158,7 +158,7 @@ TEST_F(Qen78Backup, ABackupRestoredIntoASecondUnitMakesBothEqual)
     EXPECT_FALSE(second.state.writeOpen);
     EXPECT_FALSE(b->frame.exclusive);
     // Keys around the writes, the password again, the information pages read again.
-    const auto wire = b->Wire();
+    const auto wire = b->WireOnce();
     const auto at = [&](const std::string &call) { return std::find(wire.begin(), wire.end(), call) - wire.begin(); };
     EXPECT_LT(at(OpeningKey[2]), at("read 46[0]") + 100);
     EXPECT_LT(at(OpeningKey[2]), at(ClosingKey[0]));
@@ -271,7 +271,7 @@ TEST_F(Qen78Restore, AChangedFileIsRefused)
     auto b = Unit(OtherQen78Unit());
     const Outcome restore = Run(*b, false, file);
     EXPECT_EQ(restore.error, 3u);
-    EXPECT_TRUE(b->Wire().empty());
+    EXPECT_TRUE(b->WireOnce().empty());
 }
 
 TEST_F(Qen78Restore, BlocksOfOtherLengthsAreRefusedBeforeAnythingIsWritten)
@@ -296,7 +296,7 @@ TEST_F(Qen78Restore, AnUnreadyUnitGetsNothingWrittenAndItsAccessClosed)
     EXPECT_FALSE(restore.done);
     // Page 90 goes before the status is read; no block is written.
     EXPECT_EQ(b->CountOnWire("write-eeprom"), 0u);
-    const auto wire = b->Wire();
+    const auto wire = b->WireOnce();
     ASSERT_GE(wire.size(), 3u);
     EXPECT_EQ(b->CountOnWire("write 83[0] C3"), 1u);
     EXPECT_FALSE(b->sim.unit().state.writeOpen);
@@ -336,7 +336,7 @@ TEST_F(Qen78Restore, ALinkFaultMidRestoreClosesAccessAndReportsTheFailure)
             b->broker->ComInit(platform::WindowHandle::None, b->Port);
         return !b->sim.unit().state.writeOpen && !b->frame.exclusive;
     }));
-    const auto wire = b->Wire();
+    const auto wire = b->WireOnce();
     EXPECT_EQ(std::vector<std::string>(wire.end() - 3, wire.end()), ClosingKey);
     EXPECT_EQ(b->page.count(WM_EEPROMADDR), 0u);
 }
@@ -385,7 +385,7 @@ TEST_F(QenBackup, ABackupRestoredIntoASecondUnitMakesBothEqual)
     EXPECT_TRUE(restore.done) << (restore.error ? *restore.error : 999);
     EXPECT_TRUE(b->sim.unit().eeprom == first.eeprom) << "the memories differ";
     EXPECT_FALSE(b->sim.unit().state.writeOpen);
-    const auto wire = b->Wire();
+    const auto wire = b->WireOnce();
     EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](const std::string &c) { return c.rfind("write-eeprom", 0) == 0; }),
               2);
 }
@@ -464,7 +464,7 @@ TEST_F(QenBackup, AFileOfAnotherDeviceOrAChangedFileIsRefusedAtOnce)
     refused = Run(*c, false, file);
     EXPECT_FALSE(refused.started);
     EXPECT_EQ(refused.error, 3u);
-    EXPECT_TRUE(c->Wire().empty());
+    EXPECT_TRUE(c->WireOnce().empty());
 }
 
 } // namespace

@@ -56,7 +56,7 @@ TEST_F(Qen78Check, ListsTheMarkedValuesOutOfRange)
     EXPECT_EQ(Numbers(keeper.lists.back()), std::vector<int>{280});
     EXPECT_EQ(keeper.counts.back(), 1);
     // Only the marked parameter was read.
-    EXPECT_EQ(rig.Wire(), std::vector<std::string>{"read 280[0]"});
+    EXPECT_EQ(rig.WireOnce(), std::vector<std::string>{"read 280[0]"});
     EXPECT_TRUE(rig.frame.logContains("ParamCheck: Out of range:, 280[0]"));
 }
 
@@ -95,7 +95,7 @@ TEST_F(Qen78Check, WaitsWhileAWriteHoldsExclusiveMode)
     ASSERT_EQ(rig.device->StartParamCheck(keeper.handle(), 0, 0), 0);
     processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_TRUE(keeper.lists.empty());
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     rig.frame.exclusive = false;
     ASSERT_TRUE(processEventsUntil([&] { return !keeper.lists.empty(); }));
     EXPECT_EQ(Numbers(keeper.lists.back()), std::vector<int>{280});

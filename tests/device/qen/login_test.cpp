@@ -48,7 +48,7 @@ TEST(QenLoginTest, AWrongPasswordIsRefusedAndLeavesTheRegister)
     EXPECT_EQ(rig.Register(), 0x0401);
     // The refused password job (with the link's own repeats) is followed by its log-out
     // variant, which goes out as the same telegram; the state word is not read.
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     EXPECT_EQ(wire.size(), 6u);
     EXPECT_EQ(rig.CountOnWire("login L2 wrong"), wire.size());
     EXPECT_NE(rig.device->m_Login.Pwd, rig.device->m_Login.NewPwd);
@@ -62,7 +62,7 @@ TEST(QenLoginTest, LevelZeroLogsInAtLevelOne)
     EXPECT_EQ(*answer, 2);
     EXPECT_EQ(rig.device->m_Login.nUsr, 1);
     EXPECT_EQ(rig.device->m_Login.nEbene, 0x0102u);
-    EXPECT_EQ(rig.Wire().front(), "login L1 any");
+    EXPECT_EQ(rig.WireOnce().front(), "login L1 any");
     EXPECT_EQ(rig.Register(), 0x0102);
     // The Qen login logs its record without the password.
     EXPECT_TRUE(rig.frame.logContains("tLogin: nCom=0, nUsr=1, nPwLen=0, nLen=3, nEbene=258"));
@@ -74,7 +74,7 @@ TEST(QenLoginTest, OfflineLoginAnswersAtOnceWithTheFamilysStateWord)
     rig78.device->m_bModeOnline = false;
     EXPECT_EQ(rig78.LogIn(2, "x"), 0);
     EXPECT_EQ(rig78.Register(), 0x0403);
-    EXPECT_TRUE(rig78.Wire().empty());
+    EXPECT_TRUE(rig78.WireOnce().empty());
 
     QenRig<CAutomatQen> rig(sim::qenUnit());
     rig.device->m_bModeOnline = false;

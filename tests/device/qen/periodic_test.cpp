@@ -119,7 +119,7 @@ TEST_F(Qen78Polls, ExclusiveModeHoldsBothPolls)
     ASSERT_TRUE(Settle());
     rig.sim.clearTranscript();
     Idle(300ms);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     rig.frame.exclusive = false;
     const std::size_t before = periodic.count(WM_PERIODICDATA);
     ASSERT_TRUE(processEventsUntil([&] { return periodic.count(WM_PERIODICDATA) > before + 1; }));
@@ -196,7 +196,7 @@ TEST_F(Qen78Polls, TheStopFlagEndsThePolls)
     ASSERT_TRUE(Settle());
     rig.sim.clearTranscript();
     Idle(200ms);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 int Key(int nParNr, int nIx)
@@ -244,7 +244,7 @@ TEST_F(Qen78Polls, TrendAndTriggerShareOneCycleAndEachKeyIsReadOnce)
     ASSERT_TRUE(Settle());
     rig.sim.clearTranscript();
     Idle(150ms);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 // Ticks keep coming while the last read of a cycle is on the line: the cycle is still running,
@@ -307,7 +307,7 @@ TEST_F(Qen78Polls, ExclusiveModeDropsTheTrendCycle)
     ASSERT_EQ(rig.device->StartParamData(trend.handle(), 0, true, {std::uint32_t(Key(281, 0))}, 20), 0);
     Idle(150ms);
     EXPECT_TRUE(Packets(trend).empty());
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     rig.frame.exclusive = false;
     ASSERT_TRUE(processEventsUntil([&] { return Packets(trend).size() >= 1; }));
     rig.device->StopParamData(platform::WindowHandle::None, 0, true);
@@ -344,7 +344,7 @@ TEST_F(Qen78Polls, ADeviceObjectOutOfServiceStopsItsTrend)
     ASSERT_TRUE(Settle());
     rig.sim.clearTranscript();
     Idle(100ms);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST_F(Qen78Polls, ADeviceObjectThatGoesTakesItsTrendTimerAlong)
@@ -356,7 +356,7 @@ TEST_F(Qen78Polls, ADeviceObjectThatGoesTakesItsTrendTimerAlong)
     ASSERT_TRUE(Settle());
     rig.sim.clearTranscript();
     Idle(100ms);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 } // namespace

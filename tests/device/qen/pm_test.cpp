@@ -52,7 +52,7 @@ TEST_P(Qen78ModuleAction, IsAGuardedWriteOfParameterSixty)
     ASSERT_TRUE(Run(Action(a.index, a.value)));
     const std::string write = "write 60[" + std::to_string(a.index) + "] " + sim::hex(sim::Bytes{a.value});
     const std::string read = "read 60[" + std::to_string(a.index) + "]";
-    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {write}, ClosingKey, {"login L2 Ser42v", read}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {write}, ClosingKey, {"login L2 Ser42v", read}}));
     const auto actions = rig.sim.unit().state.actions;
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].index, a.index);
@@ -101,7 +101,7 @@ TEST_F(Qen78Module, OfflineTheActionIsAnsweredEmptyAtOnce)
     ASSERT_TRUE(processEventsUntil([&] { return rig.page.count(WM_ACTIONCOMPLETED) > 0; }));
     EXPECT_EQ(rig.page.of(WM_ACTIONCOMPLETED)[0].wParam, 0u);
     EXPECT_EQ(rig.page.of(WM_ACTIONCOMPLETED)[0].lParam, 0);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST_F(Qen78Module, TheQenFamilyHasNoModule)
@@ -126,12 +126,12 @@ TEST_F(Qen78Module, ThePagesArePolledOneAfterTheOther)
     EXPECT_EQ(pages[0].bytes->mid(4, 5), Bytes({12, 34, 56, 78, 255}));
     EXPECT_EQ(pages[0].bytes->mid(17, 16), "ASN-GG-PM-0815  ");
     EXPECT_EQ(pages[1].bytes->mid(17, 11), "ASN-PM-4711");
-    EXPECT_EQ(rig.Wire()[0], "read-node 86/1 +0 56");
+    EXPECT_EQ(rig.WireOnce()[0], "read-node 86/1 +0 56");
 
     rig.device->StopPmUpdate();
-    const std::size_t calls = rig.Wire().size();
+    const std::size_t calls = rig.WireOnce().size();
     processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_LE(rig.Wire().size(), calls + 1) << "at most the request under way";
+    EXPECT_LE(rig.WireOnce().size(), calls + 1) << "at most the request under way";
 }
 
 TEST_F(Qen78Module, NoPageIsReadWhileExclusiveModeIsOn)
@@ -139,7 +139,7 @@ TEST_F(Qen78Module, NoPageIsReadWhileExclusiveModeIsOn)
     rig.frame.exclusive = true;
     ASSERT_TRUE(rig.device->StartPmUpdate(rig.page.handle(), 5000));
     processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     rig.frame.exclusive = false;
     ASSERT_TRUE(processEventsUntil([&] { return rig.page.count(WM_PMPAGE) >= 2; }));
     rig.device->StopPmUpdate();
@@ -171,7 +171,7 @@ TEST_F(Qen78Module, AShortExclusiveEpisodeDropsOneCycleOnly)
     rig.frame.exclusive = true;
     ASSERT_TRUE(testing_support::deliverPosted());
     rig.frame.exclusive = false;
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     ASSERT_TRUE(processEventsUntil([&] { return rig.page.count(WM_PMPAGE) >= 2; }));
     rig.device->StopPmUpdate();
 }

@@ -33,7 +33,7 @@ TEST_F(Qen78Read, AValueTheImageHoldsNeedsNoBus)
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->sValue, Bytes({3}));
     EXPECT_TRUE(value->IsConsistent());
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST_F(Qen78Read, APlainReadGoesOverTheBus)
@@ -43,7 +43,7 @@ TEST_F(Qen78Read, APlainReadGoesOverTheBus)
     EXPECT_EQ(value->nParNr, 281);
     EXPECT_EQ(value->sValue, Bytes({0x07}));
     EXPECT_TRUE(value->IsConsistent());
-    EXPECT_EQ(rig.Wire(), std::vector<std::string>{"read 281[0]"});
+    EXPECT_EQ(rig.WireOnce(), std::vector<std::string>{"read 281[0]"});
 }
 
 TEST_F(Qen78Read, TypesSentHighByteFirstArriveLowByteFirst)
@@ -61,7 +61,7 @@ TEST_F(Qen78Read, ASumIsReadElementByElementAndDeliveredAsItsTotal)
     EXPECT_EQ(value->nParIdx, 0);
     // 0x10 + 0x20 + 0x130, four bytes low first.
     EXPECT_EQ(value->sValue, Bytes({0x60, 0x01, 0x00, 0x00}));
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read 770[1]", "read 770[2]", "read 770[3]"}));
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"read 770[1]", "read 770[2]", "read 770[3]"}));
     // An element asked for by its index is a plain read.
     EXPECT_EQ(rig.Read(770, 2)->sValue, Bytes({0x20, 0x00}));
 }
@@ -72,7 +72,7 @@ TEST_F(QenRead, ASumIsReadFromTheLastElementDown)
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->nParIdx, 1);
     EXPECT_EQ(value->sValue, Bytes({0x84, 0x03, 0x00, 0x00})); // 400 + 300 + 200
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read 770[4]", "read 770[3]", "read 770[2]"}));
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"read 770[4]", "read 770[3]", "read 770[2]"}));
 }
 
 TEST_F(QenRead, ElementsTheDeviceNeverSendsAreAnsweredEmptyAtOnce)
@@ -83,7 +83,7 @@ TEST_F(QenRead, ElementsTheDeviceNeverSendsAreAnsweredEmptyAtOnce)
         ASSERT_TRUE(value.has_value()) << number;
         EXPECT_TRUE(value->sValue.isEmpty()) << number;
     }
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_EQ(rig.parent.count(WM_ERROR), 0u);
 }
 
@@ -137,7 +137,7 @@ TEST_F(Qen78Read, BrokenComplementsOfNumberOrIndexStartNothing)
     EXPECT_FALSE(rig.device->GetParamValue(rig.page.handle(), WM_PARAMVALUE, 281, ~281, 0, 0));
     ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) >= 2; }));
     EXPECT_EQ(rig.parent.of(WM_ERROR)[0].wParam, 268u);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 struct Arrival {

@@ -178,7 +178,7 @@ TEST_F(Qen78Unload, FromTheModelWhenTheDeviceIsNotReady)
     const auto done = backupPage.of(WM_PARAMVALUEINFO)[0];
     EXPECT_EQ(done.wParam, 0u);
     EXPECT_EQ(done.lParam, 1);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_NE(Item(file, "<PageNumber1to11>"), "<missing>");
     EXPECT_NE(Item(file, "<ParameterNumber978Index0>"), "<missing>");
     EXPECT_EQ(Item(file, "<MinMaxTable>"), "<missing>");

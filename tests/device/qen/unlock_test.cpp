@@ -19,7 +19,7 @@ protected:
         // As the login dialog does: the broker keeps the device's password for its own sends.
         this->rig.broker->StartPeriodicPwd(this->rig.parent.handle(), 600000, login.Pwd.data(), login.PwdInv.data(),
                                            login.nLen, static_cast<int>(login.nEbene));
-        ASSERT_TRUE(processEventsUntil([&] { return this->rig.Wire().size() == 1; }));
+        ASSERT_TRUE(processEventsUntil([&] { return this->rig.WireOnce().size() == 1; }));
         this->rig.sim.clearTranscript();
     }
     int Unlock(bool unlock, int type)
@@ -47,13 +47,13 @@ TEST_F(Qen78Unlock, ReleasesTheLockInTwoSteps)
     ASSERT_EQ(Unlock(true, 10), 0);
     ASSERT_TRUE(Reports(1));
     EXPECT_EQ(Report(0), (std::pair<platform::WParam, platform::LParam>{0, 20}));
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{UnlockCode[0]}));
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{UnlockCode[0]}));
     EXPECT_TRUE(rig.frame.exclusive);
 
     ASSERT_EQ(Unlock(true, 20), 0);
     ASSERT_TRUE(Reports(2));
     EXPECT_EQ(Report(1), (std::pair<platform::WParam, platform::LParam>{0, 33})) << "the lock-state byte: unlocked";
-    EXPECT_EQ(rig.Wire(), Concat({UnlockCode, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({UnlockCode, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
     EXPECT_FALSE(rig.sim.unit().state.locked);
     EXPECT_FALSE(rig.frame.exclusive);
     EXPECT_EQ(rig.parent.count(WM_ERROR), 0u);
@@ -67,7 +67,7 @@ TEST_F(Qen78Unlock, TypeThirtySkipsTheRestOfTheCode)
     ASSERT_EQ(Unlock(true, 30), 0);
     ASSERT_TRUE(Reports(2));
     EXPECT_EQ(Report(1), (std::pair<platform::WParam, platform::LParam>{1, 33})) << "still locked";
-    EXPECT_EQ(rig.Wire(), Concat({{UnlockCode[0]}, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({{UnlockCode[0]}, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
     EXPECT_TRUE(rig.sim.unit().state.locked);
 }
 
@@ -77,7 +77,7 @@ TEST_F(Qen78Unlock, LockingRunsThroughWithOneReport)
     ASSERT_EQ(Unlock(false, 10), 0);
     ASSERT_TRUE(Reports(1));
     EXPECT_EQ(Report(0), (std::pair<platform::WParam, platform::LParam>{1, 33}));
-    EXPECT_EQ(rig.Wire(), Concat({LockCode, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({LockCode, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
     EXPECT_TRUE(rig.sim.unit().state.locked);
     EXPECT_EQ(rig.page.count(WM_LOCKDONE), 1u);
 }
@@ -99,14 +99,14 @@ TEST_F(Qen78Unlock, CallsOutOfOrderAreRefused)
     EXPECT_FALSE(rig.frame.exclusive);
     ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) >= 2; }));
     EXPECT_EQ(rig.parent.of(WM_ERROR)[0].wParam, 268u);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 
     // Type 20 while the exchange waits for it at another step fails and forgets the exchange.
     errors = rig.parent.count(WM_ERROR);
     ASSERT_EQ(Unlock(true, 10), 0);
     ASSERT_TRUE(Reports(1));
     ASSERT_EQ(Unlock(true, 20), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return rig.Wire().size() >= 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.WireOnce().size() >= 2; }));
     EXPECT_EQ(Unlock(true, 20), -1);
     ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > errors && !rig.frame.exclusive; }));
     EXPECT_EQ(Unlock(true, 30), -1) << "the failed exchange is forgotten";
@@ -119,8 +119,8 @@ TEST_F(Qen78Unlock, StoppedWhileItWaitsItClosesWithTheKey)
     ASSERT_EQ(Unlock(true, 10), 0);
     ASSERT_TRUE(Reports(1));
     ASSERT_EQ(Unlock(true, 33), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return rig.Wire().size() >= 4 && rig.broker->PendingKeys().empty(); }));
-    EXPECT_EQ(rig.Wire(), Concat({{UnlockCode[0]}, ClosingKey}));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.WireOnce().size() >= 4 && rig.broker->PendingKeys().empty(); }));
+    EXPECT_EQ(rig.WireOnce(), Concat({{UnlockCode[0]}, ClosingKey}));
     EXPECT_FALSE(rig.frame.exclusive);
     EXPECT_EQ(Unlock(true, 20), -1) << "the stopped exchange is forgotten";
     EXPECT_EQ(rig.parent.count(WM_ERROR), 0u);
@@ -132,8 +132,8 @@ TEST_F(Qen78Unlock, AFailureAfterTheFirstCodeByteClosesWithTheKey)
     ASSERT_TRUE(Reports(1));
     // Type 10 again while the exchange waits for 20 or 30.
     EXPECT_EQ(Unlock(true, 10), -1);
-    ASSERT_TRUE(processEventsUntil([&] { return rig.Wire().size() >= 4 && rig.broker->PendingKeys().empty(); }));
-    EXPECT_EQ(rig.Wire(), Concat({{UnlockCode[0]}, ClosingKey}));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.WireOnce().size() >= 4 && rig.broker->PendingKeys().empty(); }));
+    EXPECT_EQ(rig.WireOnce(), Concat({{UnlockCode[0]}, ClosingKey}));
     EXPECT_EQ(rig.parent.of(WM_ERROR).at(0).wParam, 268u);
     EXPECT_FALSE(rig.frame.exclusive);
 }
@@ -145,7 +145,7 @@ TEST_F(QenUnlock, TheQenUnitGetsThePasswordFromTheExchange)
     ASSERT_EQ(Unlock(true, 20), 0);
     ASSERT_TRUE(Reports(2));
     EXPECT_EQ(Report(1).second, 33);
-    EXPECT_EQ(rig.Wire(),
+    EXPECT_EQ(rig.WireOnce(),
               Concat({UnlockCode, {"login L2 Ser42v"}, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
     EXPECT_FALSE(rig.sim.unit().state.locked);
     EXPECT_FALSE(rig.frame.exclusive);

@@ -16,7 +16,7 @@ TEST_F(Qen78Write, GoesOutBetweenTheKeysAndIsReadBack)
 {
     // 500 as the page gives it; 280 is of a type the unit holds high byte first.
     ASSERT_TRUE(Write(280, 0, Bytes({0xF4, 0x01})));
-    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {"write 280[0] 01 F4"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 01 F4"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
     EXPECT_TRUE(NewErrors().empty());
     const auto answer = Answer();
     ASSERT_TRUE(answer.has_value());
@@ -54,7 +54,7 @@ TEST_P(Qen78TypedWrite, ReachesTheUnitAsTheValueThePageWrote)
     ASSERT_EQ(info.cType, t.type);
     ASSERT_TRUE(Write(t.nParNr, 0, t.value));
     const std::string read = "read " + std::to_string(t.nParNr) + "[0]";
-    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {t.wire}, ClosingKey, {"login L2 Ser42v", read}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {t.wire}, ClosingKey, {"login L2 Ser42v", read}}));
     EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
     EXPECT_EQ(rig.sim.unit().value(t.nParNr, 0), t.held);
     ASSERT_TRUE(Answer().has_value());
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Qen78Write, AWarmParameterNeedsNoKeys)
 {
     ASSERT_TRUE(Write(281, 0, Bytes({0x05}), 1));
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"write 281[0] 05", "login L2 Ser42v", "read 281[0]"}));
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"write 281[0] 05", "login L2 Ser42v", "read 281[0]"}));
     ASSERT_TRUE(Answer().has_value());
     EXPECT_EQ(Answer()->sValue, Bytes({0x05}));
     EXPECT_TRUE(NewErrors().empty());
@@ -89,7 +89,7 @@ TEST_F(Qen78Write, AParameterOfAnInformationPageHasThePageReadAgain)
     rig.sim.clearTranscript();
     ASSERT_TRUE(Write(701, 1, Bytes({0x33})));
     EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_FALSE(wire.empty());
     EXPECT_EQ(wire.back(), "read 701[1]");
     EXPECT_GE(rig.CountOnWire("read-eeprom"), 3u);
@@ -141,7 +141,7 @@ TEST_P(Qen78Refusal, IsRefusedBeforeAnythingIsSent)
 {
     ASSERT_TRUE(Write(GetParam().nParNr, 0, GetParam().value));
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{static_cast<platform::WParam>(GetParam().code)});
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_EQ(rig.page.count(WM_PARAMUPDATE), 0u);
     EXPECT_FALSE(rig.frame.exclusive);
 }
@@ -160,7 +160,7 @@ TEST_F(Qen78Write, BrokenComplementsStartNothing)
                                           ~0, 0, ~0));
     ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > errors; }));
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{268});
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_FALSE(rig.frame.exclusive);
 }
 
@@ -170,7 +170,7 @@ TEST_F(Qen78Write, AWriteTheDeviceRefusesIsReportedAndAccessClosed)
     ASSERT_TRUE(Write(701, 1, Bytes({0x33})));
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{65130});
     // The link repeats the refused job before it gives up; no read follows.
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_GE(wire.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 3), OpeningKey);
     EXPECT_EQ(std::vector<std::string>(wire.end() - 3, wire.end()), ClosingKey);
@@ -206,7 +206,7 @@ TEST_F(Qen78Write, AClosingByteTheUnitRefusesHasTheWholeKeySentAgain)
     rig.sim.addFault(sim::namedFault("refused-error-bit")->onParameter(83).on(sim::code::WriteParam).after(3).times(3));
     ASSERT_TRUE(Write(701, 1, Bytes({0x33}))) << ErrorLines();
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{65130});
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_GE(wire.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(wire.end() - 3, wire.end()), ClosingKey);
     EXPECT_FALSE(rig.sim.unit().state.writeOpen);
@@ -250,7 +250,7 @@ protected:
     }
     bool EndsWithTheClosingKey() const
     {
-        const auto wire = rig.Wire();
+        const auto wire = rig.WireOnce();
         return wire.size() >= 3 && std::vector<std::string>(wire.end() - 3, wire.end()) == ClosingKey;
     }
 };
@@ -307,7 +307,7 @@ TEST_P(Qen78MidWriteFault, EndsWithAccessClosedAndTheFailureReported)
     }
     ASSERT_TRUE(Settle()) << ErrorLines();
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{GetParam().code});
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_GE(wire.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(wire.end() - 3, wire.end()), ClosingKey);
     EXPECT_FALSE(rig.sim.unit().state.writeOpen);
@@ -378,13 +378,13 @@ TEST_P(Qen78PasswordChange, TheNewPasswordIsTheOneInEffect)
 
     rig.sim.clearTranscript();
     ASSERT_TRUE(Write(281, 0, Bytes({0x05}), 1));
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"write 281[0] 05", "login L2 " + c.password, "read 281[0]"}));
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"write 281[0] 05", "login L2 " + c.password, "read 281[0]"}));
     EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
 
     rig.sim.clearTranscript();
     rig.broker->SendPassword(false);
     ASSERT_TRUE(processEventsUntil([&] { return rig.CountOnWire("login") > 0 && rig.broker->PendingKeys().empty(); }));
-    EXPECT_EQ(rig.Wire(), std::vector<std::string>{"login L2 " + c.password});
+    EXPECT_EQ(rig.WireOnce(), std::vector<std::string>{"login L2 " + c.password});
     EXPECT_EQ(rig.sim.unit().state.level, 2);
     EXPECT_FALSE(rig.frame.logContains(password));
 }
@@ -401,7 +401,7 @@ TEST_F(QenWrite, GoesOutBetweenTheKeysAndEndsWithTheAnswer)
     ASSERT_EQ(CAutomat::GetTypeSize(info.cType, info.cElements), 1);
     rig.sim.withUnit([](sim::UnitModel &u) { u.setValue(280, 0, {0x07}); });
     ASSERT_TRUE(Write(280, 0, Bytes({0x05})));
-    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {"write 280[0] 05"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 05"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
     EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
     ASSERT_TRUE(Answer().has_value());
     EXPECT_EQ(Answer()->sValue, Bytes({0x05}));

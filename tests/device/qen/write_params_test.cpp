@@ -28,7 +28,7 @@ TEST_F(Qen78ListWrite, OneKeyPairOnePasswordAndAReadBackPerValue)
 {
     ASSERT_TRUE(WriteList({Element(280, 0, Bytes({0xF4, 0x01})), Element(281, 0, Bytes({0x05}))}));
     // 280 goes out in the unit's order, high byte first, and comes back as it was written.
-    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {"write 280[0] 01 F4", "write 281[0] 05"}, ClosingKey,
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 01 F4", "write 281[0] 05"}, ClosingKey,
                                   {"login L2 Ser42v", "read 280[0]", "read 281[0]"}}));
     EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
     const auto answers = rig.page.of(WM_PARAMUPDATE);
@@ -49,7 +49,7 @@ TEST_F(Qen78ListWrite, OneElementOutOfRangeStopsTheWholeListBeforeTheKeys)
                                           {Element(281, 0, Bytes({0x05})), Element(280, 0, Bytes({0x59, 0x02}))}));
     ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > errors && !rig.frame.exclusive; }));
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{65308});
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_EQ(rig.page.count(WM_PARAMUPDATE), 0u);
 }
 
@@ -71,7 +71,7 @@ TEST_P(Qen78BrokenElement, StopsTheListBeforeAnythingIsSent)
                                           {Element(280, 0, Bytes({0xF4, 0x01})), broken}));
     ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > errors && !rig.frame.exclusive; }));
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{268});
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_EQ(rig.page.count(WM_PARAMUPDATE), 0u);
     EXPECT_EQ(rig.sim.unit().value(280, 0), (sim::Bytes{0x2C, 0x01}));
 }
@@ -87,13 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Qen78ListWrite, AnEmptyListWritesNothing)
 {
     EXPECT_FALSE(rig.device->SetParamValue(rig.page.handle(), WM_PARAMUPDATE, std::vector<CParamData>{}));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST_F(Qen78ListWrite, OneElementGoesOutLikeASingleWrite)
 {
     ASSERT_TRUE(WriteList({Element(280, 0, Bytes({0xF4, 0x01}))}));
-    EXPECT_EQ(rig.Wire(), Concat({OpeningKey, {"write 280[0] 01 F4"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 01 F4"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
 }
 
 } // namespace
