@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -107,7 +108,7 @@ QString CSingleInstance::PidPath() const
     return m_folder + u'/' + kPidName;
 }
 
-bool CSingleInstance::Acquire()
+bool CSingleInstance::Acquire(std::chrono::milliseconds wait)
 {
     if (m_fd >= 0)
         return true;
@@ -116,9 +117,13 @@ bool CSingleInstance::Acquire()
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
+    const auto end = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= end) {
+            ::close(fd);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     m_fd = fd;
     return true;

@@ -19,8 +19,8 @@ public:
     CSingleInstance &operator=(const CSingleInstance &) = delete;
 
     // True when this object now holds the lock (or held it already); false while another
-    // process holds it or the lock file cannot be made.
-    bool Acquire();
+    // process holds it (tried again until `wait` has passed) or the lock file cannot be made.
+    bool Acquire(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     bool IsHeld() const { return m_fd >= 0; }
 
     QString LockPath() const;

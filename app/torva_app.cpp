@@ -48,8 +48,11 @@ bool CTorvaApp::InitInstance()
 {
     // The log opens with the frame: what the hand-over found is written there.
     QStringList handOver;
-    m_instance.KillPreviousInstance([&handOver](const QString &text) { handOver << text; }, m_env.predecessorGrace);
-    if (!m_instance.Acquire()) {
+    const bool ended =
+        m_instance.KillPreviousInstance([&handOver](const QString &text) { handOver << text; }, m_env.predecessorGrace);
+    // An ended predecessor lets go of the lock with its last files, which may close just after
+    // its end is reported.
+    if (!m_instance.Acquire(ended ? m_env.predecessorGrace : std::chrono::milliseconds(0))) {
         CDelayMessageBox box;
         box.Show(TranslateString(QStringLiteral("Another instance of the process is running.")), MB_OK | MB_ICONWARNING);
         return false;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +98,36 @@ TEST_F(SingleInstanceTest, OnlyOneHolderAtATime)
     EXPECT_FALSE(second.Acquire());
     first.reset();
     EXPECT_TRUE(second.Acquire()) << "the lock goes with its holder";
+}
+
+// A holder that lets go while the successor waits: the lock is taken, not refused.
+TEST_F(SingleInstanceTest, ALockLetGoWithinTheWaitIsTaken)
+{
+    const QByteArray path = QFile::encodeName(CSingleInstance(m_dir.path()).LockPath());
+    int go[2];
+    int held[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(held), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
+        const char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+        (void)!::write(held[1], &byte, 1);
+        char wait = 0;
+        (void)!::read(go[0], &wait, 1);
+        ::_exit(0);
+    }
+    m_children.push_back(holder);
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+
+    CSingleInstance successor(m_dir.path());
+    EXPECT_FALSE(successor.Acquire()) << "held: refused at once without a wait";
+    (void)!::write(go[1], &byte, 1);
+    EXPECT_TRUE(successor.Acquire(std::chrono::seconds(10)));
+    for (const int fd : {go[0], go[1], held[0], held[1]})
+        ::close(fd);
 }
 
 TEST_F(SingleInstanceTest, TheProcessIdIsTakenBackOnlyWhenItIsOurs)
