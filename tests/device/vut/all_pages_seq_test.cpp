@@ -53,7 +53,7 @@ TEST(VutAllPages, TheStartUpReadTakesThePagesThatDescribeTheUnit)
 {
     PagesRig rig;
     ASSERT_TRUE(rig.ReadStartUpPages());
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_GE(wire.size(), 3u);
     EXPECT_EQ(wire[0], "read-node 1/1 +2 2") << "the directory's length first";
     EXPECT_EQ(wire[1], "read-node 1/1 +0 28");
@@ -174,7 +174,7 @@ TEST(VutAllPages, ADirectoryWithoutPagesIsReported)
     auto *seq = new CAllPgSeqVut(rig.device.get(), false);
     ASSERT_EQ(seq->Start(rig.parent.handle(), 8), 0);
     ASSERT_TRUE(processEventsUntil([&] { return rig.HasError(65130); }));
-    EXPECT_EQ(rig.Wire(), std::vector<std::string>{"read-node 1/1 +2 2"});
+    EXPECT_EQ(rig.WireOnce(), std::vector<std::string>{"read-node 1/1 +2 2"});
 }
 
 } // namespace

@@ -28,7 +28,7 @@ struct CurveRig : VutRig {
     }
     std::vector<std::string> Sorted() const
     {
-        auto wire = Wire();
+        auto wire = WireOnce();
         std::sort(wire.begin(), wire.end());
         return wire;
     }
@@ -64,7 +64,7 @@ TEST_P(VutUsingMode, WritesTheModeOfTheFuelAndReadsItBack)
               0);
     const auto done = VutRig::WaitFor(rig.page, Reply);
     ASSERT_TRUE(done);
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read 911[0]", "write " + std::to_string(c.written) + "[0] 02",
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"read 911[0]", "write " + std::to_string(c.written) + "[0] 02",
                                                      confirmation, "read " + std::to_string(c.readBack) + "[0]"}));
     EXPECT_EQ(rig.device->Status().GetValue(c.statusOfMode), 2);
     EXPECT_EQ(rig.device->Status().GetValue(c.statusOfReadBack), 2) << "the byte the unit reports";
@@ -90,7 +90,7 @@ TEST(VutUsingModeRefused, ABrokenModeOrOneOutsideItsLimitsSendsNothing)
         const auto error = VutRig::WaitFor(rig.page, WM_ERROR);
         ASSERT_TRUE(error) << "the caller hears of it";
         EXPECT_EQ(error->wParam, platform::WParam(c.code));
-        EXPECT_TRUE(rig.Wire().empty());
+        EXPECT_TRUE(rig.WireOnce().empty());
         EXPECT_EQ(rig.frame.exclusiveStarts, 0);
     }
 }
@@ -170,7 +170,7 @@ TEST(VutReadCurvePointOffline, TakesTheColumnsFromTheUnloadFile)
     EXPECT_EQ(p.fuel, 0x190);
     EXPECT_EQ(p.air, 0xFFFF) << "an empty item is no value";
     EXPECT_EQ(p.vsd, 0xFFFF) << "nor is a missing one";
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST(VutReadCurvePointRefused, APointBeyondTheCurveReadsNothing)
@@ -180,7 +180,7 @@ TEST(VutReadCurvePointRefused, APointBeyondTheCurveReadsNothing)
     EXPECT_EQ(seq->Start(rig.page.handle(), Reply, 0, 1, 1, 1, 10, ~10, false, false, true, rig.device->m_pUnloadFile),
               -1);
     ASSERT_TRUE(testing_support::deliverPosted());
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_TRUE(rig.device->points.empty());
 }
 
@@ -191,7 +191,7 @@ TEST(VutReadCurvePointRefused, APointFailingItsComplementReadsNothing)
     EXPECT_EQ(seq->Start(rig.page.handle(), Reply, 0, 1, 1, 1, 4, ~4 ^ 0x10, false, false, true, rig.device->m_pUnloadFile),
               -1);
     ASSERT_TRUE(rig.HasError(268));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_TRUE(rig.device->points.empty());
 }
 
@@ -221,7 +221,7 @@ TEST(VutWriteCurvePoint, WritesTheGivenColumnsConfirmsAndReadsThemBack)
     const auto got = WritePoint(rig, PointOf(0, {1, 1, 1}, {111, 222, 0xFFFF}), 4);
     ASSERT_TRUE(got && got->value);
     EXPECT_EQ(got->value->nParNr, 911);
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_EQ(wire.size(), 6u);
     EXPECT_EQ(wire[0], "read 911[0]");
     EXPECT_EQ((std::vector<std::string>{wire[1], wire[2]}),
@@ -270,7 +270,7 @@ TEST(VutWriteCurvePointRefused, BeforeAnythingIsSent)
             EXPECT_FALSE(got->value) << c.what;
         }
         ASSERT_TRUE(testing_support::deliverPosted());
-        EXPECT_TRUE(rig.Wire().empty()) << c.what;
+        EXPECT_TRUE(rig.WireOnce().empty()) << c.what;
         EXPECT_EQ(rig.Value(966, 7), (sim::Bytes{140, 0})) << c.what;
     }
 }
@@ -305,7 +305,7 @@ TEST(VutWriteCurvePoint, NothingToWriteStillConfirmsAndAnswers)
     CurveRig rig;
     const auto got = WritePoint(rig, PointOf(0, {1, 1, 1}, {0xFFFF, 0xFFFF, 0xFFFF}), 4);
     ASSERT_TRUE(got && got->value);
-    EXPECT_EQ(rig.Wire().size(), 2u) << "the confirmation read and write only";
+    EXPECT_EQ(rig.WireOnce().size(), 2u) << "the confirmation read and write only";
 }
 
 } // namespace

@@ -31,7 +31,7 @@ TEST(VutCurveStatus, TheStaticReadTakesItsListAndTheBurnerId)
     auto *seq = new CCouplStatusStatSeq(rig.device.get());
     ASSERT_EQ(seq->Start(rig.page.handle(), Reply, true, rig.device->m_pUnloadFile), 0);
     ASSERT_TRUE(rig.Done());
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read 906[0]", "read 926[0]", "read 934[0]", "read 934[1]",
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"read 906[0]", "read 926[0]", "read 934[0]", "read 934[1]",
                                                      "read 934[2]", "read 910[0]", "read 951[0]", "read 952[0]",
                                                      "read 953[2]", "read 955[0]", "read 955[1]", "read 905[0]"}));
     EXPECT_EQ(rig.Status(S::Configuration), 0x0001);
@@ -74,7 +74,7 @@ TEST_P(VutCurveStatusPeriodic, ReadsTheCurveWordsOfTheCurrentFuel)
     auto *seq = new CCouplStatusPerSeq(rig.device.get());
     ASSERT_EQ(seq->Start(rig.page.handle(), Reply, c.levelZero, true, rig.device->m_pUnloadFile), 0);
     ASSERT_TRUE(rig.Done());
-    EXPECT_EQ(rig.Wire(), c.wire) << c.what;
+    EXPECT_EQ(rig.WireOnce(), c.wire) << c.what;
     EXPECT_EQ(rig.Status(S::UsingMode), c.curveStatus) << c.what;
     EXPECT_EQ(rig.Status(S::CurveStatusWord3), 0x0101);
     EXPECT_EQ(rig.Status(S::CurveStatusWord2), 0x0202);
@@ -126,7 +126,7 @@ TEST_P(VutCurveStatusFocus, ReadsByFocusStateAndFuel)
     auto *seq = new CCouplStatusFocusSeq(rig.device.get());
     ASSERT_EQ(seq->Start(rig.page.handle(), Reply, true, rig.device->m_pUnloadFile, c.focus), 0);
     ASSERT_TRUE(rig.Done());
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_EQ(wire.size(), c.reads) << c.what;
     EXPECT_EQ((std::vector<std::string>{wire[0], wire[1], wire[2]}),
               (std::vector<std::string>{"read 926[0]", "read 957[0]", "read 958[0]"}));
@@ -168,7 +168,7 @@ TEST(VutCurveStatusOffline, TakesItsValuesFromTheUnloadFile)
     auto *seq = new CCouplStatusPerSeq(rig.device.get());
     ASSERT_EQ(seq->Start(rig.page.handle(), Reply, false, false, &unload), 0);
     ASSERT_TRUE(rig.Done());
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_EQ(rig.Status(S::CurveStatusWord3), 0x0190);
     EXPECT_EQ(rig.Status(S::CurveStatusWord6), 7);
     EXPECT_EQ(rig.Status(S::LoadPosition), 0xFFFF) << "a value the file does not hold";

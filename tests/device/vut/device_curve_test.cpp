@@ -79,7 +79,7 @@ TEST(VutDeviceCurve, WithoutAnActiveOutputNoPointIsRead)
     const auto answer = VutRig::WaitFor(rig.page, Reply);
     ASSERT_TRUE(answer);
     EXPECT_EQ(std::make_pair(answer->wParam, answer->lParam), std::make_pair(platform::WParam{0}, platform::LParam{0xFFFF}));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST(VutDeviceCurve, APointIsWrittenConfirmedAndReadBack)
@@ -122,7 +122,7 @@ TEST(VutDeviceCurve, ABrokenCurveStatusOrOfflineChangesNothing)
     offline.Init(rig.parent.handle(), rig.frame.handle(), false, CStringB(), nullptr);
     EXPECT_EQ(offline.ChangeCurveStatus(rig.page.handle(), WM_STATCHANGED, 105, static_cast<std::uint8_t>(~105), 0), -1);
     testing_support::deliverPosted();
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST(VutDeviceCurve, TheUsingModeIsWrittenAndItsReadBackStored)

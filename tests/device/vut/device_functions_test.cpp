@@ -59,7 +59,7 @@ TEST(VutDeviceFunction, OfflineAFunctionIsAnsweredAtOnceWithoutTheUnit)
     const auto answer = VutRig::WaitFor(rig.page, WM_LOCK);
     ASSERT_TRUE(answer);
     EXPECT_EQ(std::make_pair(answer->wParam, answer->lParam), std::make_pair(platform::WParam{0}, platform::LParam{0}));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST(VutDeviceUnlock, TheDirectWayAnswersOnceAtTheEndAndReleasesTheUnit)
@@ -115,7 +115,7 @@ TEST(VutDeviceUnlock, BrokenArgumentsAreRefusedAndReported)
     ASSERT_TRUE(testing_support::deliverPosted());
     EXPECT_EQ(rig.Errors().size(), 2u);
     EXPECT_TRUE(rig.HasError(268));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_FALSE(rig.frame.exclusive);
 }
 

@@ -85,7 +85,7 @@ TEST_P(VutCalculation, WritesPointAndDirectionPollsAndWritesTheCurveStatus)
     ASSERT_TRUE(done) << c.what;
     EXPECT_EQ(done->wParam, 0u);
     EXPECT_EQ(done->lParam, c.outcome) << c.what;
-    auto wire = rig.Wire();
+    auto wire = rig.WireOnce();
     const std::vector<std::string> series{"read 911[0]", "read 926[0]", "write 944[1] 04", "write 944[0] 02", first};
     ASSERT_GE(wire.size(), series.size() + c.progress.size());
     EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 5), series) << c.what;
@@ -161,7 +161,7 @@ TEST(VutCalculationRefused, BrokenArgumentsStartNothing)
                   c.result);
     }
     ASSERT_TRUE(rig.HasError(268));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,7 +191,7 @@ TEST_P(VutDrive, WritesTheTargetAndPollsTheLoadUntilItIsThere)
     const auto end = VutRig::WaitFor(rig.page, End);
     ASSERT_TRUE(end) << c.what;
     EXPECT_EQ(end->lParam, 0) << c.what << ": arrived";
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_GE(wire.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 3),
               (std::vector<std::string>{"read 911[0]", "write 927[0] " + c.written, confirmation}))
@@ -222,7 +222,7 @@ TEST(VutDriveRefused, APointOutsideTheCurveIsNeverSent)
         seq->DestroyWindow();
     }
     ASSERT_TRUE(testing_support::deliverPosted());
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_EQ(rig.frame.exclusiveStarts, 0);
 }
 
@@ -235,7 +235,7 @@ TEST(VutDriveRefused, APointFailingItsComplementIsNeverSent)
     ASSERT_TRUE(rig.HasError(268));
     seq->DestroyWindow();
     ASSERT_TRUE(testing_support::deliverPosted());
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_EQ(rig.frame.exclusiveStarts, 0);
 }
 
@@ -364,7 +364,7 @@ TEST(VutBackupRestore, TheUnitsImageGoesIntoAFileAndIntoASecondUnit)
     ASSERT_TRUE(backup);
     EXPECT_EQ(backup->wParam, 3u);
     EXPECT_EQ(backup->lParam, 0);
-    const auto wire = source.Wire();
+    const auto wire = source.WireOnce();
     ASSERT_GE(wire.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(wire.begin() + 1, wire.begin() + 4),
               (std::vector<std::string>{"read 911[0]", "write 920[0] 01", "write 920[0] 02"}))
@@ -407,7 +407,7 @@ TEST(VutBackupRestore, NothingStartsWhileAnotherExchangeHoldsExclusiveMode)
     ImageRig rig;
     rig.device->SetExclusive(true);
     EXPECT_FALSE(rig.Run(true, rig.File("x.bkp")));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST(VutBackupRestore, AFileNameThatFailsItsComplementIsRefusedBeforeAnythingIsSent)
@@ -422,7 +422,7 @@ TEST(VutBackupRestore, AFileNameThatFailsItsComplementIsRefusedBeforeAnythingIsS
     ASSERT_TRUE(result);
     EXPECT_EQ(result->lParam, 255);
     EXPECT_TRUE(rig.HasError(268));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_FALSE(rig.frame.exclusive);
 }
 

@@ -89,7 +89,7 @@ TEST(VutDeviceBackup, AUnitWithoutAValidBurnerIdIsNotBackedUp)
         ASSERT_EQ(errors.size(), 1u) << burnerId;
         EXPECT_EQ(errors[0].wParam, 0u);
         EXPECT_EQ(errors[0].lParam, code);
-        EXPECT_TRUE(rig.Wire().empty());
+        EXPECT_TRUE(rig.WireOnce().empty());
     }
 }
 
@@ -132,7 +132,7 @@ TEST(VutDeviceBackup, ARestoreChecksTheBurnerIdOfTheFileAgainstTheUnits)
             EXPECT_TRUE(rig.Succeeded(2));
         } else {
             ASSERT_TRUE(testing_support::deliverPosted());
-            EXPECT_TRUE(rig.Wire().empty());
+            EXPECT_TRUE(rig.WireOnce().empty());
             EXPECT_EQ(rig.caller.count(Reply), 1u);
         }
     }
@@ -154,7 +154,7 @@ TEST(VutDeviceBackup, RefusedWhileExclusiveOrArgumentsBrokenAndAnsweredOffline)
     broken[1] = static_cast<char>(broken[1] ^ 1);
     EXPECT_FALSE(rig.device->StartBkpRst(rig.caller.handle(), Reply, true, false, name, broken, {}));
     EXPECT_TRUE(rig.HasError(268));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 
     CAutomatVut offline;
     offline.Init(rig.parent.handle(), rig.frame.handle(), false, CStringB(), nullptr);

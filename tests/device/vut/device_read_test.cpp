@@ -59,7 +59,7 @@ TEST(VutDeviceRead, SingleAndIndexedValuesComeAsTheUnitKeepsThem)
         EXPECT_EQ(got->nParIdx, index);
         EXPECT_EQ(got->sValue, ToBytes(rig.Value(number, index)));
         EXPECT_TRUE(got->IsConsistent());
-        EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read " + std::to_string(number) + "[" + std::to_string(index)
+        EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"read " + std::to_string(number) + "[" + std::to_string(index)
                                                         + "]"}));
     }
 }
@@ -72,7 +72,7 @@ TEST(VutDeviceRead, TheCurrentPhaseIsReadFromItsReference)
     const auto got = VutRig::WaitFor(rig.page, WM_PARAMVALUE);
     ASSERT_TRUE(got && got->value);
     EXPECT_EQ(got->value->nParNr, 945);
-    EXPECT_EQ(rig.Wire(), std::vector<std::string>{"read 945[0]"});
+    EXPECT_EQ(rig.WireOnce(), std::vector<std::string>{"read 945[0]"});
 }
 
 TEST(VutDeviceRead, APageComesWholeToItsCaller)
@@ -125,7 +125,7 @@ TEST(VutDeviceRead, AnUnitNotReadyOrAClosingProgramStartsNothing)
     EXPECT_EQ(rig.device->GetPage(rig.page.handle(), WM_PAGEDATA, 9), -1);
     EXPECT_FALSE(rig.device->m_bModeOnline) << "a closing program asks the unit nothing more";
     testing_support::deliverPosted();
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST(VutDeviceRead, AnIndexZeroWithComplementZeroMeansIndexZero)

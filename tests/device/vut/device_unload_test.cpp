@@ -120,7 +120,7 @@ TEST(VutDeviceUnload, OfflineAWriteGoesIntoTheLoadedFileAndIsAnsweredFromIt)
     EXPECT_EQ(answer->value->sValue, Word(123));
     Recorder other;
     EXPECT_EQ(UnloadRig::ReadFrom(*offline, other, 902, 0)->sValue, Word(123));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     // The file on disk is left as the unload wrote it.
     CTagFile file(rig.path);
     CStringB onDisk;

@@ -37,7 +37,7 @@ TEST(VutDeviceWrite, AValueIsConfirmedAndAnsweredWithWhatTheUnitKeeps)
     ASSERT_TRUE(got && got->value);
     EXPECT_EQ(got->value->sValue, Word(450));
     EXPECT_EQ(rig.Value(902, 0), sim::lowFirst(450, 2));
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read 911[0]", "write 902[0] C2 01", "write 911[0] " + confirmation,
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"read 911[0]", "write 902[0] C2 01", "write 911[0] " + confirmation,
                                                     "read 902[0]"}));
     EXPECT_EQ(rig.frame.exclusiveStarts, 1);
     EXPECT_FALSE(rig.frame.exclusive);
@@ -79,7 +79,7 @@ TEST(VutDeviceWrite, PasswordsAreCheckedBeforeAnythingIsSent)
     rig.frame.closing = true;
     EXPECT_EQ(rig.SavePassword(2, "Ab3d"), -1);
     testing_support::deliverPosted();
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST(VutDeviceWrite, ALowerLevelsPasswordIsSetAndTheUnitTakesItAtTheNextLogin)

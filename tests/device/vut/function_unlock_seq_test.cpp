@@ -59,9 +59,9 @@ TEST_P(VutFunction, WritesTwoCodesASecondApartInsideTheConfirmation)
     const std::string ix = "[" + std::to_string(c.index) + "] ";
     const std::vector<std::string> expected{"read 911[0]", "write " + std::to_string(c.number) + ix + Hex(c.code1),
                                             "write " + std::to_string(c.number) + ix + Hex(c.code2), confirmation};
-    ASSERT_TRUE(processEventsUntil([&] { return rig.Wire().size() >= expected.size(); })) << c.what;
+    ASSERT_TRUE(processEventsUntil([&] { return rig.WireOnce().size() >= expected.size(); })) << c.what;
     ASSERT_TRUE(processEventsUntil([&] { return !rig.frame.exclusive; }));
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 4), expected) << c.what;
     EXPECT_EQ(rig.Locked(), c.lockedAfter) << c.what;
     EXPECT_TRUE(rig.Errors().empty());
@@ -79,7 +79,7 @@ TEST(VutFunctionTiming, TheSecondCodeWaitsASecondOfTheUnitsTime)
     UnitRig rig;
     auto *seq = new CFunctionSeq(rig.device.get());
     ASSERT_EQ(seq->Start(rig.page.handle(), WM_LOCK, 921, ~921, 1, ~1, 1, 2), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return rig.Wire().size() >= 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.WireOnce().size() >= 3; }));
     const auto ex = rig.sim.transcript();
     // Paused by the sequence's timer (1000 ms run twenty times faster), never by a sleep.
     ASSERT_GE(ex.size(), 3u);
@@ -108,7 +108,7 @@ TEST(VutFunctionFailure, ABrokenParameterComplementStartsNothing)
     auto *seq = new CFunctionSeq(rig.device.get());
     EXPECT_EQ(seq->Start(rig.page.handle(), WM_LOCK, 921, ~921 ^ 2, 1, ~1, 1, 2), -1);
     ASSERT_TRUE(processEventsUntil([&] { return rig.HasError(268); }));
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -137,7 +137,7 @@ TEST(VutUnlock, TheDirectWayRunsThroughAndReportsTheAccessStateOnce)
     ASSERT_TRUE(end);
     EXPECT_EQ(end->lParam, 33);
     EXPECT_EQ(end->wParam, 12u) << "the phase: released";
-    EXPECT_EQ(rig.Wire(), ReleaseOnTheWire(rig, false, 3, confirmation));
+    EXPECT_EQ(rig.WireOnce(), ReleaseOnTheWire(rig, false, 3, confirmation));
     ASSERT_TRUE(testing_support::deliverPosted());
     EXPECT_EQ(rig.parent.count(Step), 1u);
     EXPECT_FALSE(rig.Locked());
@@ -154,7 +154,7 @@ TEST(VutUnlock, TheConfirmedWayWaitsForTheUserAfterTheFirstCode)
     const auto waiting = VutRig::WaitFor(rig.parent, Step);
     ASSERT_TRUE(waiting);
     EXPECT_EQ(waiting->lParam, 20);
-    EXPECT_EQ(rig.Wire().size(), 2u) << "the confirmation read and the first code";
+    EXPECT_EQ(rig.WireOnce().size(), 2u) << "the confirmation read and the first code";
     EXPECT_TRUE(rig.frame.exclusive) << "held while the user confirms";
 
     EXPECT_EQ(seq->NextStep(20, ~20, false), 0);
@@ -162,7 +162,7 @@ TEST(VutUnlock, TheConfirmedWayWaitsForTheUserAfterTheFirstCode)
     ASSERT_TRUE(end);
     EXPECT_EQ(end->lParam, 33);
     EXPECT_EQ(end->wParam, 12u);
-    EXPECT_EQ(rig.Wire(), ReleaseOnTheWire(rig, true, 3, confirmation));
+    EXPECT_EQ(rig.WireOnce(), ReleaseOnTheWire(rig, true, 3, confirmation));
     EXPECT_FALSE(rig.Locked());
 }
 
@@ -178,7 +178,7 @@ TEST(VutUnlock, CancellingSkipsTheOtherCodesAndTheUnitStaysLocked)
     ASSERT_TRUE(end);
     EXPECT_EQ(end->lParam, 33);
     EXPECT_EQ(end->wParam, 0u);
-    EXPECT_EQ(rig.Wire(), ReleaseOnTheWire(rig, true, 1, confirmation));
+    EXPECT_EQ(rig.WireOnce(), ReleaseOnTheWire(rig, true, 1, confirmation));
     EXPECT_TRUE(rig.Locked());
 }
 
@@ -205,7 +205,7 @@ TEST(VutUnlock, APathFlagEqualToItsNegationIsRefusedBeforeExclusiveMode)
     ASSERT_EQ(seq->Start(rig.parent.handle(), Step, true, true), 0);
     ASSERT_TRUE(processEventsUntil([&] { return rig.HasError(268); }));
     EXPECT_EQ(rig.frame.exclusiveStarts, 0);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST(VutUnlock, ACodeTheUnitRefusesIsNeverConfirmedAndTheCallerHearsTheEnd)

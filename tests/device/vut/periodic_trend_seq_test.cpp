@@ -24,7 +24,7 @@ struct PollRig : VutRig {
     }
     std::size_t CountOnWire(const std::string &call) const
     {
-        const auto wire = Wire();
+        const auto wire = WireOnce();
         return static_cast<std::size_t>(std::count(wire.begin(), wire.end(), call));
     }
 };
@@ -45,7 +45,7 @@ TEST(VutPeriodicData, EachTickReadsFourValuesAndTheCallerHearsThem)
     CPeriodicDataSeq *seq = StartPeriodic(rig);
     const auto second = VutRig::WaitFor(rig.page, WM_PERIODICDATA, 2);
     ASSERT_TRUE(second) << "the timer starts the next cycle";
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 4),
               (std::vector<std::string>{"read 926[0]", "read 945[0]", "read 910[0]", "read 946[0]"}));
     EXPECT_EQ(second->wParam, 0u) << "the phase (the unit is locked)";
@@ -72,7 +72,7 @@ TEST(VutPeriodicData, HoldsOffWhileATrendListIsWritten)
     rig.broker->SetTrendList(true);
     CPeriodicDataSeq *seq = StartPeriodic(rig);
     // Several ticks of 50 ms pass.
-    ASSERT_FALSE(processEventsUntil([&] { return !rig.Wire().empty(); }, std::chrono::milliseconds(300)));
+    ASSERT_FALSE(processEventsUntil([&] { return !rig.WireOnce().empty(); }, std::chrono::milliseconds(300)));
     rig.broker->SetTrendList(false);
     ASSERT_TRUE(VutRig::WaitFor(rig.page, WM_PERIODICDATA));
     seq->DestroyWindow();
@@ -101,7 +101,7 @@ TEST(VutPeriodicData, AUnitSlowerThanTheTickStartsNoSecondCycle)
     seq->DestroyWindow();
     ASSERT_TRUE(testing_support::deliverPosted());
     const std::vector<std::string> cycle{"read 926[0]", "read 945[0]", "read 910[0]", "read 946[0]"};
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_GE(wire.size(), 8u);
     for (std::size_t i = 0; i < wire.size(); ++i)
         EXPECT_EQ(wire[i], cycle[i % cycle.size()]) << i << ": one cycle at a time, in order";
@@ -149,8 +149,8 @@ TEST(VutTrendList, WritesNumberAndIndexEntriesWithTheEndMarkInsideTheConfirmatio
     ASSERT_TRUE(rig.Written());
     EXPECT_FALSE(rig.broker->IsTrendList());
     // The list took the line for a while: one more periodic password follows it.
-    ASSERT_TRUE(processEventsUntil([&] { return rig.Wire().size() >= 11; }));
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read 911[0]", "write 924[0] B9 03", "write 925[0] 01",
+    ASSERT_TRUE(processEventsUntil([&] { return rig.WireOnce().size() >= 11; }));
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"read 911[0]", "write 924[0] B9 03", "write 925[0] 01",
                                                      "write 924[1] 9E 03", "write 925[1] 00", "write 924[2] B1 03",
                                                      "write 925[2] 00", "write 924[3] FF FF", "write 925[3] FF",
                                                      confirmation, "login L2 " + rig.Password(2)}));

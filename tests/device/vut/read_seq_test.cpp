@@ -44,7 +44,7 @@ TEST_P(VutLogin, SendsThePasswordThenAsksForTheStateWord)
     EXPECT_EQ(answer->wParam, 4u);
     EXPECT_EQ(answer->lParam, c.answer);
     EXPECT_EQ(rig.frame.family * 256 + rig.frame.status, c.stateWord == -1 ? before : c.stateWord);
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_GE(wire.size(), 2u);
     EXPECT_EQ(wire[0].rfind("login L" + std::to_string(c.level), 0), 0u) << wire[0];
     if (c.rightPassword)
@@ -68,7 +68,7 @@ TEST(VutLoginOffline, IsAtLevelThreeAtOnceWithoutAnyJob)
     EXPECT_EQ(answer->wParam, 4u);
     EXPECT_EQ(answer->lParam, 0);
     EXPECT_EQ(rig.frame.family * 256 + rig.frame.status, 0x0003);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST(VutLoginFailure, AStateWordThatCannotBeReadIsNoLogin)
@@ -107,7 +107,7 @@ TEST_P(VutPageRead, ReadsThePageInChunksWithProgress)
     ASSERT_TRUE(done);
     ASSERT_TRUE(done->bytes);
     EXPECT_EQ(*done->bytes, ToBytes(rig.sim.unit().pageAsRead(c.page)));
-    EXPECT_EQ(rig.Wire(), c.chunks);
+    EXPECT_EQ(rig.WireOnce(), c.chunks);
     std::vector<platform::LParam> progress;
     for (const auto &g : rig.page.of(WM_ALLPGLNG)) {
         EXPECT_EQ(g.wParam, static_cast<platform::WParam>(c.page));
@@ -162,7 +162,7 @@ TEST(VutPageReadFailure, APageOutsideTheDirectoryIsReportedNotRead)
     EXPECT_EQ(seq->Start(rig.page.handle(), Reply, 14), -1);
     ASSERT_TRUE(VutRig::WaitFor(rig.parent, WM_ERROR));
     EXPECT_EQ(rig.Errors().front().first, 65126);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -200,7 +200,7 @@ TEST(VutReadParam, ABrokenNumberIsRefusedBeforeAnyJob)
     EXPECT_EQ(seq->Start(rig.page.handle(), Reply, 902, ~902 ^ 0x10, 0, ~0), -1);
     ASSERT_TRUE(VutRig::WaitFor(rig.parent, WM_ERROR));
     EXPECT_EQ(rig.Errors().front().first, 268);
-    EXPECT_TRUE(rig.Wire().empty());
+    EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_EQ(rig.page.count(Reply), 0u);
 }
 

@@ -161,7 +161,7 @@ public:
     std::vector<std::string> WireWith(const std::string &part) const
     {
         std::vector<std::string> out;
-        for (const std::string &call : sim.callLog())
+        for (const std::string &call : WireOnce())
             if (call.find(part) != std::string::npos)
                 out.push_back(call);
         return out;

@@ -58,7 +58,7 @@ TEST(VutWriteParam, ConfirmsTheWriteAndAnswersWithTheValueReadBack)
     const auto got = rig.Write(902, 0, Word(450));
     ASSERT_TRUE(got && got->value);
     EXPECT_EQ(got->value->sValue, Word(450));
-    EXPECT_EQ(rig.Wire(), (std::vector<std::string>{"read 911[0]", "write 902[0] C2 01", "write 911[0] " + confirmation,
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"read 911[0]", "write 902[0] C2 01", "write 911[0] " + confirmation,
                                                      "read 902[0]"}));
     EXPECT_EQ(rig.Value(902, 0), (sim::Bytes{0xC2, 0x01}));
     EXPECT_GE(rig.frame.exclusiveStarts, 1);
@@ -98,7 +98,7 @@ TEST_P(VutWriteRefused, BeforeAnythingIsSent)
     ASSERT_TRUE(got) << c.what;
     EXPECT_FALSE(got->value) << "the caller hears that no value came";
     EXPECT_EQ(got->lParam, c.index);
-    EXPECT_TRUE(rig.Wire().empty()) << c.what;
+    EXPECT_TRUE(rig.WireOnce().empty()) << c.what;
     EXPECT_TRUE(rig.HasError(c.code)) << c.what;
     EXPECT_EQ(rig.frame.exclusiveStarts, 0) << c.what;
 }
@@ -135,7 +135,7 @@ TEST(VutWriteParam, ASeriesThatFailsAfterItsConfirmationReadDoesNotHoldUpTheNext
     ASSERT_TRUE(failed);
     EXPECT_FALSE(failed->value);
     EXPECT_TRUE(rig.HasError(268));
-    EXPECT_EQ(rig.Wire(), std::vector<std::string>{"read 911[0]"}) << "the broken value is never sent";
+    EXPECT_EQ(rig.WireOnce(), std::vector<std::string>{"read 911[0]"}) << "the broken value is never sent";
 
     const auto next = rig.Write(902, 0, Word(500));
     ASSERT_TRUE(next && next->value) << "the link let the next confirmation read go";
@@ -198,7 +198,7 @@ TEST(VutWriteParam, AStepOutOfItsPathOrWithABrokenNumberWritesNothing)
         ASSERT_TRUE(got) << c.what;
         EXPECT_FALSE(got->value) << c.what;
         EXPECT_TRUE(rig.HasError(c.code)) << c.what;
-        EXPECT_EQ(rig.Wire(), std::vector<std::string>{"read 911[0]"}) << c.what << ": nothing written";
+        EXPECT_EQ(rig.WireOnce(), std::vector<std::string>{"read 911[0]"}) << c.what << ": nothing written";
         EXPECT_FALSE(rig.frame.exclusive) << c.what;
     }
 }
@@ -222,7 +222,7 @@ TEST(VutWritePassword, TheOwnPasswordTravelsAsItsHashAndBecomesTheLoginRecordsOn
     ASSERT_EQ(seq->Start(rig.page.handle(), Reply, 42, ~42, 0, ~0, password, InvertBytes(password), true, true), 0);
     const auto got = VutRig::WaitFor(rig.page, Reply);
     ASSERT_TRUE(got && got->value);
-    const auto wire = rig.Wire();
+    const auto wire = rig.WireOnce();
     ASSERT_EQ(wire.size(), 4u);
     EXPECT_EQ(wire[0], "read 911[0]");
     EXPECT_EQ(wire[1].rfind("write 42[0] ", 0), 0u);
