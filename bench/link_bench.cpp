@@ -14,10 +14,8 @@
 // pages as the login does, the line at 19200 baud with the 150 ms pause, against the same
 // kind of bound over the exchanges the read made.
 #include "bench/sim_link.h"
-#include "device/app_main_window.h"
 #include "device/qen/automat_qen78.h"
 #include "link/job_kinds.h"
-#include "tests/common/frame_double.h"
 #include "tests/common/wait.h"
 #include "tests/device/login_record.h"
 #include "tests/device/recorder.h"
@@ -172,26 +170,11 @@ public:
     static constexpr int PauseMs = 150;
 
     DeviceStack()
-        : sim(sim::qen78Unit(), bench_support::SimOptions(true))
     {
-        if (!sim.start())
+        if (!link.up)
             return;
-        broker = bench_support::BrokerTo(sim, dir.path().toStdString(), PauseMs);
-        SetAppMainWindow(frame.handle());
-        frame.family = static_cast<std::uint8_t>(sim.unit().family);
-        frame.status = sim.unit().status;
-        if (!broker->ComInit(frame.handle(), 7))
-            return;
-        device = std::make_unique<CAutomatQen78>();
-        device->Init(parent.handle(), frame.handle(), true, CStringB(), broker.get());
+        device = link.Open<CAutomatQen78>(parent.handle());
         ready = logIn();
-    }
-    ~DeviceStack()
-    {
-        device.reset();
-        broker.reset();
-        sim.stop();
-        SetAppMainWindow(platform::WindowHandle::None);
     }
 
     bool logIn()
@@ -216,11 +199,9 @@ public:
         return endMessages() > ends && parent.count(WM_ERROR) == errors;
     }
 
-    QTemporaryDir dir;
-    sim::Simulator sim;
-    testing_support::FrameDouble frame;
+    bench_support::UnitLink link{sim::qen78Unit(), PauseMs};
+    sim::Simulator &sim = link.sim;
     device_testing::Recorder parent;
-    std::unique_ptr<CErrorHandler> broker;
     std::unique_ptr<CAutomatQen78> device;
     bool ready = false;
 

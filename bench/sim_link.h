@@ -4,10 +4,15 @@
 // simulator, the line paced at 19200 baud when asked, the line's lower bound of what went
 // over it, and the timed runs measured against that bound.
 
+#include "device/app_main_window.h"
+#include "device/string_b.h"
 #include "link/error_handler.h"
 #include "link/zil_com.h"
 #include "platform/serial_port.h"
+#include "tests/common/frame_double.h"
 #include "tests/sim/simulator.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +54,42 @@ inline std::unique_ptr<CErrorHandler> BrokerTo(sim::Simulator &sim, const std::f
         },
         settings);
 }
+
+// The simulated unit on the paced line, the broker to it and the frame that tells the link the
+// unit's family; `up` once the link is open. A device object declared after it goes first.
+struct UnitLink {
+    UnitLink(sim::UnitModel unit, int pauseMs)
+        : sim(std::move(unit), SimOptions(true))
+    {
+        if (!sim.start())
+            return;
+        broker = BrokerTo(sim, dir.path().toStdString(), pauseMs);
+        SetAppMainWindow(frame.handle());
+        frame.family = static_cast<std::uint8_t>(sim.unit().family);
+        frame.status = sim.unit().status;
+        up = broker->ComInit(frame.handle(), 7);
+    }
+    ~UnitLink()
+    {
+        broker.reset();
+        sim.stop();
+        SetAppMainWindow(platform::WindowHandle::None);
+    }
+    // A device object on this link under parent.
+    template <typename Device>
+    std::unique_ptr<Device> Open(platform::WindowHandle parent)
+    {
+        auto device = std::make_unique<Device>();
+        device->Init(parent, frame.handle(), true, CStringB(), broker.get());
+        return device;
+    }
+
+    QTemporaryDir dir;
+    sim::Simulator sim;
+    testing_support::FrameDouble frame;
+    std::unique_ptr<CErrorHandler> broker;
+    bool up = false;
+};
 
 // The least time the line needs for the simulator's transcript: its bytes at the line's rate
 // plus one pause per transmission.

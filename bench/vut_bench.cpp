@@ -7,16 +7,13 @@
 // request and reply at 1920 bytes/s plus one pause per transmission. The difference is what the
 // sequence and the stack add.
 #include "bench/sim_link.h"
-#include "device/app_main_window.h"
 #include "device/vut/all_pages_seq_vut.h"
 #include "device/vut/automat_vut.h"
 #include "foundation/window_messages.h"
 
-#include "tests/common/frame_double.h"
 #include "tests/sim/unit_fixtures.h"
 
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -54,24 +51,11 @@ protected:
 class Stack {
 public:
     Stack()
-        : sim(sim::vutUnit(), bench_support::SimOptions(true))
     {
-        if (!sim.start())
+        if (!link.up)
             return;
-        broker = bench_support::BrokerTo(sim, dir.path().toStdString(), PauseMs);
-        SetAppMainWindow(frame.handle());
-        frame.family = static_cast<std::uint8_t>(sim.unit().family);
-        frame.status = sim.unit().status;
-        ready = broker->ComInit(frame.handle(), 7);
-        device = std::make_unique<CAutomatVut>();
-        device->Init(caller.handle(), frame.handle(), true, CStringB(), broker.get());
-    }
-    ~Stack()
-    {
-        device.reset();
-        broker.reset();
-        sim.stop();
-        SetAppMainWindow(platform::WindowHandle::None);
+        device = link.Open<CAutomatVut>(caller.handle());
+        ready = true;
     }
 
     // One start-up read to its end; false when it failed or took too long.
@@ -90,11 +74,9 @@ public:
         return caller.ended && !caller.failed;
     }
 
-    QTemporaryDir dir;
-    sim::Simulator sim;
-    testing_support::FrameDouble frame;
+    bench_support::UnitLink link{sim::vutUnit(), PauseMs};
+    sim::Simulator &sim = link.sim;
     Caller caller;
-    std::unique_ptr<CErrorHandler> broker;
     std::unique_ptr<CAutomatVut> device;
     bool ready = false;
 };
