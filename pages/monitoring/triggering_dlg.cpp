@@ -82,6 +82,9 @@ CTriggeringDlg::CTriggeringDlg(CPageTrending *owner, IPageFrame *frame, ITrigger
     // A window of its own above the trending page, shown by it when the user asks.
     setWindowFlags(Qt::Window);
     setWindowTitle(QStringLiteral("Triggering"));
+    // Each recorded event is marked on the trend's chart.
+    if (owner)
+        m_recorder.SetTriggerPointSink([owner](const QString &rows, double time) { owner->AddTriggerPoint(rows, time); });
     CreateControls();
     OnInitDialog();
 }

@@ -11,11 +11,15 @@
 #include "foundation/configuration.h"
 #include "foundation/translation_tables.h"
 #include "foundation/window_messages.h"
+#include "pages/monitoring/page_trending.h"
 #include "pages/monitoring/triggering_dlg.h"
+#include "app/dialog_sheet.h"
+#include "ui/child_property_sheet.h"
 #include "ui/edi.h"
 #include "ui/list_ctrl_cb.h"
 #include "ui/prop_page.h"
 #include "ui/tree_ctrl_in.h"
+#include "ui/tree_item_data.h"
 
 #include <QFile>
 
@@ -29,6 +33,8 @@ using testing_support::SmtpServerProcess;
 // 2023-11-14 22:13:20 UTC; every reading of the clock is half a second later than the one before.
 constexpr double kStart = 1700000000.0;
 constexpr int kInput = 281;
+// Recorded beside the input by the trend.
+constexpr int kOther = 282;
 
 class TriggeringApp : public ::testing::Test {
 protected:
@@ -49,7 +55,7 @@ protected:
         ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
         m_unit = app_testing::ConnectQen78(*m_h, m_parent);
         ASSERT_NE(m_unit, nullptr) << m_h->logText().toStdString();
-        ASSERT_TRUE(m_unit->GetParamTree(m_parent.handle()));
+        ASSERT_TRUE(m_unit->GetParamTree(m_h->frame().handle()));
         LoadTranslationTable(kParameterTable);
         CConfiguration &c = *m_h->frame().Configuration();
         c.SetTrendTriggerPeriod(50);
@@ -72,10 +78,38 @@ protected:
         m_h->simulator()->withUnit([value](sim::UnitModel &u) { u.setValue(kInput, 0, {value}); });
     }
 
-    // The page as the trending page makes it, with one row "input > its current value".
+    CPageTrending *trending()
+    {
+        return m_h->frame().DialogSheet()->PageAs<CPageTrending>(CPageTrending::PageIndex);
+    }
+    // The trend's rows head the trigger record: the input and one more parameter.
+    bool defineTrend()
+    {
+        m_h->frame().DialogSheet()->Sheet()->SetCurFocus(CPageTrending::PageIndex);
+        if (!m_h->waitFor([&] { return trending() && trending()->Tree()->FindItem(kOther, 0) != nullptr; }))
+            return false;
+        int rows = 0;
+        for (int number : {kInput, kOther}) {
+            trending()->Tree()->setCurrentItem(trending()->Tree()->FindItem(number, 0));
+            trending()->OnBnClickedButtonAdd();
+            ++rows;
+            if (!m_h->waitFor([&] { return trending()->List()->rowCount() == rows; }))
+                return false;
+        }
+        return true;
+    }
+
+    // The page as the trending page makes it, with one row "input > its current value", and
+    // the trend's keys in its stream as the trending page puts them there.
     bool definePage()
     {
-        m_page = std::make_unique<CTriggeringDlg>(nullptr);
+        if (!defineTrend()) {
+            ADD_FAILURE() << "the trend's rows";
+            return false;
+        }
+        m_page = std::make_unique<CTriggeringDlg>(trending());
+        for (int number : {kInput, kOther})
+            m_page->Recorder().AddKey(static_cast<std::uint32_t>(m_unit->GetParamKey(number, 0)));
         QTreeWidgetItem *item = m_page->Tree()->FindItem(kInput, 0);
         if (!item)
             return false;
@@ -132,6 +166,8 @@ TEST_F(TriggeringApp, AFiredTriggerRecordsItsWindowAndMailsItWithTheUnitsMemory)
     QList<QByteArray> lines = record.mid(record.indexOf('\v') + 1).split('\n');
     QStringList times;
     QStringList marks;
+    QStringList inputs;
+    QStringList others;
     for (QByteArray line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -139,8 +175,11 @@ TEST_F(TriggeringApp, AFiredTriggerRecordsItsWindowAndMailsItWithTheUnitsMemory)
             continue;
         const QList<QByteArray> cells = QByteArray(line).split('\t');
         ASSERT_GE(cells.size(), 2);
+        ASSERT_GE(cells.size(), 4) << record.toStdString();
         marks << QString::fromLatin1(cells[0]);
         times << QString::fromLatin1(cells[1]);
+        inputs << QString::fromLatin1(cells[2]);
+        others << QString::fromLatin1(cells[3]);
     }
     ASSERT_GE(times.size(), 5) << record.toStdString();
     const int event = static_cast<int>(marks.indexOf(QStringLiteral("1,")));
@@ -153,6 +192,23 @@ TEST_F(TriggeringApp, AFiredTriggerRecordsItsWindowAndMailsItWithTheUnitsMemory)
         expected << CPropPage::FormatTimestamp(t);
     expected << CPropPage::FormatTimestamp(eventTime + 1.0);
     EXPECT_EQ(times, expected) << record.toStdString();
+    // Between the zero lines: the unit's values, the input 7 until the event and 9 from it on.
+    const tTreeItemData *input = trending()->GetParamInfo(0, trending()->List());
+    ASSERT_NE(input, nullptr);
+    const auto text = [&](int value) {
+        return QString::fromLatin1(CPropPage::FormatValue(value, static_cast<signed char>(input->nType),
+                                                          static_cast<signed char>(input->nResolution)));
+    };
+    const QString seven = text(7);
+    const QString nine = text(9);
+    const QStringList wanted = {QStringLiteral("0.0"), seven, seven, nine, nine, nine, QStringLiteral("0.0")};
+    EXPECT_EQ(inputs, wanted) << record.toStdString();
+    for (int i = 1; i + 1 < others.size(); ++i)
+        EXPECT_EQ(others[i], others[1]) << "the other parameter stays as the unit holds it";
+    EXPECT_NE(others[1], QStringLiteral("0.0"));
+    ASSERT_EQ(trending()->TriggerPoints().size(), 1u) << "the event is marked on the trend's chart";
+    EXPECT_EQ(trending()->TriggerPoints().front().label, QStringLiteral("1"));
+    EXPECT_EQ(trending()->TriggerPoints().front().time, eventTime);
 
     // The unit's memory, then the mail of both files.
     const QString unloadPath = CPropPage::GetUnloadFilePath(recordPath);
