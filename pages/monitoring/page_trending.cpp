@@ -259,8 +259,8 @@ void CPageTrending::OnInitDialog()
 {
     m_yMin = 0;
     m_yMax = 100;
-    if (!m_pTrigger && triggerFactory())
-        m_pTrigger = triggerFactory()(*this);
+    if (!m_pTrigger)
+        m_pTrigger = triggerFactory() ? triggerFactory()(*this) : MakeTriggeringPage(*this);
     OnUpdateState();
     m_xStart = Now();
     m_xEnd = m_xStart + m_xSpan;

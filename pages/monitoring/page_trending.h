@@ -113,7 +113,9 @@ public:
         virtual platform::WindowHandle Window() const = 0;
         // "&Definition": shows the page.
         virtual void ShowDefinition() = 0;
-        virtual std::vector<std::uint32_t> &KeyList() = 0;
+        // Its key list: the trend's keys go in first.
+        virtual void ClearKeys() = 0;
+        virtual void AddKey(std::uint32_t key) = 0;
         virtual int RowCount() const = 0;
         // Adds the keys of its rows to the key list; 1 while at most 16 keys result.
         virtual int CheckOutOfRange() = 0;
@@ -128,9 +130,10 @@ public:
         virtual void FinishRecord(double end) = 0;
     };
     using TriggerFactory = std::function<std::unique_ptr<ITrendTrigger>(CPageTrending &page)>;
-    // Where the page gets its triggering page; tests give their own. Without a factory the
-    // page runs without one.
+    // Where the page gets its triggering page; tests give their own (null: none). Without a
+    // factory the page makes the program's triggering page.
     static void SetTriggerFactory(TriggerFactory factory);
+    static std::unique_ptr<ITrendTrigger> MakeTriggeringPage(CPageTrending &page);
 
     explicit CPageTrending(QWidget *parent = nullptr, platform::WindowHandle parentWindow = platform::WindowHandle::None,
                            IPageFrame &frame = ProgramPageFrame());

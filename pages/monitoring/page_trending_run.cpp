@@ -222,7 +222,7 @@ bool CPageTrending::StartParamData()
 {
     m_keys.clear();
     if (m_pTrigger)
-        m_pTrigger->KeyList().clear();
+        m_pTrigger->ClearKeys();
     const std::shared_ptr<CAutomat> automat = FrameAutomat();
     if (!automat)
         return false;
@@ -233,7 +233,7 @@ bool CPageTrending::StartParamData()
         const auto key = static_cast<std::uint32_t>(automat->GetParamKey(record->nParNr, record->nParIdx));
         m_keys.push_back(key);
         if (m_pTrigger)
-            m_pTrigger->KeyList().push_back(key);
+            m_pTrigger->AddKey(key);
     }
     if (static_cast<int>(m_keys.size()) > kMaxStreamKeys) {
         Log(true, 0, 2, "StartParamData", __LINE__,

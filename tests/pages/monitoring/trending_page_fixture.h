@@ -135,6 +135,8 @@ protected:
         SetFrameAutomat(rig.device.get());
         services.online = true;
         CPageTrending::SetClock([this] { return now; });
+        // The triggering page has tests of its own; here the page runs without one.
+        CPageTrending::SetTriggerFactory([](CPageTrending &) { return nullptr; });
         pageFrame = std::make_unique<TrendFrame>(rig.device.get(), rig.broker.get());
         page = std::make_unique<CPageTrending>(nullptr, platform::WindowHandle::None, *pageFrame);
     }
@@ -149,6 +151,7 @@ protected:
                 std::fprintf(stderr, "device: %s\n", line.text.constData());
         }
         page.reset();
+        CPageTrending::SetTriggerFactory({});
         CPageTrending::SetClock({});
         SetFrameAutomat(nullptr);
         SetMainWindow(nullptr, platform::WindowHandle::None);

@@ -421,3 +421,86 @@ TEST_F(TrendingPageTest, ARecordWithoutParametersOrUnloadFileIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// The triggering page as the trend drives it: its messages and what the trend asks of it.
+class TriggerDouble : public CPageTrending::ITrendTrigger, public platform::MessageWindow {
+public:
+    platform::WindowHandle Window() const override { return handle(); }
+    void ShowDefinition() override { ++shown; }
+    void ClearKeys() override { keys.clear(); }
+    void AddKey(std::uint32_t key) override { keys.push_back(key); }
+    int RowCount() const override { return rows; }
+    int CheckOutOfRange() override { return 1; }
+    bool IsUnloadPending() const override { return false; }
+    void ClearUnloadPending() override {}
+    void SetTrendCopyPath(const QString &path) override { copyPath = path; }
+    int EventCount() const override { return 0; }
+    void FinishRecord(double) override {}
+    QString RecordFilePath() const override { return QStringLiteral("tn/none.dtg"); }
+    bool HasTriggerEvent() const override { return false; }
+    double TriggerTime() const override { return 0; }
+    void ClearTriggParamData() override {}
+    void FinishRecordFile(const QDateTime &) override {}
+
+    int rows = 0;
+    int shown = 0;
+    std::vector<std::uint32_t> keys;
+    std::vector<platform::MessageId> messages;
+    QString copyPath;
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override
+    {
+        if (message.id == WM_STARTTRIGG || message.id == WM_STOPTRIGG)
+            messages.push_back(message.id);
+        return message.id == WM_STARTTRIGG ? 1 : 0;
+    }
+};
+
+class TrendingTriggerTest : public TrendingPageTest {
+protected:
+    void SetUp() override
+    {
+        TrendingPageTest::SetUp();
+        page.reset();
+        CPageTrending::SetTriggerFactory([this](CPageTrending &) {
+            auto made = std::make_unique<TriggerDouble>();
+            trigger = made.get();
+            return made;
+        });
+        page = std::make_unique<CPageTrending>(nullptr, platform::WindowHandle::None, *pageFrame);
+    }
+    TriggerDouble *trigger = nullptr;
+};
+
+TEST_F(TrendingTriggerTest, TriggerOnWithoutTriggerRowsShowsTheTriggeringPageAndDoesNotStart)
+{
+    ASSERT_TRUE(Add(282, 0, 1));
+    page->TriggerOnBox()->setChecked(true);
+    ASSERT_TRUE(Toggle(true));
+    EXPECT_FALSE(page->IsTrendRunning());
+    EXPECT_EQ(trigger->shown, 1);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().text, QStringLiteral("Error2212: Triggering list is empty! Start is not  possible!"));
+}
+
+TEST_F(TrendingTriggerTest, ARunArmsTheTriggeringPageWithTheTrendKeysAndStopsIt)
+{
+    ASSERT_TRUE(Add(282, 0, 1));
+    trigger->rows = 1;
+    page->TriggerOnBox()->setChecked(true);
+    page->RecordToFileBox()->setChecked(true);
+    page->RecordNameEdit()->setText(QStringLiteral("run"));
+    ASSERT_TRUE(StartRun(1));
+    EXPECT_EQ(trigger->keys, std::vector<std::uint32_t>{static_cast<std::uint32_t>(rig.device->GetParamKey(282, 0))});
+    EXPECT_EQ(trigger->messages, std::vector<platform::MessageId>{WM_STARTTRIGG});
+    EXPECT_EQ(trigger->copyPath, QStringLiteral("tn/run.unl")) << "its unload goes beside the trend's record too";
+    EXPECT_TRUE(page->TriggerOnBox()->isChecked());
+    StopRun();
+    EXPECT_EQ(trigger->messages, (std::vector<platform::MessageId>{WM_STARTTRIGG, WM_STOPTRIGG}));
+    ASSERT_TRUE(processEventsUntil([&] { return !page->IsUnloadRunning(); }));
+}
+
+} // namespace
