@@ -13,8 +13,6 @@ public:
     explicit CTriggeringPage(CPageTrending &page)
         : m_pDialog(new CTriggeringDlg(&page))
     {
-        m_pDialog->Recorder().SetTriggerPointSink(
-            [&page](const QString &rows, double time) { page.AddTriggerPoint(rows, time); });
     }
     // The dialog goes while the trending page is still whole: it asks the page for its lists.
     ~CTriggeringPage() override { delete m_pDialog; }
