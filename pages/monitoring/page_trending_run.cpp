@@ -98,7 +98,7 @@ bool CPageTrending::AskOverwrite(const QString &path) const
 int CPageTrending::RecordPeriodMs() const
 {
     const CConfiguration *configuration = FrameConfiguration();
-    return configuration ? configuration->GetMaxTrendRecordPeriod() * 1000 : kDefaultRecordPeriodMs;
+    return configuration ? configuration->GetMaxTrendRecordPeriod() : kDefaultRecordPeriodMs;
 }
 
 void CPageTrending::OnStartStop()
