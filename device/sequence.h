@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/device_export.h"
 #include "device/string_b.h"
 #include "foundation/calling_stack.h"
 #include "platform/message_window.h"
@@ -70,8 +71,9 @@ public:
 
     platform::LResult OnSeqAbort();
 
-    // Sequence timers run this many times faster; tests set it, the program never does.
-    static void SetTimeDivisor(int divisor);
+    // Sequence timers run this many times faster; tests set it, the program never does (also
+    // through the shared library, for the whole program's tests).
+    DEVICE_EXPORT static void SetTimeDivisor(int divisor);
     static std::chrono::milliseconds Scaled(std::chrono::milliseconds period);
 
 protected:

@@ -6,6 +6,7 @@
 #include "pages/params/page_backup_restore.h"
 #include "pages/params/page_change_parameter.h"
 #include "pages/params/page_info.h"
+#include "pages/params/pm_dlg.h"
 #include "reports/item_view_print_list.h"
 #include "reports/page_sheets.h"
 #include "ui/list_ctrl_cb.h"
@@ -107,6 +108,10 @@ std::unique_ptr<IPageSheet> MakePageSheet(int tab, QWidget *page)
     case CPageBackupRestore::PageIndex:
         if (auto *backup = dynamic_cast<CPageBackupRestore *>(page))
             return std::make_unique<CPageListSheet>(*backup->List(), backup->BackupLabel()->text());
+        return nullptr;
+    case CPMDlg::PageIndex:
+        if (auto *module = dynamic_cast<CPMDlg *>(page))
+            return std::make_unique<CPageListSheet>(*module->List(), module->ListLabel()->text());
         return nullptr;
     default:
         return nullptr;

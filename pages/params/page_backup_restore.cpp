@@ -5,13 +5,14 @@
 #include "device/device_state.h"
 #include "device/param_data.h"
 #include "device/param_info.h"
-#include "foundation/ansi_text.h"
 #include "foundation/configuration.h"
 #include "foundation/local_path.h"
 #include "foundation/log.h"
 #include "foundation/message_box_style.h"
 #include "foundation/translation.h"
 #include "foundation/window_messages.h"
+#include "pages/params/pm_modal_dlg.h"
+#include "pages/params/pm_module.h"
 #include "ui/butt.h"
 #include "ui/edi.h"
 #include "ui/frame_objects.h"
@@ -106,7 +107,6 @@ CPageBackupRestore::CPageBackupRestore(QWidget *parent, platform::WindowHandle p
     m_pReport = button(IDC_REPORT, QStringLiteral("Repor&t ..."));
     m_pDelete = button(IDC_DELETE, QStringLiteral("&Delete"));
     m_pRestore->setEnabled(false);
-    m_pPM->hide();
     m_pReport->hide();
     m_pReport->setEnabled(false);
     page->addLayout(buttons, 3, 1);
@@ -120,6 +120,7 @@ CPageBackupRestore::CPageBackupRestore(QWidget *parent, platform::WindowHandle p
     connect(m_pDelete, &QPushButton::clicked, this, &CPageBackupRestore::OnBnClickedButtonDelete);
     connect(m_pBrowse, &QPushButton::clicked, this, &CPageBackupRestore::OnBnClickedButtonBrowse);
     connect(m_pReport, &QPushButton::clicked, this, &CPageBackupRestore::OnBnClickedButtonPrint);
+    connect(m_pPM, &QPushButton::clicked, this, &CPageBackupRestore::OnBnClickedButtonPM);
     connect(m_pList, &QTableWidget::itemSelectionChanged, this, [this] {
         const int row = m_pList->currentRow();
         ShowRowDetails(row);
@@ -317,13 +318,7 @@ void CPageBackupRestore::UpdateButtons()
     m_pBackup->setEnabled(level >= 2 || kind == device_state::FamilyQad);
     m_pLoad->setEnabled(false);
     m_pReport->setEnabled(false);
-    bool pm = false;
-    if (automat && kind == device_state::FamilyQen78 && level >= 2) {
-        CStringB number;
-        automat->GetAutomatNumber(&number);
-        pm = ConvertToWide(number) >= QLatin1String("0x0101");
-    }
-    m_pPM->setEnabled(pm);
+    m_pPM->setEnabled(automat && level >= 2 && pm_module::HasProgramModule(*automat));
     m_pBrowse->setEnabled(true);
     m_pDelete->setEnabled(true);
     const std::vector<int> selected = SelectedRows();
@@ -413,6 +408,12 @@ void CPageBackupRestore::OnBnClickedButtonBrowse()
         configuration->WriteRegistry();
     }
     InsertItemsToList();
+}
+
+void CPageBackupRestore::OnBnClickedButtonPM()
+{
+    CPMModalDlg dialog(this);
+    dialog.DoModal();
 }
 
 void CPageBackupRestore::OnBnClickedButtonPrint()

@@ -96,6 +96,8 @@ public:
     void OnBnClickedButtonLoad();
     void OnBnClickedButtonBrowse();
     void OnBnClickedButtonPrint();
+    // The program-module page as a dialog of its own.
+    void OnBnClickedButtonPM();
 
     // The backup started last, or being made; the frame removes them when the link is lost
     // while the backup runs.

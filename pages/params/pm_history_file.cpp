@@ -1,6 +1,8 @@
 #include "pages/params/pm_history_file.h"
 
+#include "foundation/local_path.h"
 #include "foundation/text_helpers.h"
+#include "foundation/translation.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,9 +29,16 @@ QByteArray Bytes(const QString &text)
     return out;
 }
 
+constexpr unsigned kCannotOpen = 140;
+constexpr unsigned kTooLarge = 65431;
+constexpr unsigned kForeign = 65432;
+constexpr unsigned kUnterminated = 65433;
+constexpr unsigned kTooFewCells = 65434;
+constexpr unsigned kOutOfRange = 65435;
+
 QString CannotOpen(const QString &path)
 {
-    return QStringLiteral("Can not open file: ") + path;
+    return TranslateText(kCannotOpen) + QStringLiteral(": ") + path;
 }
 
 // The file's order of the cells: the list's column order.
@@ -52,12 +61,24 @@ bool InRange(const QString &text, long long low, long long high)
     return ok && value >= low && value <= high;
 }
 
-QString Damaged(int line, const char *why)
+QString Damaged(int line, unsigned text)
 {
-    return QStringLiteral("The history file is damaged: entry %1 %2.").arg(line + 1).arg(QLatin1String(why));
+    return TranslateText(text).arg(line + 1);
 }
 
 } // namespace
+
+QString DefaultName(const QString &logFileBase, const QDateTime &now, bool twentyFourHour)
+{
+    const QString base = ToLocalPath(logFileBase);
+    const qsizetype slash = base.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : base.left(slash + 1);
+    int hour = now.time().hour();
+    if (!twentyFourHour)
+        hour = hour % 12 == 0 ? 12 : hour % 12;
+    return folder + now.toString(QStringLiteral("yyyyMMdd")) + QString::asprintf("%02d", hour)
+        + now.toString(QStringLiteral("mmss")) + QStringLiteral(".pmh");
+}
 
 QByteArray Header(const QStringList &captions)
 {
@@ -119,12 +140,12 @@ ReadResult Parse(const QByteArray &bytes, int maxEntries, const Progress &progre
 {
     ReadResult result;
     if (bytes.size() > MaxFileSize) {
-        result.error = QStringLiteral("The history file is too large to be one.");
+        result.error = TranslateText(kTooLarge);
         return result;
     }
     const qsizetype marker = bytes.indexOf(Marker);
     if (marker < 0 || !bytes.left(marker).contains(Title)) {
-        result.error = QStringLiteral("The file is not an action history file.");
+        result.error = TranslateText(kForeign);
         return result;
     }
     const qsizetype length = bytes.size();
@@ -139,13 +160,13 @@ ReadResult Parse(const QByteArray &bytes, int maxEntries, const Progress &progre
         }
         const qsizetype end = bytes.indexOf('\n', c + 1);
         if (end < 0) {
-            result.error = Damaged(f, "ends before its line");
+            result.error = Damaged(f, kUnterminated);
             return result;
         }
         const QList<QByteArray> parts = bytes.mid(c + 1, end - c - 1).split('\t');
         // The text before the first tab and after the last one is no cell.
         if (parts.size() < CellCount + 2) {
-            result.error = Damaged(f, "has too few cells");
+            result.error = Damaged(f, kTooFewCells);
             return result;
         }
         PmActionItem item;
@@ -155,7 +176,7 @@ ReadResult Parse(const QByteArray &bytes, int maxEntries, const Progress &progre
         item.description = XmlUnescape(item.description);
         if (!InRange(item.action, 0, 2) || !InRange(item.user, -1, 5)
             || !InRange(item.result, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())) {
-            result.error = Damaged(f, "holds an action, user or result out of range");
+            result.error = Damaged(f, kOutOfRange);
             return result;
         }
         result.entries.append(item);
@@ -169,8 +190,10 @@ ReadResult Read(const QString &path, int maxEntries, const Progress &progress)
     QFile file(path);
     if (!file.exists())
         return {};
+    if (!QFileInfo(path).isFile())
+        return {{}, CannotOpen(path)};
     if (file.size() > MaxFileSize)
-        return {{}, QStringLiteral("The history file is too large to be one.")};
+        return {{}, TranslateText(kTooLarge)};
     if (!file.open(QIODevice::ReadOnly))
         return {{}, CannotOpen(path)};
     return Parse(file.readAll(), maxEntries, progress);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,10 @@ inline constexpr int DefaultMaxEntries = 100;
 // No history the program writes comes near this; anything larger is not one of ours.
 inline constexpr qsizetype MaxFileSize = 16 * 1024 * 1024;
 
+// A new history file beside the log files: "<log folder>/<time stamp>.pmh", the hour counted
+// to 24 or, as the file chooser proposes it, to 12.
+QString DefaultName(const QString &logFileBase, const QDateTime &now, bool twentyFourHour);
+
 // Lines 1..6 of the file: the title, the column captions and the entry marker.
 QByteArray Header(const QStringList &captions);
 // The entry lines, newest first: at most maxEntries + 1 of them, as the file always held.
@@ -53,7 +58,8 @@ using Progress = std::function<void(int row, int percent)>;
 // marker, or holds a damaged entry (too few cells, an unterminated line, an action, result
 // or user outside its range) is refused with a text; entries before the damage are kept.
 ReadResult Parse(const QByteArray &bytes, int maxEntries, const Progress &progress = {});
-// Reads the file; a missing file gives an empty, sound history.
+// Reads the file; a missing file gives an empty, sound history, a folder or a file that
+// cannot be read an error.
 ReadResult Read(const QString &path, int maxEntries, const Progress &progress = {});
 
 } // namespace pm_history

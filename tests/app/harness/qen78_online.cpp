@@ -2,6 +2,7 @@
 
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
+#include "device/device_state.h"
 #include "device/qen/automat_qen78.h"
 #include "foundation/configuration.h"
 #include "foundation/window_messages.h"
@@ -37,6 +38,7 @@ CAutomatQen78 *ConnectQen78(AppHarness &h, ReplyCounter &parent)
     auto device = std::make_unique<CAutomatQen78>();
     CAutomatQen78 *unit = device.get();
     device->Init(parent.handle(), frame.handle(), true, CStringB(), frame.ErrorHandler());
+    device->m_Ident.cAutomatType = device_state::FamilyQen78;
     const std::string password = sim::fixtureSecrets().passwords.at(2);
     tLogin &login = device->m_Login;
     for (std::size_t i = 0; i < 9; ++i) {
