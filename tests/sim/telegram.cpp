@@ -34,7 +34,8 @@ std::string decodeFields(SubRequest &r)
     case code::Ping:
         return n == 2 ? std::string() : format("ping of length %zu", n + 1);
     case code::Password:
-        if (n < 5 || n > 12)
+        // No password at all is the login of the open level "IS".
+        if (n < 4 || n > 12)
             return format("password of %d bytes", int(n) - 4);
         r.field1 = b[0];
         r.field2 = b[1];

@@ -311,7 +311,7 @@ SubReply UnitModel::answer(const SubRequest &r)
 
     case code::Password: {
         const int level = r.field1;
-        if (level < 1 || level > maxLevel || !passwordMatches(level, r.data))
+        if (level < minLevel || level > maxLevel || !passwordMatches(level, r.data))
             return errorReply(r, errors.wrongPassword);
         state.level = level;
         state.sessionLost = false;

@@ -130,6 +130,8 @@ struct UnitModel {
     std::uint8_t adapterNode = 3; // the interface adapter answers the probe for the unit
     std::uint8_t status = 2;      // the status byte of the probe and the login's state word
     int maxLevel = 4;
+    // The lowest level a login opens; a Vut unit opens its level 0 ("IS") to anyone.
+    int minLevel = 1;
 
     std::map<int, Parameter> parameters;
     std::map<int, Bytes> pages;
