@@ -7,6 +7,7 @@
 #include "app/login_record.h"
 #include "app/main_frame.h"
 #include "app/page_services.h"
+#include "app/page_tabs.h"
 #include "app/pwd_keys_dlg.h"
 
 #include "device/automat.h"
@@ -47,8 +48,6 @@ constexpr unsigned kSearchContinued = 284;
 constexpr unsigned kIncorrectPassword = 65128;
 constexpr unsigned kTrendRunning = 413;
 constexpr unsigned kUnloadNotValid = 530;
-constexpr int kTrendingTab = 4;
-constexpr int kInfoTab = 0;
 
 // Controls whose text the dialog translates itself keep their untranslated text here.
 const char *const kUntranslated = "untranslated";

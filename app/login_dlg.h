@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/automat_holder.h"
 #include "app/login_dialog.h"
 
 #include "ui/child_dialog.h"
 
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -136,6 +138,10 @@ private:
     int GoOn(const QString &busy);
     int ErrorEnd(unsigned textId);
     int FatalEnd();
+    // The device object of a step that works only for the families given (none: every family).
+    // Null when the step has nothing to do here or no device object to do it with; then
+    // `result` holds what the step answers (it went on, or the start-up ended with an error).
+    CAutomatHolder::Ptr StepAutomat(std::initializer_list<std::uint8_t> families, const QString &busy, int &result);
     // The device kind of the running start-up: 3 Vut, 1 Qen, 4 Qen78, 99 Qad (the register's).
     std::uint8_t Family() const;
     int OfflinePageMode() const { return m_bRegime ? 2 : 3; }

@@ -6,6 +6,7 @@
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
 #include "app/page_services.h"
+#include "app/page_tabs.h"
 
 #include "device/automat.h"
 #include "device/device_state.h"
@@ -17,6 +18,8 @@
 #include "foundation/window_messages.h"
 #include "link/error_handler.h"
 #include "ui/edi.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -50,7 +53,6 @@ constexpr unsigned kPeriodicParams = 451;
 constexpr unsigned kRestoreUnfinished = 474;
 constexpr unsigned kCheckingParams = 478;
 constexpr int kRestoreMode = 8;
-constexpr int kInfoTab = 0;
 
 // Bytes 2 and 21 of Qen7..8's fast-data block 84 tell whether the parameter check is due.
 constexpr int kCheckByteSetup = 2;
@@ -73,6 +75,19 @@ std::uint8_t deviceCode(std::uint8_t family)
 std::uint8_t CLoginDlg::Family() const
 {
     return static_cast<std::uint8_t>(platform::sendMessage(m_frame.handle(), WM_DEVICESTATE, 0, device_state::GetFamily));
+}
+
+CAutomatHolder::Ptr CLoginDlg::StepAutomat(std::initializer_list<std::uint8_t> families, const QString &busy,
+                                            int &result)
+{
+    if (families.size() != 0 && std::find(families.begin(), families.end(), Family()) == families.end()) {
+        result = GoOn(busy);
+        return nullptr;
+    }
+    CAutomatHolder::Ptr automat = m_frame.CurrentAutomat();
+    if (!automat)
+        result = ErrorEnd(kNotIdentified);
+    return automat;
 }
 
 platform::LResult CLoginDlg::OnReply(platform::Message &message)
@@ -341,9 +356,10 @@ int CLoginDlg::Step1(QString &busy)
 {
     hide();
     m_frame.m_bTimeout = false;
-    const CAutomatHolder::Ptr automat = m_frame.CurrentAutomat();
+    int result = 0;
+    const CAutomatHolder::Ptr automat = StepAutomat({}, busy, result);
     if (!automat)
-        return ErrorEnd(kNotIdentified);
+        return result;
     m_frame.m_nTabMask = automat->GetTabMask();
     CErrorHandler *broker = m_frame.ErrorHandler();
     if (!m_bOnlineMode) {
@@ -409,12 +425,11 @@ platform::LResult CLoginDlg::OnAllPgLng(platform::WParam code, platform::LParam 
 
 int CLoginDlg::Step3(QString &busy, platform::LParam lParam)
 {
-    const std::uint8_t family = Family();
-    if (family != device_state::FamilyVut && family != device_state::FamilyQen78)
-        return GoOn(busy);
-    const CAutomatHolder::Ptr automat = m_frame.CurrentAutomat();
+    int result = 0;
+    const CAutomatHolder::Ptr automat = StepAutomat({device_state::FamilyVut, device_state::FamilyQen78}, busy, result);
     if (!automat)
-        return ErrorEnd(kNotIdentified);
+        return result;
+    const std::uint8_t family = Family();
     if (family == device_state::FamilyVut)
         Log(2, "HulStartup", __LINE__, QStringLiteral("Read %1 pages").arg(lParam));
     Log(2, "HulStartup", __LINE__, TranslateText(kReadingVersion));
@@ -439,12 +454,11 @@ platform::LResult CLoginDlg::OnParam112(platform::Message &message)
 
 int CLoginDlg::Step4(QString &busy)
 {
-    const std::uint8_t family = Family();
-    if (family != device_state::FamilyVut && family != device_state::FamilyQen78)
-        return GoOn(busy);
-    const CAutomatHolder::Ptr automat = m_frame.CurrentAutomat();
+    int result = 0;
+    const CAutomatHolder::Ptr automat = StepAutomat({device_state::FamilyVut, device_state::FamilyQen78}, busy, result);
     if (!automat)
-        return ErrorEnd(kNotIdentified);
+        return result;
+    const std::uint8_t family = Family();
     const std::uint32_t required = automat->m_Ident.nSoftwareVersion;
     Log(2, "HulStartup", __LINE__, QStringLiteral("Read Torva-Version: %1").arg(required));
     if (!m_frame.IsVersionAtLeast(required)) {
@@ -481,9 +495,10 @@ platform::LResult CLoginDlg::OnASNReady(platform::Message &message)
 
 int CLoginDlg::Step5(QString &busy, platform::LParam lParam)
 {
-    const CAutomatHolder::Ptr automat = m_frame.CurrentAutomat();
+    int result = 0;
+    const CAutomatHolder::Ptr automat = StepAutomat({}, busy, result);
     if (!automat)
-        return ErrorEnd(kNotIdentified);
+        return result;
     const std::uint8_t family = Family();
     if (family == device_state::FamilyQen || family == device_state::FamilyQen78) {
         if (m_bOnlineMode) {
@@ -531,11 +546,10 @@ int CLoginDlg::Step6(QString &busy)
         busy.clear();
         return CommonEnd(busy);
     }
-    if (family != device_state::FamilyVut)
-        return GoOn(busy);
-    const CAutomatHolder::Ptr automat = m_frame.CurrentAutomat();
+    int result = 0;
+    const CAutomatHolder::Ptr automat = StepAutomat({device_state::FamilyVut}, busy, result);
     if (!automat)
-        return ErrorEnd(kNotIdentified);
+        return result;
     if (CAutomatStatus *status = automat->m_pCouplData) {
         Log(2, "HulStartup", __LINE__,
             QString::asprintf("___ Static: Customer=%i, ActualFuel=%i, FuelActive=%i, AirActive=%i, VSDActive=%i, "
@@ -553,11 +567,10 @@ int CLoginDlg::Step6(QString &busy)
 
 int CLoginDlg::Step7(QString &busy)
 {
-    if (Family() != device_state::FamilyVut)
-        return GoOn(busy);
-    const CAutomatHolder::Ptr automat = m_frame.CurrentAutomat();
+    int result = 0;
+    const CAutomatHolder::Ptr automat = StepAutomat({device_state::FamilyVut}, busy, result);
     if (!automat)
-        return ErrorEnd(kNotIdentified);
+        return result;
     if (CAutomatStatus *status = automat->m_pCouplData) {
         Log(2, "HulStartup", __LINE__,
             QString::asprintf("___ Periodic: FirstSetup=%i, ActualFuelPos=%i, ActualAirPos=%i, ActualVSDPos=%i, "
@@ -578,11 +591,10 @@ int CLoginDlg::Step7(QString &busy)
 
 int CLoginDlg::Step9(QString &busy)
 {
-    if (Family() != device_state::FamilyQen78)
-        return GoOn(busy);
-    const CAutomatHolder::Ptr automat = m_frame.CurrentAutomat();
+    int result = 0;
+    const CAutomatHolder::Ptr automat = StepAutomat({device_state::FamilyQen78}, busy, result);
     if (!automat)
-        return ErrorEnd(kNotIdentified);
+        return result;
     Log(2, "HulStartup", __LINE__, QStringLiteral("Read restore status"));
     Log(2, "HulStartup", __LINE__, TranslateText(kReadingVersion));
     busy = TranslateText(kReadingVersion);

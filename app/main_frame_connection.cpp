@@ -5,6 +5,7 @@
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
 #include "app/page_services.h"
+#include "app/page_tabs.h"
 
 #include "device/automat.h"
 #include "foundation/configuration.h"
@@ -22,10 +23,6 @@
 
 namespace {
 
-constexpr int kCouplingTab = 2;
-constexpr int kTrendingTab = 4;
-constexpr int kInfoTab = 0;
-constexpr int kBackupTab = 5;
 
 constexpr int kActivityBackup = 5;
 

@@ -4,6 +4,7 @@
 #include "app/dlg_unlock1.h"
 #include "app/main_frame.h"
 #include "app/page_services.h"
+#include "app/page_tabs.h"
 
 #include "device/automat.h"
 #include "foundation/message_box_style.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr int kInfoTab = 0;
-constexpr int kChangeParameterTab = 1;
-constexpr int kCouplingTab = 2;
-constexpr int kStatusTab = 3;
 
 // Error texts.
 constexpr unsigned TextTimeout = 380;

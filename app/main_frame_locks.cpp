@@ -3,6 +3,7 @@
 
 #include "app/dlg_unlock1.h"
 #include "app/page_services.h"
+#include "app/page_tabs.h"
 
 #include "device/automat.h"
 #include "device/device_state.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr int kTabCount = 7;
-constexpr int kChangeParameterTab = 1;
-constexpr int kCouplingTab = 2;
 // Top-level positions of the menu: Login is never touched, Settings never greyed.
 constexpr int kLoginPosition = 1;
 constexpr int kSettingsPosition = 2;

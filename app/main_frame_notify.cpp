@@ -4,6 +4,7 @@
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
 #include "app/page_services.h"
+#include "app/page_tabs.h"
 
 #include "device/automat.h"
 #include "device/param_data.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr int kChangeParameterTab = 1;
-constexpr int kCouplingTab = 2;
-constexpr int kStatusTab = 3;
 
 constexpr platform::WParam kBlockSynchronisation = 10;
 constexpr platform::WParam kFinalSynchronisation = 11;

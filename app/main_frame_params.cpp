@@ -27,6 +27,17 @@ CParamInfo descriptorOf(int nParNr, int index)
     return info;
 }
 
+// The log line of a device object's call about one parameter element.
+QString callLine(const char *call, bool result, int nParNr, const char *indexName, int index)
+{
+    return QStringLiteral("m_hAutomat->%1 returned %2, nParNr=%3, %4=%5")
+        .arg(QLatin1String(call))
+        .arg(result ? 1 : 0)
+        .arg(nParNr)
+        .arg(QLatin1String(indexName))
+        .arg(index);
+}
+
 } // namespace
 
 bool CMainFrame::GetParamInfo(int nParNr, CParamInfo *pParamInfo, int index)
@@ -36,10 +47,7 @@ bool CMainFrame::GetParamInfo(int nParNr, CParamInfo *pParamInfo, int index)
         return false;
     const bool found = automat->GetParamInfo(nParNr, pParamInfo, index);
     LogLine(3, "CMainFrame::GetParamInfo", __LINE__,
-            QStringLiteral("m_hAutomat->GetParamInfo(nParNr, pParamInfo, index) returned %1, nParNr=%2, index=%3")
-                .arg(found ? 1 : 0)
-                .arg(nParNr)
-                .arg(index));
+            callLine("GetParamInfo(nParNr, pParamInfo, index)", found, nParNr, "index", index));
     return found;
 }
 
@@ -49,11 +57,7 @@ bool CMainFrame::GetParamValue(platform::WindowHandle caller, int nParNr, int nI
     if (!automat)
         return false;
     const bool started = automat->GetParamValue(caller, WM_PARAMVALUE, nParNr, ~nParNr, nIndex, ~nIndex);
-    LogLine(3, "CMainFrame::GetParamValue", __LINE__,
-            QStringLiteral("m_hAutomat->GetParamValue() returned %1, nParNr=%2, nIndex=%3")
-                .arg(started ? 1 : 0)
-                .arg(nParNr)
-                .arg(nIndex));
+    LogLine(3, "CMainFrame::GetParamValue", __LINE__, callLine("GetParamValue()", started, nParNr, "nIndex", nIndex));
     return started;
 }
 
@@ -65,11 +69,7 @@ bool CMainFrame::SetParamValue(platform::WindowHandle caller, const CStringB &va
         return false;
     const bool started = automat->SetParamValue(caller, WM_PARAMUPDATE, value, valueInv, nParNr, notParNr, nIndex,
                                                 notIndex, warm, notWarm);
-    LogLine(3, "CMainFrame::SetParamValue", __LINE__,
-            QStringLiteral("m_hAutomat->SetParamValue() returned %1, nParNr=%2, nIndex=%3")
-                .arg(started ? 1 : 0)
-                .arg(nParNr)
-                .arg(nIndex));
+    LogLine(3, "CMainFrame::SetParamValue", __LINE__, callLine("SetParamValue()", started, nParNr, "nIndex", nIndex));
     return started;
 }
 

@@ -4,6 +4,7 @@
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
 #include "app/page_services.h"
+#include "app/page_tabs.h"
 
 #include "foundation/configuration.h"
 #include "foundation/log.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr int kChangeParameterTab = 1;
-constexpr int kCouplingTab = 2;
-constexpr int kTrendingTab = 4;
 // Below this many free bytes logging and trending cannot go on.
 constexpr qint64 kMinFreeBytes = 0x100000;
 // A trace line of the shutdown: written only at a detailed log level.

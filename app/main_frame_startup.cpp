@@ -3,6 +3,7 @@
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
 #include "app/page_services.h"
+#include "app/page_tabs.h"
 
 #include "device/automat.h"
 #include "foundation/ansi_text.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr int kBackupTab = 5;
-constexpr int kInfoTab = 0;
-constexpr int kChangeParameterTab = 1;
 
 // A narrow text's decimal value as the C library reads it: leading digits, 0 without any.
 unsigned leadingNumber(const QByteArray &text)
@@ -101,7 +99,7 @@ platform::LResult CMainFrame::OnDataReady(platform::WParam pageMode)
                 LogLine(3, source, __LINE__, TranslateText(423), true);
             }
         }
-        if (auto *coupling = m_pDialogSheet ? m_pDialogSheet->PageAs<ICouplingPageServices>(2) : nullptr) {
+        if (auto *coupling = m_pDialogSheet ? m_pDialogSheet->PageAs<ICouplingPageServices>(kCouplingTab) : nullptr) {
             coupling->ClearFuelLegCombo();
             LogLine(3, source, __LINE__, QStringLiteral("BetrArt List in Coupling initialized"));
         }

@@ -2,6 +2,7 @@
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
 #include "app/page_services.h"
+#include "app/page_tabs.h"
 
 #include "device/automat.h"
 #include "foundation/configuration.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr int kInfoTab = 0;
-constexpr int kCouplingTab = 2;
 constexpr int kVutFamily = CConfiguration::TypeVut;
 constexpr int kQen78Family = 4;
 // The setup phase, and the error code by which a Qen7..8 unit reports its restore mode.

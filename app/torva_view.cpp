@@ -1,3 +1,4 @@
+#include "app/page_tabs.h"
 #include "app/torva_view.h"
 
 #include "app/dialog_sheet.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int kCouplingTab = 2;
 constexpr int kVutFamily = CConfiguration::TypeVut;
 // The current folder handed to the print view is cut like the system's path buffer.
 constexpr qsizetype kMaxStartDir = 512;
