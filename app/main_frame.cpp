@@ -344,6 +344,8 @@ platform::LResult CMainFrame::windowProc(platform::Message &message)
         return OnSetMessageString(message);
     case WM_POPMESSAGESTRING:
         return OnPopMessageString();
+    case WM_BKPRSTBUSY:
+        return OnBkpRstRunning(message.wParam);
     case WM_VIEWSIZE:
         m_nViewTop = static_cast<int>(message.wParam);
         m_nViewLeft = static_cast<int>(message.lParam);

@@ -328,6 +328,7 @@ private:
     platform::LResult OnActFuelChng();
     platform::LResult OnActFuelSData();
     platform::LResult OnAllPgLng();
+    platform::LResult OnBkpRstRunning(platform::WParam running);
     platform::LResult OnSynchQen(platform::WParam kind);
     platform::LResult OnAutomatText(platform::Message &message);
     platform::LResult OnBlocksGenerated(platform::LParam type);

@@ -104,16 +104,12 @@ platform::LResult CMainFrame::OnError(platform::WParam textId, platform::LParam 
             case kAccessFailed:
                 text = TextDataAccess;
                 break;
-            case kNoPermission: {
+            case kNoPermission:
+                // Only logged. The device answers the refused read to the page that asked, with
+                // no value, and the status and information pages read on from that answer.
                 text = TextNoPermission;
                 show = false;
-                const int active = m_pSheet ? m_pSheet->GetActiveIndex() : -1;
-                if (active == kStatusTab || active == kInfoTab) {
-                    if (auto *page = m_pDialogSheet ? m_pDialogSheet->PageAs<IReadOnPageServices>(active) : nullptr)
-                        page->ReadNextParam();
-                }
                 break;
-            }
             default:
                 text = TextZilComError;
                 show = connected;

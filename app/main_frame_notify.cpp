@@ -78,6 +78,13 @@ platform::LResult CMainFrame::OnAllPgLng()
     return 0;
 }
 
+platform::LResult CMainFrame::OnBkpRstRunning(platform::WParam running)
+{
+    if (auto *backup = m_pDialogSheet ? m_pDialogSheet->PageAs<IBackupPageServices>(kBackupTab) : nullptr)
+        backup->EnableBackupButtons(running != 1);
+    return 0;
+}
+
 platform::LResult CMainFrame::OnSynchQen(platform::WParam kind)
 {
     const char *source = "CMainFrame::OnSynchQen";

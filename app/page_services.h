@@ -38,14 +38,6 @@ public:
     virtual void SaveToRam(platform::MessageId reply) = 0;
 };
 
-// A page that reads its parameters one after another (the status and the information page).
-class IReadOnPageServices {
-public:
-    virtual ~IReadOnPageServices() = default;
-    // The device refused the current parameter: the page goes on with the next one.
-    virtual void ReadNextParam() = 0;
-};
-
 // The triggering dialog of the trending page.
 class ITriggeringServices {
 public:
@@ -82,6 +74,9 @@ public:
     virtual ~IBackupPageServices() = default;
     // The backup file being written and the unload file beside it.
     virtual QStringList CurrentBackupFiles() const = 0;
+    // A backup or restore runs (false) or has ended (true): "&Backup" follows, "&Restore" only
+    // for a selected row that has a backup file.
+    virtual void EnableBackupButtons(bool enable) = 0;
 };
 
 // The change-parameter page.

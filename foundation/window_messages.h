@@ -69,6 +69,8 @@ inline constexpr MessageId WM_WCURVEPOINT3 = 0x6F4;
 inline constexpr MessageId WM_WCURVEPOINT4 = 0x6F5;
 inline constexpr MessageId WM_BACKUPOK = 0x6F9;
 inline constexpr MessageId WM_EEPROMADDR = 0x6FA;
+// To the main frame: wParam 1 a backup or restore runs, anything else it has ended.
+inline constexpr MessageId WM_BKPRSTBUSY = 0x6FE;
 inline constexpr MessageId WM_EEPROMLEN = 0x6FB;
 inline constexpr MessageId WM_EEPROMDATASENT = 0x6FC;
 inline constexpr MessageId WM_TESTPHASE = 0x6FD;

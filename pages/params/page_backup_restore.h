@@ -83,7 +83,7 @@ public:
     QStringList CurrentBackupFiles() const override;
 
     void UpdateButtons();
-    void EnableBackupButtons(bool enable);
+    void EnableBackupButtons(bool enable) override;
     void OnUpdateState();
     void ShowRowDetails(int row);
     void InsertItemsToList();

@@ -3,6 +3,7 @@
 #include "tests/app/frame_fixture.h"
 
 #include "foundation/message_box_style.h"
+#include "res/string_table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@ namespace {
 using app_testing::AutomatDouble;
 using app_testing::ChangeParameterPageDouble;
 using app_testing::CouplingPageDouble;
-using app_testing::StatusPageDouble;
 
 class FrameErrorsTest : public app_testing::FrameFixture {
 protected:
@@ -96,14 +96,19 @@ TEST_F(FrameErrorsTest, TheCouplingPageHearsOfTheErrorAndOfATimeout)
     EXPECT_EQ(coupling.count(WM_COUPLERROR), 1);
 }
 
-TEST_F(FrameErrorsTest, APermissionErrorLetsTheActivePageReadOn)
+// The page that asked reads on from the device's answer without a value; the user is not
+// stopped by a box for every parameter the level may not read.
+TEST_F(FrameErrorsTest, APermissionErrorIsOnlyLogged)
 {
     AutomatDouble &automat = connect(4, 3);
     automat.m_nE1 = 0xC00000;
     frame().Sheet()->EnableTab(3, true);
     frame().Sheet()->SetCurFocus(3);
+    const qsizetype boxes = h().boxes().size();
     send(WM_ERROR, 65128, key(automat, 961, 0));
-    EXPECT_EQ(page<StatusPageDouble>(3).readOn, 1);
+    h().settle();
+    EXPECT_EQ(h().boxes().size(), boxes);
+    EXPECT_TRUE(h().logContains(res::stringText(211).left(20)));
 }
 
 TEST_F(FrameErrorsTest, AnErrorReleasesTheNavigationLock)

@@ -234,4 +234,19 @@ TEST_F(FrameNotifyTest, TheWindowKeepsItsMinimumSize)
     EXPECT_GE(frame().height(), 690);
 }
 
+// A running backup or restore greys the backup page's buttons; its end gives them back.
+TEST_F(FrameNotifyTest, TheBackupPageFollowsTheBusyMessage)
+{
+    auto &backup = page<app_testing::BackupPageDouble>(5);
+    const struct {
+        platform::WParam running;
+        bool enabled;
+    } cases[] = {{1, false}, {0, true}, {1, false}, {2, true}};
+    for (const auto &c : cases)
+        send(WM_BKPRSTBUSY, c.running);
+    ASSERT_EQ(backup.buttonStates.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(backup.buttonStates[i], cases[i].enabled) << "wParam " << cases[i].running;
+}
+
 } // namespace

@@ -100,22 +100,18 @@ public:
     ITriggeringServices *Triggering() override { return &triggering; }
 };
 
-class InfoPageDouble : public RecordingPage, public IInfoPageServices, public IReadOnPageServices {
+class InfoPageDouble : public RecordingPage, public IInfoPageServices {
 public:
     using RecordingPage::RecordingPage;
     int cleared = 0;
-    int readOn = 0;
     QString errorText = QStringLiteral("no error");
     void ClearPageInfoLists() override { ++cleared; }
     QString GetLastErrorText(bool) const override { return errorText; }
-    void ReadNextParam() override { ++readOn; }
 };
 
-class StatusPageDouble : public RecordingPage, public IReadOnPageServices {
+class StatusPageDouble : public RecordingPage {
 public:
     using RecordingPage::RecordingPage;
-    int readOn = 0;
-    void ReadNextParam() override { ++readOn; }
 };
 
 // A change-parameter page in the middle of a save of `pending` values.
@@ -164,6 +160,8 @@ public:
     using RecordingPage::RecordingPage;
     QStringList files;
     QStringList CurrentBackupFiles() const override { return files; }
+    std::vector<bool> buttonStates;
+    void EnableBackupButtons(bool enable) override { buttonStates.push_back(enable); }
 };
 
 // Doubles of every page the frame asks for services, the real classes elsewhere.
