@@ -241,6 +241,20 @@ FIXTURE_TEXT_ROWS = [
 
 
 # The settings dialog's texts in four languages, listed unsorted; one language has a flag.
+# The program's own windows in a second language: menu, tabs and the login dialog.
+FIXTURE_APP_LANGUAGE_ROWS = [
+    ['LANG_ID', 226, 'English', 'Deutsch'],
+    ['Torva', 57344, 'Torva', 'Torva'],
+    ['Ready', 57345, 'Ready', 'Bereit'],
+    ['&File', None, '&File', '&Datei'],
+    ['&Help', None, '&Help', '&Hilfe'],
+    ['E&xit', None, 'E&xit', '&Beenden'],
+    ['Info / Service', 65000, 'Info / Service', 'Info / Kundendienst'],
+    ['Parameters', 65001, 'Parameters', 'Parameterliste'],
+    ['User:', None, 'User:', 'Benutzer:'],
+    ['Password:', None, 'Password:', 'Kennwort:'],
+]
+
 FIXTURE_SETTINGS_LANGUAGES = ['English', 'Deutsch', 'Italiano', 'Fran\u00e7ais']
 FIXTURE_SETTINGS_ICONS = ['', 'flag_de.ico', '', '']
 FIXTURE_SETTINGS_ROWS = [
@@ -285,6 +299,7 @@ def write_fixtures(out):
     language_workbook(os.path.join(out, 'language_trailing_blanks.xls'), blanks, two)
     language_workbook(os.path.join(out, 'language_settings.xls'), FIXTURE_SETTINGS_ROWS, FIXTURE_SETTINGS_LANGUAGES,
                       icons=FIXTURE_SETTINGS_ICONS)
+    language_workbook(os.path.join(out, 'language_app.xls'), FIXTURE_APP_LANGUAGE_ROWS, two)
     parameter_workbook(os.path.join(out, 'parameters_point.xls'), FIXTURE_PARAMETER_ROWS, two, '0.9')
     parameter_workbook(os.path.join(out, 'parameters_comma.xls'), FIXTURE_PARAMETER_ROWS, two, '0,9')
     parameter_workbook(os.path.join(out, 'parameters_texts.xls'), FIXTURE_TEXT_ROWS, two, '0.9')
