@@ -3,6 +3,7 @@
 #include "app/main_frame.h"
 #include "app/page_modes.h"
 
+#include "device/device_state.h"
 #include "device/automat.h"
 #include "foundation/configuration.h"
 #include "foundation/log.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr int kVutFamily = CConfiguration::TypeVut;
+// The device object's kind code of a Vut unit (not the register's family byte).
+constexpr int kVutCode = device_state::AutomatCode(device_state::FamilyVut);
 constexpr int kQen78Family = CConfiguration::TypeQen78;
 // The program-module page needs a Qen7..8 unit from this device number on.
 const QByteArray kModuleDeviceNumber = QByteArrayLiteral("0x0101");
@@ -84,8 +86,8 @@ void CDialogSheet::SetPageMode(int mode)
 
     page_modes::tConditions conditions;
     conditions.mask = page_modes::EffectiveTabMask(automat != nullptr, automat ? automat->GetTabMask() : 0,
-                                                   family == kVutFamily, login != nullptr, login && login->IsOnline());
-    conditions.coupling = family == kVutFamily && level > 0;
+                                                   family == kVutCode, login != nullptr, login && login->IsOnline());
+    conditions.coupling = family == kVutCode && level > 0;
     if (family == kQen78Family && level >= 2) {
         CStringB number;
         automat->GetAutomatNumber(&number);

@@ -4,6 +4,7 @@
 #include "app/page_services.h"
 #include "app/page_tabs.h"
 
+#include "device/device_state.h"
 #include "device/automat.h"
 #include "foundation/configuration.h"
 #include "foundation/log.h"
@@ -190,7 +191,7 @@ void CMainFrame::ShowModeText(int mode)
     case 5:
         if (auto *info = m_pDialogSheet ? m_pDialogSheet->PageAs<IInfoPageServices>(kInfoTab) : nullptr) {
             const CAutomatHolder::Ptr automat = m_automat.Current();
-            text = info->GetLastErrorText(automat && automat->m_Ident.cAutomatType == kVutFamily);
+            text = info->GetLastErrorText(automat && automat->m_Ident.cAutomatType == device_state::AutomatCode(device_state::FamilyVut));
         }
         break;
     case ModeSetup:

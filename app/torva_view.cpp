@@ -183,7 +183,7 @@ void CTorvaView::OnFilePrintReport()
     }
     const CAutomatHolder::Ptr automat = m_frame.GetAutomat();
     CChildPropertySheet *sheet = m_frame.Sheet();
-    if (automat->m_Ident.cAutomatType == kVutFamily && sheet) {
+    if (automat->m_Ident.cAutomatType == device_state::AutomatCode(device_state::FamilyVut) && sheet) {
         // The coupling page reads the curves the report shows when it becomes active.
         const int active = sheet->GetActiveIndex();
         sheet->SetCurFocus(kCouplingTab);

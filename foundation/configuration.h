@@ -137,6 +137,7 @@ public:
     void SetUser(int user) { m_nUser = user; }
     void SetSelectedTimerType(int type) { m_nSelectedTimerType = type; }
     void SetStatusPagePeriod(int period) { m_nStatusPagePeriod = period; }
+    void SetCouplingPeriod(int period) { m_nCouplingPeriod = period; }
     void SetTrendTriggerPeriod(int period) { m_nTrendTriggerPeriod = period; }
     void SetMaskLogo(const QString &path) { m_sMaskLogo = path; }
     void SetPrintLogo(const QString &path) { m_sPrintLogo = path; }

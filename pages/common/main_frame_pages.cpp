@@ -110,6 +110,12 @@ public:
         return frame && frame->m_bClosing;
     }
 
+    bool IsStartUpComplete() const override
+    {
+        const CMainFrame *frame = Frame();
+        return frame && frame->m_bDataReady;
+    }
+
     void ResendPassword() override
     {
         CMainFrame *frame = Frame();

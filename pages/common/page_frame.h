@@ -42,6 +42,8 @@ public:
     virtual platform::WindowHandle PageHandle(int tab) const = 0;
     // The program is closing.
     virtual bool IsClosing() const = 0;
+    // A device's start-up has finished (its data are ready).
+    virtual bool IsStartUpComplete() const { return true; }
     // The link sends the stored device password again (after a restore).
     virtual void ResendPassword() = 0;
     // Runs a command of the frame's menus and tool bar (app/command_ids.h) as if chosen.

@@ -1,0 +1,84 @@
+#pragma once
+
+// String-table ids of the coupling page's texts.
+namespace coupling_text {
+
+inline constexpr unsigned TextPoint = 150;
+inline constexpr unsigned TextAir = 151;
+inline constexpr unsigned TextFuel = 152;
+inline constexpr unsigned TextVsd = 153;
+inline constexpr unsigned TextReadCommonFailed = 210;
+inline constexpr unsigned TextInverse = 268;
+inline constexpr unsigned TextFuelChanged = 438;
+inline constexpr unsigned TextChangesLost = 444;
+inline constexpr unsigned TextFuelChangedInCalc = 524;
+inline constexpr unsigned TextDescendantsFailed = 65010;
+inline constexpr unsigned TextLoadingData = 65135;
+inline constexpr unsigned TextOutOfRange = 65308;
+inline constexpr unsigned TextInitializing = 2100;
+inline constexpr unsigned TextInitialized = 2101;
+inline constexpr unsigned TextReadingUsingMode = 2102;
+inline constexpr unsigned TextLoadingCurves = 2103;
+inline constexpr unsigned TextCurveStatusUnknown = 2104;
+inline constexpr unsigned TextCalcNotStarted = 2105;
+inline constexpr unsigned TextSequenceIncorrect = 2106;
+inline constexpr unsigned TextEmptyPoint = 2107;
+inline constexpr unsigned TextCannotUpdatePoint = 2108;
+inline constexpr unsigned TextSavingRam = 2109;
+inline constexpr unsigned TextSavingPermanent = 2110;
+inline constexpr unsigned TextPointSaved = 2111;
+inline constexpr unsigned TextReadPointFailed = 2112;
+inline constexpr unsigned TextCannotReadPoint = 2113;
+inline constexpr unsigned TextWriteFailed = 2114;
+inline constexpr unsigned TextResetToFirstSetup = 2115;
+inline constexpr unsigned TextCalcStarted = 2116;
+inline constexpr unsigned TextRecalculateAll = 2117;
+inline constexpr unsigned TextCalcInProgress = 2118;
+inline constexpr unsigned TextLastPointOk = 2119;
+inline constexpr unsigned TextUpdateToAuto = 2120;
+inline constexpr unsigned TextCheckMinMax = 2121;
+inline constexpr unsigned TextStatusUpdateFailed = 2122;
+inline constexpr unsigned TextSavingParameter = 2123;
+inline constexpr unsigned TextUsingModeFailed = 2124;
+inline constexpr unsigned TextPhase60 = 2125;
+inline constexpr unsigned TextGettingAllPoints = 2126;
+inline constexpr unsigned TextDeviceLocked = 2127;
+inline constexpr unsigned TextDriveNotStarted = 2128;
+inline constexpr unsigned TextLoadingPoint = 2129;
+inline constexpr unsigned TextReadingPoint = 2130;
+inline constexpr unsigned TextReadingFuelSpeed = 2131;
+inline constexpr unsigned TextFuelStep = 2132;
+inline constexpr unsigned TextReadingAirSpeed = 2133;
+inline constexpr unsigned TextAirStep = 2134;
+inline constexpr unsigned TextReadingVsdMin = 2135;
+inline constexpr unsigned TextLoadingVsdMin = 2136;
+inline constexpr unsigned TextReadingVsdMax = 2137;
+inline constexpr unsigned TextLoadingVsdMax = 2138;
+inline constexpr unsigned TextVsdStep = 2139;
+inline constexpr unsigned TextNotInPhase60 = 2140;
+inline constexpr unsigned TextNotInPhase0 = 2141;
+inline constexpr unsigned TextIgnitionFailed = 2142;
+inline constexpr unsigned TextProgramStopFailed = 2143;
+inline constexpr unsigned TextContactOpen = 2144;
+inline constexpr unsigned TextProgramStopActivation = 2145;
+inline constexpr unsigned TextWaiting44 = 2146;
+inline constexpr unsigned TextProgramStopReset = 2147;
+inline constexpr unsigned TextDrivingTo10 = 2148;
+inline constexpr unsigned TextWaiting60 = 2149;
+inline constexpr unsigned TextVsdActivation = 2150;
+inline constexpr unsigned TextVsdDeactivation = 2151;
+inline constexpr unsigned TextVsdNormStarted = 2152;
+inline constexpr unsigned TextVsdNormWaiting = 2153;
+inline constexpr unsigned TextVsdNormDone = 2154;
+inline constexpr unsigned TextVsdNormFailed = 2155;
+inline constexpr unsigned TextCheckChanged = 2156;
+inline constexpr unsigned TextInvalidLoad = 2157;
+inline constexpr unsigned TextClearingStop = 2158;
+inline constexpr unsigned TextCouplingInitialized = 2159;
+inline constexpr unsigned TextNotAllPointsSet = 2160;
+inline constexpr unsigned TextPartsRefused = 2161;
+inline constexpr unsigned TextTargetRefused = 2162;
+inline constexpr unsigned TextCloseUnconfirmed = 2163;
+inline constexpr unsigned TextDriveEnded = 2164;
+
+} // namespace coupling_text

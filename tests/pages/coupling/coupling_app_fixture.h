@@ -1,0 +1,210 @@
+#pragma once
+
+// The coupling page in the whole program against the simulated Vut unit: the unit online as the
+// start-up leaves it, the page shown on its tab, and what the unit saw on the wire.
+
+#include "pages/coupling/page_coupling.h"
+#include "tests/app/harness/app_harness.h"
+#include "tests/app/harness/qen78_online.h"
+#include "tests/device/login_record.h"
+
+#include "app/dialog_sheet.h"
+#include "app/main_frame.h"
+#include "device/device_state.h"
+#include "device/sequence.h"
+#include "device/vut/automat_status.h"
+#include "device/vut/automat_vut.h"
+#include "foundation/configuration.h"
+#include "foundation/message_box_style.h"
+#include "foundation/translation_tables.h"
+#include "foundation/window_messages.h"
+#include "tests/sim/device_secrets.h"
+#include "tests/sim/unit_fixtures.h"
+#include "ui/child_dialog.h"
+#include "ui/child_property_sheet.h"
+#include "ui/list_ctrl_cb.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace coupling_testing {
+
+using namespace std::chrono_literals;
+
+// The device's messages to its parent: their count by id, and the end of the page read.
+class DeviceParent : public app_testing::ReplyCounter {
+public:
+    bool pagesRead = false;
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override
+    {
+        if (message.id == WM_ALLPGLNG && message.wParam == 0xFFFE)
+            pagesRead = true;
+        return ReplyCounter::windowProc(message);
+    }
+};
+
+// The unit's words as the wire carries them.
+inline sim::Bytes Word(int value)
+{
+    return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8 & 0xFF)};
+}
+
+class CouplingApp : public ::testing::Test {
+protected:
+    // The unit before the program starts; tests change it in Prepare.
+    virtual void Prepare(sim::UnitModel &) {}
+
+    void SetUp() override
+    {
+        sim::UnitModel unit = sim::vutUnit();
+        unit.state.locked = false;
+        // Automatic operation of fuel 0, the burner standing in phase 12 with its start contact closed.
+        unit.parameters[931].elements[0] = {10};
+        unit.parameters[945].elements[0] = Word(12);
+        unit.parameters[947].elements[0] = Word(0x00A1);
+        Prepare(unit);
+        app_testing::AppHarness::Options options;
+        options.unit = unit;
+        options.runName = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        options.login = [this](app_testing::LoginDlgDouble &login) {
+            login.online = m_online;
+            login.level = m_level;
+        };
+        options.modal = [this](CChildDialog &dialog) { return m_modal ? m_modal(dialog) : IDOK; };
+        m_h = std::make_unique<app_testing::AppHarness>(options);
+        ASSERT_TRUE(m_h->start());
+        ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
+        // The unit's waits (drive polls, watchdog) run faster.
+        CSequence::SetTimeDivisor(m_divisor);
+    }
+
+    void TearDown() override { CSequence::SetTimeDivisor(1); }
+
+    // The unit online at the level as the start-up leaves it: logged in, its pages, its
+    // descriptors and its static curve state read, the frame's data ready.
+    CAutomatVut *Connect()
+    {
+        CMainFrame &frame = m_h->frame();
+        auto device = std::make_unique<CAutomatVut>();
+        CAutomatVut *unit = device.get();
+        device->Init(m_parent.handle(), frame.handle(), m_online, CStringB(), frame.ErrorHandler());
+        const int level = m_level;
+        const std::string password = sim::fixtureSecrets().vutPasswords.at(level < 2 ? 2 : level);
+        device->m_Login = device_testing::LoginRecord(level, password);
+        device->m_Ident.cAutomatType = static_cast<std::uint8_t>(device_state::AutomatCode(device_state::FamilyVut));
+        frame.Configuration()->SetDeviceType(CConfiguration::TypeVut);
+        frame.Configuration()->SetUser(level);
+        frame.Configuration()->SetCouplingPeriod(500);
+        frame.SetAutomat(std::move(device));
+        if (unit->Login(m_parent.handle(), WM_PING) != 0 || !m_h->waitFor([&] { return m_parent.counts[WM_PING] > 0; }))
+            return nullptr;
+        if (unit->GetAllPages(m_parent.handle()) != 0
+            || !m_h->waitFor([&] { return m_parent.pagesRead || m_parent.counts[WM_ERROR] > 0; })
+            || !m_parent.pagesRead)
+            return nullptr;
+        if (!unit->GetParamTree(m_parent.handle()) || !m_h->waitFor([&] { return m_parent.counts[WM_PARAMTREE] > 0; }))
+            return nullptr;
+        app_testing::ReplyCounter stat;
+        if (unit->GetCouplStatusStat(stat.handle(), WM_PARAMVALUE) != 0
+            || !m_h->waitFor([&] { return stat.counts[WM_PARAMVALUE] > 0; }))
+            return nullptr;
+        LoadTranslationTable(kParameterTable);
+        m_h->loginDialog()->loginAccepted = true;
+        frame.m_bDataReady = true;
+        frame.UpdateCommandUI();
+        frame.DialogSheet()->SetPageMode(0);
+        m_unit = unit;
+        return unit;
+    }
+
+    CPageCoupling *Page() const { return m_h->frame().DialogSheet()->PageAs<CPageCoupling>(CPageCoupling::PageIndex); }
+
+    // Shows the coupling tab and waits until the page has read the curve and settled.
+    CPageCoupling *Show()
+    {
+        CChildPropertySheet *sheet = m_h->frame().DialogSheet()->Sheet();
+        CPageCoupling *page = Page();
+        page->SetTimes({200ms, 50ms, 200ms});
+        sheet->SetCurFocus(CPageCoupling::PageIndex);
+        if (sheet->GetActiveIndex() != CPageCoupling::PageIndex) {
+            ADD_FAILURE() << "the coupling tab is not active: " << sheet->GetActiveIndex();
+            return nullptr;
+        }
+        if (!Settled()) {
+            ADD_FAILURE() << "the page did not settle: loading " << page->IsLoading() << ", work "
+                          << page->IsWorkDisabled() << ", driving " << page->DrivingState();
+            return nullptr;
+        }
+        return page;
+    }
+
+    // No device work of the page outstanding.
+    bool Settled(std::chrono::milliseconds deadline = 15s)
+    {
+        return m_h->waitFor(
+            [&] {
+                CPageCoupling *page = Page();
+                return !page->IsLoading() && !page->IsWorkDisabled() && page->DrivingState() == 0;
+            },
+            deadline);
+    }
+
+    sim::Simulator &Sim() { return *m_h->simulator(); }
+    sim::Bytes Value(int number, int index = 0) { return Sim().unit().value(number, index); }
+    void SetValue(int number, int index, const sim::Bytes &value)
+    {
+        Sim().withUnit([&](sim::UnitModel &u) { u.parameters[number].elements[index] = value; });
+    }
+    // The phase the unit reports and the page shows at its next periodic read.
+    bool ReachPhase(int phase)
+    {
+        SetValue(945, 0, Word(phase));
+        return m_h->waitFor([&] { return m_unit->Status().GetValue(CAutomatStatus::Phase) == phase; });
+    }
+    QString Cell(int row, int column) const { return Page()->List()->GetItemText(row, column); }
+    // The background the list draws for the row's channel cells (0x00BBGGRR).
+    int RowColor(int row) const
+    {
+        const QColor c = Page()->List()->CellColors(row, 1).background;
+        return c.red() | c.green() << 8 | c.blue() << 16;
+    }
+    // The page's own log lines, for failure messages.
+    std::string PageLog() const
+    {
+        QStringList lines = m_h->logText().split(u'\n');
+        lines = lines.filter(QStringLiteral("CPageCoupling"));
+        return lines.join(u'\n').toStdString();
+    }
+    bool BoxShown(const QString &text) const
+    {
+        for (const QString &box : m_h->boxes())
+            if (box.contains(text))
+                return true;
+        return false;
+    }
+    // The unit's jobs on a parameter element so far ("write 943[0] 02", "read 929[0]").
+    std::vector<std::string> Jobs(const std::string &kind, int number, int index = 0) const
+    {
+        const std::string prefix = kind + " " + std::to_string(number) + "[" + std::to_string(index) + "]";
+        std::vector<std::string> jobs;
+        for (const std::string &call : m_h->simulator()->callLog())
+            if (call.rfind(prefix, 0) == 0)
+                jobs.push_back(call);
+        return jobs;
+    }
+
+    std::unique_ptr<app_testing::AppHarness> m_h;
+    DeviceParent m_parent;
+    CAutomatVut *m_unit = nullptr;
+    bool m_online = true;
+    int m_level = 2;
+    int m_divisor = 20;
+    std::function<int(CChildDialog &)> m_modal;
+};
+
+} // namespace coupling_testing
