@@ -88,14 +88,16 @@ void CMainFrame::LockTabs(bool lock, int page)
     if (!m_pSheet)
         return;
     if (lock) {
-        // The active tab is taken first: disabling it moves the selection off it.
+        // The kept tab is never disabled on the way: that would hide its page and show it again,
+        // and a page that stops its work when hidden (the coupling page) would stop it.
         const int keep = page < 0 ? m_pSheet->GetActiveIndex() : page;
-        for (int tab = 0; tab < kTabCount; ++tab)
-            m_savedTabDisabled[static_cast<std::size_t>(tab)] = m_pSheet->EnableTab(tab, false);
         if (keep >= 0 && keep < kTabCount) {
-            m_pSheet->EnableTab(keep, true);
+            m_savedTabDisabled[static_cast<std::size_t>(keep)] = m_pSheet->EnableTab(keep, true);
             m_pSheet->SetCurFocus(keep);
         }
+        for (int tab = 0; tab < kTabCount; ++tab)
+            if (tab != keep)
+                m_savedTabDisabled[static_cast<std::size_t>(tab)] = m_pSheet->EnableTab(tab, false);
         return;
     }
     for (int tab = 0; tab < kTabCount; ++tab) {

@@ -1,6 +1,7 @@
 #include "reports/page_sheet_makers.h"
 
 #include "foundation/translation.h"
+#include "pages/coupling/page_coupling.h"
 #include "pages/monitoring/page_status.h"
 #include "pages/monitoring/page_trending.h"
 #include "pages/params/page_backup_restore.h"
@@ -84,6 +85,36 @@ private:
     CSectionsSheet m_sheet;
 };
 
+// The coupling page: its points, the live values it shows and its chart.
+class CCouplingPageSheet : public IPageSheet {
+public:
+    explicit CCouplingPageSheet(CPageCoupling &page)
+        : m_points(*page.List(), *page.List()->horizontalHeader())
+        , m_sheet(data(page, m_points))
+    {
+    }
+    void Print(CPrintView &view, CPrintDC &dc, const PrintInfo &info) override { m_sheet.Print(view, dc, info); }
+
+private:
+    static CouplingSheetData data(CPageCoupling &page, IPrintList &points)
+    {
+        CouplingSheetData d;
+        d.points = &points;
+        d.chart = page.Chart();
+        d.mode = page.FuelLegText();
+        d.air = page.LiveText(CPageCoupling::IDC_AIR);
+        d.fuel = page.LiveText(CPageCoupling::IDC_FUEL);
+        d.load = page.LiveText(CPageCoupling::IDC_LOAD);
+        d.phase = page.LiveText(CPageCoupling::IDC_PHASE);
+        d.vsd = page.HasVsd() ? page.LiveText(CPageCoupling::IDC_VSD) : QString();
+        d.state = page.LiveText(CPageCoupling::IDC_STATUS);
+        return d;
+    }
+
+    CItemViewPrintList m_points;
+    CCouplingSheet m_sheet;
+};
+
 } // namespace
 
 std::unique_ptr<IPageSheet> MakePageSheet(int tab, QWidget *page)
@@ -96,6 +127,10 @@ std::unique_ptr<IPageSheet> MakePageSheet(int tab, QWidget *page)
     case CPageChangeParameter::PageIndex:
         if (auto *parameters = dynamic_cast<CPageChangeParameter *>(page))
             return std::make_unique<CPageListSheet>(*parameters->List(), TranslateString(QStringLiteral("Parameters")));
+        return nullptr;
+    case CPageCoupling::PageIndex:
+        if (auto *coupling = dynamic_cast<CPageCoupling *>(page))
+            return std::make_unique<CCouplingPageSheet>(*coupling);
         return nullptr;
     case CPageStatus::PageIndex:
         if (auto *status = dynamic_cast<CPageStatus *>(page))

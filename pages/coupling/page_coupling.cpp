@@ -212,6 +212,11 @@ QString CPageCoupling::LiveText(int controlId) const
     return {};
 }
 
+QString CPageCoupling::FuelLegText() const
+{
+    return m_pFuelLeg->currentText();
+}
+
 // ---- device access ------------------------------------------------------------------------------
 
 std::shared_ptr<CAutomat> CPageCoupling::Automat() const

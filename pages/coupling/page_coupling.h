@@ -130,6 +130,10 @@ public:
     // The live value fields in the order Air, Fuel, VSD, Load, Flame intensity, Phase, Status,
     // Actual fuel.
     QString LiveText(int controlId) const;
+    // The using mode shown in the fuel-leg combo.
+    QString FuelLegText() const;
+    // The unit has a VSD channel (its value is printed then).
+    bool HasVsd() const { return StatusValue(15) == 1; }
     // The steps of the running or last drive in parts, one line each.
     const QStringList &PartsTrace() const { return m_asPartsTrace; }
 

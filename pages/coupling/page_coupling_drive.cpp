@@ -136,6 +136,8 @@ void CPageCoupling::OnBnClickedBtnMDrive()
         return;
     }
     const int row = SelectedRow();
+    if (row < 0)
+        return;
     EnableCalcControls(false);
     EnableSaveControls(false);
     EnableSliderControls(false);
@@ -591,6 +593,7 @@ platform::LResult CPageCoupling::OnDrivingInParts(platform::Message &message)
             tPartsChannel &c = m_aParts[static_cast<std::size_t>(channel)];
             const int column = ColumnOfChannel(channel);
             c.Aim(column > 0 ? CellNumber(m_nPartsRow, column) : c.current);
+            m_asPartsTrace << QStringLiteral("channel %1: %2 -> %3").arg(channel).arg(c.current, 0, 'f', 1).arg(c.target, 0, 'f', 1);
         }
         next(11);
         return 0;

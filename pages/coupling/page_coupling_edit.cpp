@@ -46,6 +46,7 @@ int CPageCoupling::FindChangedRow()
 void CPageCoupling::RestoreRowValues(bool save)
 {
     const int row = save ? m_nEditRow : FindChangedRow();
+    Log(false, 0, 4, "RestoreRowValues", __LINE__, QStringLiteral("RestoreRowValues(save=%1): row %2").arg(save).arg(row));
     if (row < 0 || row >= m_pList->rowCount())
         return;
     for (int channel = 0; channel < 3; ++channel) {
@@ -250,18 +251,10 @@ platform::LResult CPageCoupling::OnPointSet(platform::Message &message)
     const char *method = "OnPointSet";
     const int row = FindChangedRow();
     const std::shared_ptr<CAutomat> automat = Automat();
-    if (!message.payload.get<const CParamData>()) {
-        // The unit did not take the point: the cells say so and the controls come back.
-        for (int channel = 0; channel < 3; ++channel) {
-            const int column = ColumnOfChannel(channel);
-            if (column > 0 && row >= 0 && m_abSaveChanged[static_cast<std::size_t>(channel)])
-                SetCellState(row, column, Failed);
-        }
+    const bool taken = message.payload.get<const CParamData>() != nullptr;
+    if (!taken) {
+        // The unit did not confirm the point: what it holds is read back and shown.
         Log(true, 0, 0, method, __LINE__, TranslateText(TextWriteFailed));
-        HideBusy();
-        DisableCtrlsAtWork(false, false);
-        SetMaskOnClick(true);
-        return 0;
     }
     if (row < 0 || !automat) {
         Log(false, 0, 0, method, __LINE__, QStringLiteral("Error: Illegal point to set!"));
@@ -270,7 +263,8 @@ platform::LResult CPageCoupling::OnPointSet(platform::Message &message)
     }
     const int edit = m_nEditRow;
     m_nEditRow = row;
-    RestoreRowValues(true);
+    if (taken)
+        RestoreRowValues(true);
     m_nEditRow = edit;
     SetCurveNewVal();
     ShowBusy(TranslateText(TextPointSaved));

@@ -205,6 +205,7 @@ platform::LResult CPageCoupling::OnCurveData(platform::WParam load, platform::LP
 
 void CPageCoupling::InsertCouplingItem()
 {
+    Log(false, 0, 4, "InsertCouplingItem", __LINE__, QStringLiteral("InsertCouplingItem"));
     m_pList->setRowCount(0);
     if (m_pFuelLeg->currentIndex() < 0)
         return;

@@ -296,7 +296,8 @@ bool CPageCoupling::ChangeCurveStatus(platform::MessageId reply, int status)
     if (!automat)
         return false;
     const auto value = static_cast<std::uint8_t>(status);
-    return automat->ChangeCurveStatus(handle(), reply, value, static_cast<std::uint8_t>(~value), -1) == 0;
+    // The fuel is named: the unit's index of the curve status is the fuel.
+    return automat->ChangeCurveStatus(handle(), reply, value, static_cast<std::uint8_t>(~value), CurrentFuel()) == 0;
 }
 
 bool CPageCoupling::AdjustStatus()

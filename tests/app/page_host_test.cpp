@@ -48,7 +48,7 @@ TEST_F(PageHostTest, HoldsTheSevenPagesWithTheirCaptionsAndStartsWithEveryTabDis
 
 struct ModeCase {
     const char *name;
-    // The device object: none when family is -1.
+    // The device object's kind code (3 Vut, 1 Qen, 4 Qen78); none when -1.
     int family;
     const char *number;
     std::uint8_t mask;
@@ -91,13 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"NoDeviceOffline", -1, "", 0, 0xFF, false, 0, 0, "01-34--"},
         ModeCase{"NoDeviceOfflineQadRight", -1, "", 0, 99, false, 0, 0, "01-345-"},
         ModeCase{"NoDeviceWhileConnectingOnline", -1, "", 0, 0xFF, true, 2, 0, "-------"},
-        ModeCase{"VutOnline", 0, "0x0101", 63, 0, true, 2, 0, "012345-"},
-        ModeCase{"VutOfflineLosesStatus", 0, "0x0101", 63, 0, false, 2, 0, "012-45-"},
-        ModeCase{"VutOfflineTrending", 0, "0x0101", 63, 0, false, 2, 2, "012-4--"},
-        ModeCase{"VutOfflineBackup", 0, "0x0101", 63, 0, false, 2, 3, "012--5-"},
-        ModeCase{"VutLevel0NoCouplingMode0", 0, "0x0101", 63, 0, true, 0, 0, "01-34--"},
-        ModeCase{"VutLevel0NoCouplingMode2", 0, "0x0101", 63, 0, true, 0, 2, "01--4--"},
-        ModeCase{"VutLevel0NoCouplingMode3", 0, "0x0101", 63, 0, true, 0, 3, "01-3-5-"},
+        ModeCase{"VutOnline", 3, "0x0101", 63, 0, true, 2, 0, "012345-"},
+        ModeCase{"VutOfflineLosesStatus", 3, "0x0101", 63, 0, false, 2, 0, "012-45-"},
+        ModeCase{"VutOfflineTrending", 3, "0x0101", 63, 0, false, 2, 2, "012-4--"},
+        ModeCase{"VutOfflineBackup", 3, "0x0101", 63, 0, false, 2, 3, "012--5-"},
+        ModeCase{"VutLevel0NoCouplingMode0", 3, "0x0101", 63, 0, true, 0, 0, "01-34--"},
+        ModeCase{"VutLevel0NoCouplingMode2", 3, "0x0101", 63, 0, true, 0, 2, "01--4--"},
+        ModeCase{"VutLevel0NoCouplingMode3", 3, "0x0101", 63, 0, true, 0, 3, "01-3-5-"},
         ModeCase{"Qen78OldUnitNoModuleInMode0", 4, "0x0100", 0x7F, 4, true, 3, 0, "01-345-"},
         ModeCase{"Qen78OldUnitModuleInMode7", 4, "0x0100", 0x7F, 4, true, 3, 7, "-1----6"},
         ModeCase{"Qen78Module", 4, "0x0102", 0x7F, 4, true, 2, 0, "01-3456"},

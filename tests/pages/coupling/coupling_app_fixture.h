@@ -4,6 +4,8 @@
 // start-up leaves it, the page shown on its tab, and what the unit saw on the wire.
 
 #include "pages/coupling/page_coupling.h"
+#include "reports/print_service.h"
+#include "reports/print_view.h"
 #include "tests/app/harness/app_harness.h"
 #include "tests/app/harness/qen78_online.h"
 #include "tests/device/login_record.h"
@@ -76,6 +78,7 @@ protected:
             login.level = m_level;
         };
         options.modal = [this](CChildDialog &dialog) { return m_modal ? m_modal(dialog) : IDOK; };
+        options.configure = [this](tAppEnvironment &environment) { environment.frame.printService = &m_printing; };
         m_h = std::make_unique<app_testing::AppHarness>(options);
         ASSERT_TRUE(m_h->start());
         ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
@@ -83,7 +86,11 @@ protected:
         CSequence::SetTimeDivisor(m_divisor);
     }
 
-    void TearDown() override { CSequence::SetTimeDivisor(1); }
+    void TearDown() override
+    {
+        CSequence::SetTimeDivisor(1);
+        CPrintView::SetPrintDialogHook({});
+    }
 
     // The unit online at the level as the start-up leaves it: logged in, its pages, its
     // descriptors and its static curve state read, the frame's data ready.
@@ -198,6 +205,7 @@ protected:
         return jobs;
     }
 
+    CPrintService m_printing{[this] { return m_h ? &m_h->frame() : nullptr; }};
     std::unique_ptr<app_testing::AppHarness> m_h;
     DeviceParent m_parent;
     CAutomatVut *m_unit = nullptr;

@@ -2,7 +2,11 @@
 // curve in the list and on the chart, and the live values.
 #include "tests/pages/coupling/coupling_app_fixture.h"
 
+#include "app/command_ids.h"
+#include "tests/reports/pdf_pages.h"
 #include "ui/edi.h"
+
+#include <QPrinter>
 
 namespace {
 
@@ -42,6 +46,30 @@ TEST_F(CouplingShown, ThePeriodicStatusShowsTheLiveValuesAndThePhase)
     ASSERT_TRUE(m_h->waitFor([&] { return !page->LiveText(CPageCoupling::IDC_PHASE).isEmpty(); }));
     EXPECT_FALSE(page->BurnerOn());
     EXPECT_EQ(page->LiveText(CPageCoupling::IDC_ACTFUEL), QStringLiteral("0"));
+}
+
+TEST_F(CouplingShown, ThePrintedPageHoldsThePointsTheLiveValuesAndTheChart)
+{
+    ASSERT_TRUE(Connect());
+    CPageCoupling *page = Show();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(m_h->waitFor([&] { return !page->LiveText(CPageCoupling::IDC_PHASE).isEmpty(); }));
+    const QString pdf = m_h->sandbox().root() + QStringLiteral("/coupling.pdf");
+    CPrintView::SetPrintDialogHook([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    ASSERT_TRUE(m_h->click(&m_h->frame(), cmd::PrintPage));
+    const reports_testing::PdfPages pages = reports_testing::PdfPages::Read(pdf);
+    ASSERT_GE(pages.count, 1) << pages.error.toStdString();
+    const std::string text = pages.texts.empty() ? std::string() : pages.texts[0].toStdString();
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("P0"), QStringLiteral("P9"), QStringLiteral("29.0"), QStringLiteral("Air:"),
+                                  QStringLiteral("Fuel:"), QStringLiteral("Load:"), QStringLiteral("Mode:"),
+                                  QStringLiteral("Phase:")}))
+        << text;
+    EXPECT_TRUE(pages.texts[0].contains(QStringLiteral("VSD:"))) << text;
+    EXPECT_TRUE(pages.texts[0].contains(QStringLiteral("Modulating"))) << text;
 }
 
 } // namespace
