@@ -125,7 +125,7 @@ int CSequence::SplitData(const CStringB &data, const CStringB &complement, Buffe
     return static_cast<int>(data.size());
 }
 
-void CSequence::SetTimeDivisor(int divisor)
+void SetSequenceTimeDivisor(int divisor)
 {
     g_timeDivisor.store(std::max(1, divisor));
 }

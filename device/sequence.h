@@ -15,6 +15,11 @@ class CAutomatHul;
 class CErrorHandler;
 class CTagFile;
 
+// Sequence timers run this many times faster; tests set it, the program never does. A plain
+// function so that the whole program's tests reach it through the shared library while the
+// sequence classes stay hidden.
+DEVICE_EXPORT void SetSequenceTimeDivisor(int divisor);
+
 // The base of every device exchange: one operation of a device object runs as a hidden child
 // window of the device's parent window that drives itself through its steps with posted
 // messages (WM_SEQLOOP, the broker's replies, its own timers) and talks to the request broker.
@@ -71,9 +76,6 @@ public:
 
     platform::LResult OnSeqAbort();
 
-    // Sequence timers run this many times faster; tests set it, the program never does (also
-    // through the shared library, for the whole program's tests).
-    DEVICE_EXPORT static void SetTimeDivisor(int divisor);
     static std::chrono::milliseconds Scaled(std::chrono::milliseconds period);
 
 protected:

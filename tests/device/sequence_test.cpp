@@ -141,8 +141,8 @@ private:
 class SequenceTest : public ::testing::Test {
 protected:
     // Time-outs of 500 ms: a loaded machine never reaches them before an answer.
-    SequenceTest() { CSequence::SetTimeDivisor(10); }
-    ~SequenceTest() override { CSequence::SetTimeDivisor(1); }
+    SequenceTest() { SetSequenceTimeDivisor(10); }
+    ~SequenceTest() override { SetSequenceTimeDivisor(1); }
 
     ReadSequence *start(bool endOnAbort = false)
     {
@@ -192,7 +192,7 @@ TEST_F(SequenceTest, StepsRunByPostedMessagesAndTheSequenceDeletesItself)
 
 TEST_F(SequenceTest, SilentDeviceTimesOutWithAnErrorReport)
 {
-    CSequence::SetTimeDivisor(100);
+    SetSequenceTimeDivisor(100);
     start();
     const std::uint32_t key = waitForJob();
     ASSERT_TRUE(processEventsUntil([&] { return trace.deleted == 1; }));
@@ -275,7 +275,7 @@ TEST_F(SequenceTest, BrokenStepEndsTheSequence)
 
 TEST_F(SequenceTest, DeviceGoingMidExchangeTakesTheSequenceAndItsTimers)
 {
-    CSequence::SetTimeDivisor(100);
+    SetSequenceTimeDivisor(100);
     start();
     waitForJob();
     rig.device.reset();

@@ -35,12 +35,12 @@ protected:
     void SetUp() override
     {
         // The poll's 500 ms and the 2000 ms retry run ten times faster.
-        CSequence::SetTimeDivisor(10);
+        SetSequenceTimeDivisor(10);
         ASSERT_TRUE(rig.Start());
         rig.device->FastData(fastData.handle(), WM_PARAMDATA);
         rig.sim.clearTranscript();
     }
-    void TearDown() override { CSequence::SetTimeDivisor(1); }
+    void TearDown() override { SetSequenceTimeDivisor(1); }
     std::size_t FastPackets() const
     {
         std::size_t n = 0;

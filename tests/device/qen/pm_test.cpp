@@ -12,10 +12,10 @@ protected:
     // The module's pauses (seconds) pass in milliseconds here.
     void SetUp() override
     {
-        CSequence::SetTimeDivisor(50);
+        SetSequenceTimeDivisor(50);
         WriteTest<CAutomatQen78>::SetUp();
     }
-    void TearDown() override { CSequence::SetTimeDivisor(1); }
+    void TearDown() override { SetSequenceTimeDivisor(1); }
 
     CParamData Action(int index, std::uint8_t value)
     {

@@ -193,8 +193,8 @@ TEST_F(Qen78Write, AValueTheDeviceDoesNotKeepIsAFailedWrite)
 
 // The waits of the exchanges pass this many times faster while it lives.
 struct FastSequenceTimers {
-    explicit FastSequenceTimers(int divisor) { CSequence::SetTimeDivisor(divisor); }
-    ~FastSequenceTimers() { CSequence::SetTimeDivisor(1); }
+    explicit FastSequenceTimers(int divisor) { SetSequenceTimeDivisor(divisor); }
+    ~FastSequenceTimers() { SetSequenceTimeDivisor(1); }
 };
 
 // The closing key after a failure: a byte the unit does not take has the whole key sent again,

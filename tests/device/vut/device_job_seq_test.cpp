@@ -244,7 +244,7 @@ TEST(VutDriveStuck, TheWatchdogEndsTheDriveWithAReport)
     sim::UnitModel unit = sim::vutUnit();
     unit.vut.loadStep = 0;
     JobRig rig(unit);
-    CSequence::SetTimeDivisor(200);
+    SetSequenceTimeDivisor(200);
     rig.Curve(0);
     auto *seq = new CDriveSeq(rig.device.get());
     ASSERT_EQ(seq->Start(rig.page.handle(), End, 4, ~4, Progress, false), 0);

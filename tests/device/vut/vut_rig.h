@@ -74,9 +74,9 @@ public:
         : BusRig(std::move(unit))
     {
         // The unit's waits (polls, pauses, watchdogs) run twenty times faster.
-        CSequence::SetTimeDivisor(20);
+        SetSequenceTimeDivisor(20);
     }
-    ~VutRig() { CSequence::SetTimeDivisor(1); }
+    ~VutRig() { SetSequenceTimeDivisor(1); }
 
     // The pages the start-up read leaves in the device object, taken from the unit, and the
     // descriptors built from them.

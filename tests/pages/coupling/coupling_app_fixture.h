@@ -83,12 +83,12 @@ protected:
         ASSERT_TRUE(m_h->start());
         ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
         // The unit's waits (drive polls, watchdog) run faster.
-        CSequence::SetTimeDivisor(m_divisor);
+        SetSequenceTimeDivisor(m_divisor);
     }
 
     void TearDown() override
     {
-        CSequence::SetTimeDivisor(1);
+        SetSequenceTimeDivisor(1);
         CPrintView::SetPrintDialogHook({});
     }
 

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         // The module's pauses (seconds) pass in milliseconds here.
-        CSequence::SetTimeDivisor(50);
+        SetSequenceTimeDivisor(50);
         app_testing::AppHarness::Options options = app_testing::Qen78OnlineOptions(
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         options.modal = [this](CChildDialog &dialog) {
@@ -78,7 +78,7 @@ protected:
         CPrintView::SetPrintDialogHook({});
         m_h.reset();
         CPMDlg::SetFileHook({});
-        CSequence::SetTimeDivisor(1);
+        SetSequenceTimeDivisor(1);
     }
 
     int answerOem(CPmOemDlg &oem)
