@@ -9,7 +9,19 @@
 #include "platform/message_window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep> g_endWait{0};
+
+} // namespace
+
+void SetDeviceEndWait(std::chrono::milliseconds wait)
+{
+    g_endWait.store(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+}
 
 CAutomatHul::CAutomatHul() = default;
 
@@ -28,8 +40,9 @@ void CAutomatHul::EndSequences()
     auto allEnded = [this] {
         return std::all_of(m_Sequences.begin(), m_Sequences.end(), [](CSequence *seq) { return seq->IsDestroyed(); });
     };
+    const std::chrono::milliseconds set{g_endWait.load()};
     if (!allEnded())
-        platform::runMessagesUntil(allEnded, CSequence::Scaled(EndWait));
+        platform::runMessagesUntil(allEnded, set.count() > 0 ? set : CSequence::Scaled(EndWait));
     // A sequence must never outlive the device it reports to.
     const std::vector<CSequence *> running = std::move(m_Sequences);
     m_Sequences.clear();

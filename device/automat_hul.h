@@ -10,6 +10,11 @@
 
 class CSequence;
 
+// Bounds the wait with which a device that goes lets its sequences end (EndSequences); tests
+// set it, the program never does. Zero gives back the program's bound, EndWait scaled as the
+// sequence timers are.
+DEVICE_EXPORT void SetDeviceEndWait(std::chrono::milliseconds wait);
+
 // The base of the device families on the burner bus: the link to the request broker, the
 // offline start from an unload file, the device-ready test, the range check of a value, and the
 // two common ends of every sequence (the normal end and the error end).

@@ -197,6 +197,12 @@ struct FastSequenceTimers {
     ~FastSequenceTimers() { SetSequenceTimeDivisor(1); }
 };
 
+// How long a device that goes waits for its exchanges to end, while it lives.
+struct DeviceEndWait {
+    explicit DeviceEndWait(std::chrono::milliseconds wait) { SetDeviceEndWait(wait); }
+    ~DeviceEndWait() { SetDeviceEndWait(std::chrono::milliseconds(0)); }
+};
+
 // The closing key after a failure: a byte the unit does not take has the whole key sent again,
 // and the exchange ends only once the unit has taken it.
 TEST_F(Qen78Write, AClosingByteTheUnitRefusesHasTheWholeKeySentAgain)
@@ -266,6 +272,9 @@ TEST_F(Qen78DeviceEnd, MidWriteTheClosingKeyGoesOutFirst)
 TEST_F(Qen78DeviceEnd, AClosingKeyBeingRetriedStillGoesOut)
 {
     const FastSequenceTimers fast(50);
+    // The retries end on their own after two more refusals; the end waits for them however
+    // slow the machine is, and no longer.
+    const DeviceEndWait patient(std::chrono::seconds(60));
     rig.sim.addFault(sim::namedFault("refused-error-bit")->onParameter(83).on(sim::code::WriteParam).after(3).times(3));
     EndDeviceWhen([&] { return rig.frame.logContains("did not take a byte of the closing key"); });
     EXPECT_FALSE(rig.sim.unit().state.writeOpen);
@@ -277,6 +286,9 @@ TEST_F(Qen78DeviceEnd, AClosingKeyBeingRetriedStillGoesOut)
 TEST_F(Qen78DeviceEnd, AClosingKeyThatCannotGetThroughIsGivenUpAndLogged)
 {
     const FastSequenceTimers fast(50);
+    // Well below the retries' own floor (sixty waits of 10 ms), so the end's bound always comes
+    // first.
+    const DeviceEndWait brief(std::chrono::milliseconds(50));
     rig.sim.addFault(sim::namedFault("refused-error-bit")->onParameter(83).on(sim::code::WriteParam).after(3).always());
     EndDeviceWhen([&] { return rig.frame.logContains("did not take a byte of the closing key"); });
     EXPECT_TRUE(rig.sim.unit().state.writeOpen);
