@@ -139,7 +139,7 @@ int CAutomatQen::GetAllPagesOffline(Window window)
     CStringB fastData;
     if (m_UnloadFile.GetValue("<FastData80>", fastData))
         m_BlockData.AddPacketParams(fastData);
-    platform::postMessage(window, WM_ALLPGLNG, 0xFFFF, 8);
+    PostOfflineLoaded(window);
     return 0;
 }
 

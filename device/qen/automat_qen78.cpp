@@ -81,10 +81,12 @@ bool CAutomatQen78::SetParamValue(Window window, MessageId msg, const std::vecto
 {
     if (m_bModeOnline)
         return StartListWrite(window, msg, values);
+    bool taken = !values.empty();
     for (const CParamData &value : values)
-        SetParamValue(window, msg, value.sValue, value.sValueInv, value.nParNr, value.nParNrInv, value.nParIdx,
-                      value.nParIdxInv, 0, -1);
-    return true;
+        taken = SetParamValue(window, msg, value.sValue, value.sValueInv, value.nParNr, value.nParNrInv,
+                              value.nParIdx, value.nParIdxInv, 0, -1)
+                && taken;
+    return taken;
 }
 
 int CAutomatQen78::GetBurnerID(CStringB *burnerId)
@@ -195,7 +197,7 @@ int CAutomatQen78::GetAllPagesOffline(Window window)
     CStringB fastData;
     if (m_UnloadFile.GetValue("<FastData84>", fastData))
         m_BlockData.AddPacketParams(fastData);
-    platform::postMessage(window, WM_ALLPGLNG, 0xFFFF, 8);
+    PostOfflineLoaded(window);
     return 0;
 }
 

@@ -134,6 +134,11 @@ bool CAutomatQenBase::GetParamValue(Window window, MessageId msg, int nParNr, in
     const CStringB index(1, static_cast<char>(nIx & 0xFF));
     if (IsCloseRequest())
         return false;
+    if (!m_bModeOnline && m_OfflineWritten.contains(GetParamKey(nParNr, nIx))) {
+        const CStringB value = OfflineValue(nParNr, nIx);
+        OnValueReady(nullptr, msg, 0, value, InvertBytes(value), window, nParNr, nIx);
+        return true;
+    }
     CParamInfoValue entry;
     if (m_BlockData.GetParam(nParNr, &entry, LookupIndex(nIx))) {
         if (AnswersEmpty(nParNr, nIx)) {
@@ -164,12 +169,8 @@ bool CAutomatQenBase::RefreshCurrentPhase(Window window, MessageId msg)
 bool CAutomatQenBase::SetParamValue(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv,
                                     int nParNr, int nParNrInv, int nIx, int nIxInv, int warm, int warmInv)
 {
-    if (!m_bModeOnline) {
-        // Offline the unload file stands in for the device, in memory only.
-        m_UnloadFile.SetValue(hul::Format("<ParameterNumber%dIndex%d>", nParNr, nIx), value);
-        OnValueReady(nullptr, msg, 0, CStringB(), CStringB(), window, nParNr, nIx);
-        return true;
-    }
+    if (!m_bModeOnline)
+        return WriteOffline(window, msg, value, valueInv, nParNr, nParNrInv, nIx, nIxInv, warm, warmInv);
     return StartWrite(window, msg, value, valueInv, nParNr, nParNrInv, nIx, nIxInv, warm, warmInv);
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <cstdint>
 #include <vector>
 
@@ -122,6 +123,9 @@ public:
     bool IsUnloadMessage(long msg) const { return m_nUnloadArg > 0 && msg == m_nUnloadArg; }
     // The phase and state the model shows: false when the fast-data packet is too short.
     virtual bool GetPhaseAndState(int &phase, int &state) = 0;
+    // The unit's own checks of a value to write: a descriptor, the element's size and the
+    // range. Empty when the value fits, else the log line of the refusal (who names the writer).
+    CStringB WriteRefusal(const char *who, int nParNr, int nIx, const CParamInfo *info, const CStringB &value);
 
     CPgSeq *FastDataSeq() const { return m_pFastDataSeq; }
     CPeriodPagesSeq *PeriodPagesSeq() const { return m_pPeriodPagesSeq; }
@@ -162,6 +166,14 @@ protected:
     virtual CSequence *StartBackup(Window window, MessageId msg, const CStringB &file, const CStringB &fileInv) = 0;
     virtual bool StartRestore(Window window, MessageId msg, const CStringB &file, const CStringB &fileInv) = 0;
 
+    // Offline the unload file stands in for the unit: a value that passes the unit's checks
+    // goes into the file (in memory only) and is answered as its read-back; one that does not
+    // is refused at once through the error end.
+    bool WriteOffline(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv, int nParNr,
+                      int nParNrInv, int nIx, int nIxInv, int warm, int warmInv);
+    // The end of an offline load: to the window as a start-up load, or without one to the
+    // parent as the end of a reload, where an online reload ends.
+    void PostOfflineLoaded(Window window);
     // Starts the write of one value (the online part of SetParamValue).
     bool StartWrite(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv, int nParNr,
                     int nParNrInv, int nIx, int nIxInv, int warm, int warmInv);
@@ -199,6 +211,9 @@ protected:
     CStringB PatchedReference(const std::array<std::uint8_t, 3> &blocks);
 
     std::vector<CParamData> m_PendingReads;
+    // Keys of the elements written offline: their reads answer from the file before the image,
+    // which a reload takes from the file again.
+    std::set<int> m_OfflineWritten;
     std::vector<std::uint32_t> m_PendingTT;
     // A trend value read is on its way: its key has left the pending keys, yet the cycle runs.
     bool m_bTTReading = false;

@@ -6,6 +6,7 @@
 #include "device/qen/unlock_seq.h"
 #include "device/qen/write_param_seq.h"
 #include "device/qen/write_params_seq.h"
+#include "link/seq_log.h"
 
 namespace {
 
@@ -49,6 +50,23 @@ bool CAutomatQenBase::StartWrite(Window window, MessageId msg, const CStringB &v
     return NewWriteSeq(ParamWriteId)
                ->Start(window, msg, nParNr, nParNrInv, nIx, nIxInv, value, valueInv, warm, warmInv, false, false)
         == 0;
+}
+
+CStringB CAutomatQenBase::WriteRefusal(const char *who, int nParNr, int nIx, const CParamInfo *info,
+                                       const CStringB &value)
+{
+    if (!info || value.size() != GetTypeSize(info->cType, info->cElements))
+        return hul::Format("******** ERROR: %s value of %d bytes does not fit parameter %d[%d]", who,
+                           static_cast<int>(value.size()), nParNr, nIx);
+    std::int32_t v = 0;
+    std::int32_t min = 0;
+    std::int32_t max = 0;
+    if (!CheckValueRange(nParNr, nIx, value, v, min, max))
+        return {};
+    return hul::Format("******** ERROR: %s failed out of range: Value=%lu, Min=%lu, Max=%lu", who,
+                       static_cast<unsigned long>(static_cast<std::uint32_t>(v)),
+                       static_cast<unsigned long>(static_cast<std::uint32_t>(min)),
+                       static_cast<unsigned long>(static_cast<std::uint32_t>(max)));
 }
 
 bool CAutomatQen78::StartListWrite(Window window, MessageId msg, const std::vector<CParamData> &values)

@@ -198,26 +198,12 @@ int CKeyedWriteSeq::RequestValue(const char *method, platform::MessageId reply, 
 
 bool CKeyedWriteSeq::ValueFits(const char *method, int nParNr, int nIx, const CParamInfo *info, const CStringB &value)
 {
-    if (!info || value.size() != CAutomat::GetTypeSize(info->cType, info->cElements)) {
-        Log(method, __LINE__,
-            hul::Format("******** ERROR: %s value of %d bytes does not fit parameter %d[%d]", ClassName(),
-                        static_cast<int>(value.size()), nParNr, nIx));
-        FailWrite(method, __LINE__, TextOutOfRange, nParNr, nIx);
-        return false;
-    }
-    std::int32_t v = 0;
-    std::int32_t min = 0;
-    std::int32_t max = 0;
-    if (Qen()->CheckValueRange(nParNr, nIx, value, v, min, max)) {
-        Log(method, __LINE__,
-            hul::Format("******** ERROR: %s failed out of range: Value=%lu, Min=%lu, Max=%lu", ClassName(),
-                        static_cast<unsigned long>(static_cast<std::uint32_t>(v)),
-                        static_cast<unsigned long>(static_cast<std::uint32_t>(min)),
-                        static_cast<unsigned long>(static_cast<std::uint32_t>(max))));
-        FailWrite(method, __LINE__, TextOutOfRange, nParNr, nIx);
-        return false;
-    }
-    return true;
+    const CStringB why = Qen()->WriteRefusal(ClassName(), nParNr, nIx, info, value);
+    if (why.isEmpty())
+        return true;
+    Log(method, __LINE__, why);
+    FailWrite(method, __LINE__, TextOutOfRange, nParNr, nIx);
+    return false;
 }
 
 int CKeyedWriteSeq::Queued(const char *method, int line, int result, int code)

@@ -3,6 +3,7 @@
 #include "device/qen/automat_qen_base.h"
 
 #include "device/qen/all_pages_seq.h"
+#include "device/sequence.h"
 #include "device/tag_file.h"
 #include "foundation/ansi_text.h"
 #include "foundation/window_messages.h"
@@ -216,4 +217,38 @@ CStringB CAutomatQenBase::OfflineValue(int nParNr, int nIx)
     if (m_UnloadFile.GetValue(ParameterTag(nParNr, nIx), item))
         return value + item;
     return value + CStringB(4, '\0');
+}
+
+bool CAutomatQenBase::WriteOffline(Window window, MessageId msg, const CStringB &value, const CStringB &valueInv,
+                                   int nParNr, int nParNrInv, int nIx, int nIxInv, int warm, int warmInv)
+{
+    if (IsCloseRequest())
+        return false;
+    const CStringB source = SourceOf("SetParamValue");
+    if (!IsInverse(nParNr, nParNrInv) || !IsInverse(nIx, nIxInv) || !IsInverse(warm, warmInv)
+        || !IsInverse(value, valueInv)) {
+        OnError(source.constData(), __LINE__, nullptr, CSequence::TextInverse, 0, 0, 0, 0, nParNr, nIx);
+        return false;
+    }
+    CParamInfo info;
+    const bool described = GetParamInfo(nParNr, &info, nIx);
+    const CStringB why = WriteRefusal(ClassName(), nParNr, nIx, described ? &info : nullptr, value);
+    if (!why.isEmpty()) {
+        LogLine("SetParamValue", __LINE__, why);
+        OnError(source.constData(), __LINE__, nullptr, CSequence::TextOutOfRange, 0, 0, 0, 0, nParNr, nIx);
+        return false;
+    }
+    m_UnloadFile.SetValue(ParameterTag(nParNr, nIx), value);
+    m_OfflineWritten.insert(GetParamKey(nParNr, nIx));
+    const CStringB readBack = OfflineValue(nParNr, nIx);
+    OnValueReady(nullptr, static_cast<long>(msg), 0, readBack, InvertBytes(readBack), window, nParNr, nIx);
+    return true;
+}
+
+void CAutomatQenBase::PostOfflineLoaded(Window window)
+{
+    if (window != Window::None)
+        platform::postMessage(window, WM_ALLPGLNG, 0xFFFF, 8);
+    else
+        platform::postMessage(m_pParent, WM_ALLPGLNG, 0xFFFC, 8);
 }

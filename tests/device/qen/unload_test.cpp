@@ -2,6 +2,7 @@
 // read back offline in place of the device.
 #include "tests/device/qen/qen_rig.h"
 
+#include "device/sequence.h"
 #include "device/tag_file.h"
 #include "foundation/ansi_text.h"
 
@@ -156,18 +157,86 @@ TEST_F(Qen78Unload, ReadsBackOfflineWithTheSameValues)
     EXPECT_EQ(ReadOffline(*offline, offlinePage, 3999, 0)->sValue, Bytes({0, 0, 0, 0}));
 }
 
-TEST_F(Qen78Unload, OfflineWritesChangeLaterReadsButNotTheFile)
+// Offline the file stands in for the unit: a write is answered at once with its read-back, as
+// the unit answers, and later reads give the written value; the file on disk stays as it was.
+TEST_F(Qen78Unload, AnOfflineWriteIsAnsweredAndChangesLaterReadsButNotTheFile)
 {
     ASSERT_EQ(Unload(rig, backupPage, file).back().lParam, 1);
     auto offline = Offline(rig, file);
     ASSERT_EQ(offline->GetAllPages(rig.parent.handle()), 0);
     Recorder offlinePage;
-    EXPECT_TRUE(offline->SetParamValue(offlinePage.handle(), WM_PARAMUPDATE, Bytes({0x05}), Bytes({~0x05}), 281, ~281,
-                                       0, ~0, 0, ~0));
-    EXPECT_EQ(ReadOffline(*offline, offlinePage, 281, 0)->sValue, Bytes({0x05}));
-    EXPECT_EQ(offlinePage.count(WM_PARAMUPDATE), 0u);
+    // 281 is read from the file, 961 from the image.
+    for (const auto &[number, value] : std::vector<std::pair<int, CStringB>>{{281, Bytes({0x05})},
+                                                                            {961, Bytes({0x2A})}}) {
+        const std::size_t before = offlinePage.count(WM_PARAMUPDATE);
+        EXPECT_TRUE(offline->SetParamValue(offlinePage.handle(), WM_PARAMUPDATE, value, InvertBytes(value), number,
+                                           ~number, 0, ~0, 0, ~0));
+        ASSERT_TRUE(processEventsUntil([&] { return offlinePage.count(WM_PARAMUPDATE) > before; })) << number;
+        const auto answer = offlinePage.of(WM_PARAMUPDATE).back().value;
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->nParNr, number);
+        EXPECT_EQ(answer->nParIdx, 0);
+        EXPECT_EQ(answer->sValue, value) << number;
+        EXPECT_TRUE(answer->IsConsistent());
+        EXPECT_EQ(ReadOffline(*offline, offlinePage, number, 0)->sValue, value) << number;
+    }
     EXPECT_EQ(Item(file, "<ParameterNumber281Index0>"), Bytes({0x07}));
+    EXPECT_EQ(rig.parent.count(WM_ERROR), 0u);
+
+    // A reload takes the image from the file again; the written values stay, and without a
+    // window its end goes to the parent as the end of a reload.
+    ASSERT_EQ(offline->GetAllPages(platform::WindowHandle::None), 0);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto loads = rig.parent.of(WM_ALLPGLNG);
+        return !loads.empty() && loads.back().wParam == 0xFFFCu;
+    }));
+    EXPECT_EQ(rig.parent.of(WM_ALLPGLNG).back().lParam, 8);
+    EXPECT_EQ(ReadOffline(*offline, offlinePage, 961, 0)->sValue, Bytes({0x2A}));
+    EXPECT_EQ(ReadOffline(*offline, offlinePage, 281, 0)->sValue, Bytes({0x05}));
 }
+
+struct OfflineRefusal {
+    const char *name;
+    int nParNr;
+    int nParNrInv;
+    CStringB value;
+    CStringB valueInv;
+    platform::WParam text;
+    friend void PrintTo(const OfflineRefusal &r, std::ostream *os) { *os << r.name; }
+};
+
+class Qen78OfflineRefusal : public Qen78Unload, public ::testing::WithParamInterface<OfflineRefusal> {};
+
+// A value the unit would refuse is refused offline at once, through the error end with its text
+// and the parameter: nothing is taken and no answer is awaited.
+TEST_P(Qen78OfflineRefusal, IsRefusedAtOnceAndTakesNothing)
+{
+    const OfflineRefusal &r = GetParam();
+    ASSERT_EQ(Unload(rig, backupPage, file).back().lParam, 1);
+    auto offline = Offline(rig, file);
+    ASSERT_EQ(offline->GetAllPages(rig.parent.handle()), 0);
+    Recorder offlinePage;
+    const CStringB before = ReadOffline(*offline, offlinePage, 46, 0)->sValue;
+    const std::size_t errors = rig.parent.count(WM_ERROR);
+    EXPECT_FALSE(offline->SetParamValue(offlinePage.handle(), WM_PARAMUPDATE, r.value, r.valueInv, r.nParNr,
+                                        r.nParNrInv, 0, ~0, 0, ~0));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ERROR) > errors; }));
+    const auto error = rig.parent.of(WM_ERROR).back();
+    EXPECT_EQ(error.wParam, r.text);
+    EXPECT_EQ(error.lParam, offline->GetParamKey(46, 0));
+    EXPECT_EQ(ReadOffline(*offline, offlinePage, 46, 0)->sValue, before);
+    EXPECT_EQ(offlinePage.count(WM_PARAMUPDATE), 0u);
+}
+
+// 46 takes one byte from 105 to 195.
+INSTANTIATE_TEST_SUITE_P(
+    Values, Qen78OfflineRefusal,
+    ::testing::Values(
+        OfflineRefusal{"BelowTheRange", 46, ~46, Bytes({0x10}), Bytes({0xEF}), CSequence::TextOutOfRange},
+        OfflineRefusal{"TooLong", 46, ~46, Bytes({0x80, 0x00}), Bytes({0x7F, 0xFF}), CSequence::TextOutOfRange},
+        OfflineRefusal{"ValueComplementBroken", 46, ~46, Bytes({0x80}), Bytes({0x80}), CSequence::TextInverse},
+        OfflineRefusal{"NumberComplementBroken", 46, 46, Bytes({0x80}), Bytes({0x7F}), CSequence::TextInverse}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Qen78Unload, FromTheModelWhenTheDeviceIsNotReady)
 {
@@ -251,6 +320,19 @@ TEST(QenUnload, RoundTripOfTheQenFamily)
         ASSERT_TRUE(online && fromFile) << number;
         EXPECT_EQ(fromFile->sValue, online->sValue) << number;
     }
+
+    // A write into an element the image holds outlasts the reload that ends a save.
+    const CStringB value = Bytes({0x21});
+    EXPECT_TRUE(offline->SetParamValue(offlinePage.handle(), WM_PARAMUPDATE, value, InvertBytes(value), 50, ~50, 0,
+                                       ~0, 0, ~0));
+    ASSERT_TRUE(processEventsUntil([&] { return offlinePage.count(WM_PARAMUPDATE) > 0; }));
+    EXPECT_EQ(offlinePage.of(WM_PARAMUPDATE)[0].value->sValue, value);
+    ASSERT_EQ(offline->GetAllPages(platform::WindowHandle::None), 0);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto loads = rig.parent.of(WM_ALLPGLNG);
+        return !loads.empty() && loads.back().wParam == 0xFFFCu;
+    }));
+    EXPECT_EQ(ReadOffline(*offline, offlinePage, 50, 0)->sValue, value);
 }
 
 } // namespace
