@@ -10,6 +10,7 @@
 #include "pages/params/pm_dlg.h"
 #include "reports/item_view_print_list.h"
 #include "reports/page_sheets.h"
+#include "ui/edi.h"
 #include "ui/list_ctrl_cb.h"
 #include "ui/stat.h"
 
@@ -115,6 +116,36 @@ private:
     CCouplingSheet m_sheet;
 };
 
+// The program-module page's action history: the page's state on the first page, then the
+// actions under the label above the list.
+class CPMPageSheet : public IPageSheet {
+public:
+    explicit CPMPageSheet(CPMDlg &page)
+        : m_actions(*page.List(), page.ListLabel()->text())
+        , m_sheet(m_actions, page.StatusLabel()->text(), page.Box(CPMDlg::IDC_STATUS)->text())
+    {
+    }
+    void Print(CPrintView &view, CPrintDC &dc, const PrintInfo &info) override { m_sheet.Print(view, dc, info); }
+
+private:
+    // The list's caption is the label the user sees above it.
+    class CaptionedList : public CItemViewPrintList {
+    public:
+        CaptionedList(QTableWidget &list, QString caption)
+            : CItemViewPrintList(list, *list.horizontalHeader())
+            , m_caption(std::move(caption))
+        {
+        }
+        QString WindowText() const override { return m_caption; }
+
+    private:
+        QString m_caption;
+    };
+
+    CaptionedList m_actions;
+    CProgramModuleSheet m_sheet;
+};
+
 } // namespace
 
 std::unique_ptr<IPageSheet> MakePageSheet(int tab, QWidget *page)
@@ -146,7 +177,7 @@ std::unique_ptr<IPageSheet> MakePageSheet(int tab, QWidget *page)
         return nullptr;
     case CPMDlg::PageIndex:
         if (auto *module = dynamic_cast<CPMDlg *>(page))
-            return std::make_unique<CPageListSheet>(*module->List(), module->ListLabel()->text());
+            return std::make_unique<CPMPageSheet>(*module);
         return nullptr;
     default:
         return nullptr;

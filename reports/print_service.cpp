@@ -32,6 +32,7 @@ void CPrintService::SetUp(CMainFrame &frame, CPrintView &view, const tPrintReque
     view.m_strIdentity = request.printTitle;
     view.m_strLogoPath = request.printLogo;
     view.m_strStartDir = request.startDir;
+    view.m_pOwnerFlag = request.ownerFlag;
     view.m_hideBusyIndicator = [&frame] {
         if (CWaitForEnd *wait = frame.WaitDlg())
             wait->ShowWait(QString(), false);
@@ -43,7 +44,7 @@ void CPrintService::SetUp(CMainFrame &frame, CPrintView &view, const tPrintReque
         errors = MakeErrorHistoryList(PageOf(frame, InformationTab));
         view.m_pErrorHistory = errors.get();
     } else {
-        view.m_pSheet = MakePageSheet(request.pageIndex, PageOf(frame, request.pageIndex));
+        view.m_pSheet = MakePageSheet(request.pageIndex, request.page ? request.page : PageOf(frame, request.pageIndex));
     }
 }
 

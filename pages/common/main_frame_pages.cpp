@@ -3,6 +3,7 @@
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
 #include "app/page_services.h"
+#include "app/print_service.h"
 #include "device/automat.h"
 #include "foundation/log.h"
 #include "link/error_handler.h"
@@ -160,6 +161,21 @@ public:
         return frame ? frame->ErrorHandler() : nullptr;
     }
 
+    bool PrintSheet(const tPrintRequest &request, bool preview) override
+    {
+        CMainFrame *frame = Frame();
+        IPrintService *printing = frame ? frame->Env().printService : nullptr;
+        if (!printing)
+            return false;
+        tPrintRequest withLogo = request;
+        withLogo.printLogo = frame->m_strPrintLogo;
+        if (preview)
+            printing->Preview(withLogo);
+        else
+            printing->Print(withLogo);
+        return true;
+    }
+
 private:
     static CMainFrame *Frame() { return qobject_cast<CMainFrame *>(MainWindowWidget()); }
 };
@@ -186,6 +202,11 @@ void IPageFrame::EnableLoginMenu(bool) {}
 CErrorHandler *IPageFrame::Broker() const
 {
     return nullptr;
+}
+
+bool IPageFrame::PrintSheet(const tPrintRequest &, bool)
+{
+    return false;
 }
 
 IPageFrame &ProgramPageFrame()

@@ -9,6 +9,7 @@
 
 class CErrorHandler;
 class CParamInfo;
+struct tPrintRequest;
 
 // What the pages ask of the main frame beyond the window messages, the device object and the
 // configuration that the UI kit already reaches (ui/main_window.h, ui/frame_objects.h,
@@ -60,6 +61,9 @@ public:
     virtual void EnableLoginMenu(bool enable);
     // The request broker of the link; null without a link.
     virtual CErrorHandler *Broker() const;
+    // Prints a page's sheet through the frame's printing with the frame's print logo, or shows
+    // its preview while the main window steps aside; false when the frame cannot print.
+    virtual bool PrintSheet(const tPrintRequest &request, bool preview);
 };
 
 // The program's main frame, found as the program's main window; a frame-less call answers as

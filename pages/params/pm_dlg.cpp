@@ -95,7 +95,7 @@ CPMDlg::CPMDlg(QWidget *parent, platform::WindowHandle parentWindow, IPageFrame 
     m_pPreview = button(IDC_PREVIEW, QStringLiteral("Print Preview"));
     m_pClose = button(IDC_CLOSE, QStringLiteral("Close"));
     buttons->addStretch();
-    // Printing goes through the frame's print commands; closing through hiding the page.
+    // Hidden: the frame's print commands print the page, and hiding the page closes it.
     m_pPrint->hide();
     m_pPreview->hide();
     m_pClose->hide();
@@ -108,6 +108,8 @@ CPMDlg::CPMDlg(QWidget *parent, platform::WindowHandle parentWindow, IPageFrame 
     connect(m_pBackup, &QPushButton::clicked, this, &CPMDlg::OnBnClickedBtnBackup);
     connect(m_pOemBackup, &QPushButton::clicked, this, &CPMDlg::OnBnClickedBtnOemb);
     connect(m_pClose, &QPushButton::clicked, this, &CPMDlg::OnBnClickedClose);
+    connect(m_pPrint, &QPushButton::clicked, this, &CPMDlg::OnBnClickedPrint);
+    connect(m_pPreview, &QPushButton::clicked, this, &CPMDlg::OnBnClickedPrintPreview);
     connect(m_pBrowse, &QPushButton::clicked, this, &CPMDlg::OnBrowseHistoryFile);
     connect(m_pFile, &QComboBox::textActivated, this, &CPMDlg::OnHistoryFileChanged);
     connect(m_pFile->lineEdit(), &QLineEdit::textEdited, this, &CPMDlg::OnHistoryFileChanged);
@@ -189,8 +191,7 @@ void CPMDlg::InitOnce()
     }
     {
         const QSignalBlocker blocker(m_pFile);
-        if (m_pFile->findText(name) < 0)
-            m_pFile->addItem(name);
+        AddHistoryFileName(name);
         m_pFile->setEditText(name);
     }
     OnUpdateState();

@@ -21,6 +21,7 @@ class CParamData;
 class CStat;
 class QComboBox;
 class QPlainTextEdit;
+struct tPrintRequest;
 
 // The program-module page of Qen7..8 units: the state of the unit's program module with the
 // identities of unit ("GG") and module ("PM"), the module's actions Restore, Backup and OEM
@@ -96,6 +97,9 @@ public:
     void OnBnClickedBtnBackup();
     void OnBnClickedBtnOemb();
     void OnBnClickedClose();
+    // The action history printed, or shown in the print preview; both need a device object.
+    void OnBnClickedPrint();
+    void OnBnClickedPrintPreview();
     void OnBrowseHistoryFile();
     void OnHistoryFileChanged(const QString &name);
     void OnUpdateState();
@@ -130,6 +134,7 @@ public:
     bool IsActionRunning() const { return m_bAction; }
     bool IsRefreshing() const { return m_bRefresh; }
     bool IsRefreshTimerRunning() const { return m_bTimer; }
+    bool IsPreviewOpen() const { return m_nPreview != 0; }
     const QString &GgIdent() const { return m_strGgIdent; }
     const QString &PmIdent() const { return m_strPmIdent; }
     const QString &GgModuleAsn() const { return m_strGgModuleAsn; }
@@ -173,6 +178,8 @@ private:
     void RecolorRows();
     QStringList ColumnTitles() const;
     void UseHistoryFile(const QString &name);
+    void AddHistoryFileName(const QString &name);
+    tPrintRequest PrintRequest(const QString &title, int *ownerFlag);
 
     IPageFrame &m_frame;
     QString m_strHistoryFile;
@@ -199,6 +206,8 @@ private:
     // The current file was refused as damaged or foreign: it is never overwritten.
     bool m_bHistoryRefused = false;
     int m_nCloseRetries = 0;
+    // 1 while the print preview is open; the print view clears it when it goes.
+    int m_nPreview = 0;
     std::vector<CParamInfo> m_aPMParams;
     std::deque<CParamInfo> m_aReadQueue;
     CParamInfo m_Current;

@@ -309,8 +309,7 @@ void CPMDlg::OnBrowseHistoryFile()
         return;
     {
         const QSignalBlocker blocker(m_pFile);
-        if (m_pFile->findText(chosen) < 0)
-            m_pFile->addItem(chosen);
+        AddHistoryFileName(chosen);
         m_pFile->setEditText(chosen);
     }
     if (CConfiguration *configuration = FrameConfiguration()) {
@@ -318,6 +317,17 @@ void CPMDlg::OnBrowseHistoryFile()
         configuration->WriteRegistry();
     }
     UseHistoryFile(chosen);
+}
+
+void CPMDlg::AddHistoryFileName(const QString &name)
+{
+    if (m_pFile->findText(name) >= 0)
+        return;
+    // The list is kept sorted, so a file is found among many by its name.
+    int at = 0;
+    while (at < m_pFile->count() && QString::compare(m_pFile->itemText(at), name, Qt::CaseInsensitive) < 0)
+        ++at;
+    m_pFile->insertItem(at, name);
 }
 
 void CPMDlg::OnHistoryFileChanged(const QString &name)

@@ -4,6 +4,7 @@
 // window, the configuration and the log are doubles the test sets up; message boxes are
 // answered by the test.
 
+#include "app/print_service.h"
 #include "pages/common/page_frame.h"
 #include "pages/params/backup_files.h"
 #include "pages/params/page_backup_restore.h"
@@ -79,6 +80,11 @@ public:
     bool IsClosing() const override { return closing; }
     void ResendPassword() override { ++passwordsResent; }
     void RunCommand(platform::WParam id) override { commands.push_back(id); }
+    bool PrintSheet(const tPrintRequest &request, bool preview) override
+    {
+        prints.push_back({request.pageTitle, preview});
+        return true;
+    }
 
     std::map<int, CParamInfo> infos;
     std::vector<std::pair<int, int>> reads;
@@ -94,6 +100,8 @@ public:
     std::uint8_t burnerIdType = 7;
     int passwordsResent = 0;
     std::vector<platform::WParam> commands;
+    // Title and preview flag of each sheet printed.
+    std::vector<std::pair<QString, bool>> prints;
 };
 
 class ServicesDouble : public IMainFrameServices {

@@ -17,6 +17,7 @@
 #include "pages/params/pm_modal_dlg.h"
 #include "pages/params/pm_module.h"
 #include "pages/params/pm_oem_dlg.h"
+#include "reports/print_preview.h"
 #include "reports/print_service.h"
 #include "reports/print_view.h"
 #include "tests/reports/pdf_pages.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,7 @@ protected:
     void TearDown() override
     {
         CPrintView::SetPrintDialogHook({});
+        CPrintView::SetPreviewHook({});
         m_h.reset();
         CPMDlg::SetFileHook({});
         SetSequenceTimeDivisor(1);
@@ -132,6 +135,26 @@ protected:
         // The refresh tick, without its 10 s wait.
         p.OnTimer();
         return m_h->waitFor([&] { return p.PMStatus() == 3; });
+    }
+
+    // Prints whatever the print dialog is asked for into a PDF of this name.
+    QString printTo(const QString &name)
+    {
+        const QString pdf = m_h->sandbox().root() + QLatin1Char('/') + name;
+        CPrintView::SetPrintDialogHook([pdf](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        return pdf;
+    }
+
+    // A failed backup described "Boiler room 2": the history has one entry to print.
+    bool oneEntry(CPMDlg &p)
+    {
+        m_h->simulator()->withUnit([](sim::UnitModel &u) { u.moduleResults[1] = 0x3F; });
+        p.DescriptionBox()->setPlainText(QStringLiteral("Boiler room 2"));
+        return run(p, CPMDlg::IDC_BACKUP);
     }
 
     pm_history::ReadResult file() const
@@ -358,25 +381,110 @@ TEST_F(PmApp, TheBackupPageOpensThePageAsADialog)
     EXPECT_EQ(status, QStringLiteral("0x03")) << "the unit's text of the state";
 }
 
-// The frame's print command prints the page's history under its caption.
+// The frame's print command prints the page's sheet: the module's state on the first page, then
+// the history under its caption, its last two columns widened for the paper.
 TEST_F(PmApp, ThePagePrintsItsHistory)
 {
     CPMDlg &p = page();
     ASSERT_TRUE(ready(p));
-    m_h->simulator()->withUnit([](sim::UnitModel &u) { u.moduleResults[1] = 0x3F; });
-    p.DescriptionBox()->setPlainText(QStringLiteral("Boiler room 2"));
-    ASSERT_TRUE(run(p, CPMDlg::IDC_BACKUP));
-    const QString pdf = m_h->sandbox().root() + QStringLiteral("/pm.pdf");
-    CPrintView::SetPrintDialogHook([&](QPrinter &printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    });
+    ASSERT_TRUE(oneEntry(p));
+    const QString status = p.Box(CPMDlg::IDC_STATUS)->text();
+    ASSERT_FALSE(status.isEmpty());
+    const QString pdf = printTo(QStringLiteral("pm.pdf"));
     ASSERT_TRUE(m_h->click(&m_h->frame(), cmd::PrintPage));
     const reports_testing::PdfPages pages = reports_testing::PdfPages::Read(pdf);
     ASSERT_GE(pages.count, 1) << pages.error.toStdString();
-    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("History of actions:"), QStringLiteral("Action"),
+    EXPECT_TRUE(pages.landscape(0));
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Status Dev.:"), status,
+                                  QStringLiteral("History of actions:"), QStringLiteral("Action"),
                                   QStringLiteral("Backup"), QStringLiteral("Boiler room 2")}))
+        << pages.texts[0].toStdString();
+    EXPECT_EQ(p.List()->columnWidth(CPMDlg::ColUser), 45);
+    EXPECT_EQ(p.List()->columnWidth(CPMDlg::ColDescription), 230);
+}
+
+// The page's own buttons: "Print" prints the sheet under "PM Action History" with the unit's
+// ASN in its head; "Print Preview" takes the main window's place until it is closed, and
+// printing from it gives the sheet under the page's caption.
+TEST_F(PmApp, ThePagesOwnButtonsPrintAndPreviewItsHistory)
+{
+    CPMDlg &p = page();
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(oneEntry(p));
+    const QString asn = p.Box(CPMDlg::IDC_ASN)->text();
+    const QString folder = QDir::currentPath();
+
+    const QString printed = printTo(QStringLiteral("print.pdf"));
+    p.Button(CPMDlg::IDC_PRINT)->click();
+    EXPECT_TRUE(m_h->logContains(QStringLiteral("Printing PM sheet")));
+    reports_testing::PdfPages pages = reports_testing::PdfPages::Read(printed);
+    ASSERT_GE(pages.count, 1) << pages.error.toStdString();
+    EXPECT_TRUE(pages.landscape(0));
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("PM Action History"), asn, QStringLiteral("Status Dev.:"),
+                                  QStringLiteral("History of actions:"), QStringLiteral("Boiler room 2")}))
+        << pages.texts[0].toStdString();
+    EXPECT_EQ(QDir::currentPath(), folder);
+
+    ASSERT_TRUE(m_h->frame().isVisible());
+    const QString previewed = m_h->sandbox().root() + QStringLiteral("/preview.pdf");
+    bool frameHidden = false;
+    bool flagged = false;
+    QString title;
+    bool landscape = false;
+    CPrintView::SetPreviewHook([&](CPrintPreview &preview) {
+        frameHidden = !m_h->frame().isVisible();
+        flagged = p.IsPreviewOpen();
+        title = preview.windowTitle();
+        landscape = !preview.Pages().empty() && preview.Pages()[0].paper.width() > preview.Pages()[0].paper.height();
+        printTo(QStringLiteral("preview.pdf"));
+        if (auto *print = preview.findChild<QPushButton *>(QString::number(CPrintPreview::IDC_PRINT)))
+            print->click();
+    });
+    p.Button(CPMDlg::IDC_PREVIEW)->click();
+    EXPECT_TRUE(frameHidden);
+    EXPECT_TRUE(flagged);
+    EXPECT_EQ(title, QStringLiteral("Torva Print Preview"));
+    EXPECT_TRUE(landscape);
+    EXPECT_FALSE(p.IsPreviewOpen()) << "the preview has gone";
+    EXPECT_TRUE(m_h->frame().isVisible());
+    pages = reports_testing::PdfPages::Read(previewed);
+    ASSERT_GE(pages.count, 1) << pages.error.toStdString();
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("PM Backup / Restore"), asn, QStringLiteral("Boiler room 2")}))
+        << pages.texts[0].toStdString();
+}
+
+// Run from the backup page, the page prints its own history, not the page host's.
+TEST_F(PmApp, ThePageRunAsADialogPrintsItsOwnHistory)
+{
+    const QString other = m_h->sandbox().workDir() + QStringLiteral("/other.pmh");
+    {
+        QFile out(other);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pm_history::Header({"Action"})
+                  + pm_history::Body({{"1", "2026-12-14 10:00:00", "ASN", "ASN", "1234567801", "---", "---", "2", "59",
+                                       "Only in the dialog"}},
+                                     100));
+    }
+    CDialogSheet *sheet = m_h->frame().DialogSheet();
+    sheet->Sheet()->SetCurFocus(CPageBackupRestore::PageIndex);
+    auto *backup = sheet->PageAs<CPageBackupRestore>(CPageBackupRestore::PageIndex);
+    ASSERT_NE(backup, nullptr);
+    const QString pdf = printTo(QStringLiteral("dialog.pdf"));
+    m_onModal = [&](CPMModalDlg &dialog) {
+        dialog.show();
+        CPMDlg &p = *dialog.Page();
+        if (ready(p)) {
+            CPMDlg::SetFileHook([&](const QString &) { return other; });
+            p.Button(CPMDlg::IDC_BROWSE)->click();
+            p.Button(CPMDlg::IDC_PRINT)->click();
+        }
+        dialog.reject();
+        return IDCANCEL;
+    };
+    ASSERT_TRUE(m_h->click(backup, CPageBackupRestore::IDC_PM));
+    const reports_testing::PdfPages pages = reports_testing::PdfPages::Read(pdf);
+    ASSERT_GE(pages.count, 1) << pages.error.toStdString();
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("PM Action History"), QStringLiteral("Only in the dialog")}))
         << pages.texts[0].toStdString();
 }
 

@@ -305,8 +305,9 @@ TEST_F(PmDlgTest, ABackupRequestsParameterSixtyIndexOneAndHoldsThePage)
     EXPECT_TRUE(dlg().IsActionRunning());
     EXPECT_EQ(m_frame.waitText, QStringLiteral("Backup action was initiated."));
     EXPECT_EQ(m_frame.locks.back(), std::make_pair(true, CPMDlg::PageIndex));
-    for (int id : {CPMDlg::IDC_RESTORE, CPMDlg::IDC_BACKUP, CPMDlg::IDC_OEM_BACKUP, CPMDlg::IDC_BROWSE})
-        EXPECT_FALSE(enabled(id));
+    for (int id : {CPMDlg::IDC_RESTORE, CPMDlg::IDC_BACKUP, CPMDlg::IDC_OEM_BACKUP, CPMDlg::IDC_BROWSE,
+                   CPMDlg::IDC_PRINT, CPMDlg::IDC_PREVIEW, CPMDlg::IDC_CLOSE})
+        EXPECT_FALSE(enabled(id)) << id;
     // The refresh rests while the action runs.
     const std::size_t reads = m_frame.reads.size();
     dlg().OnTimer();
@@ -637,6 +638,36 @@ TEST_F(PmDlgTest, ChoosingAFileReadsItAndTheNextActionCreatesIt)
     value(60, QByteArray(1, char(pm_module::BackupFailed)), WM_ACTIONCOMPLETED);
     settle();
     EXPECT_TRUE(QFile::exists(chosen)) << "the missing folder level is made";
+}
+
+TEST_F(PmDlgTest, TheFileListIsSorted)
+{
+    dlg().OnShowWindow(true);
+    const QStringList names = {m_dir.filePath(QStringLiteral("zz.pmh")), m_dir.filePath(QStringLiteral("aa.pmh")),
+                               m_dir.filePath(QStringLiteral("Mm.pmh"))};
+    for (const QString &name : names) {
+        CPMDlg::SetFileHook([&](const QString &) { return name; });
+        dlg().Button(CPMDlg::IDC_BROWSE)->click();
+        EXPECT_EQ(dlg().FileCombo()->currentText(), name);
+    }
+    // Chosen again, a file is not listed twice.
+    dlg().Button(CPMDlg::IDC_BROWSE)->click();
+    QStringList listed;
+    for (int i = 0; i < dlg().FileCombo()->count(); ++i)
+        listed << dlg().FileCombo()->itemText(i);
+    EXPECT_EQ(listed, (QStringList{names[1], m_dir.filePath(QStringLiteral("hist/pm.pmh")), names[2], names[0]}));
+}
+
+TEST_F(PmDlgTest, PrintingWithoutADeviceObjectSaysSoAndPrintsNothing)
+{
+    dlg();
+    SetFrameAutomat(nullptr);
+    dlg().OnBnClickedPrint();
+    dlg().OnBnClickedPrintPreview();
+    EXPECT_EQ(boxTexts(), QStringList(2, QStringLiteral("Automat is not connected. You can print after connect to automat.")));
+    EXPECT_TRUE(m_frame.prints.empty());
+    EXPECT_FALSE(dlg().IsPreviewOpen());
+    EXPECT_FALSE(m_frame.waitShown);
 }
 
 } // namespace
