@@ -280,6 +280,7 @@ private:
     void OnGuardTimeout();
     // Leaving while a drive runs ends it first.
     void EndDriveForLeave();
+    void ReplaceDriveAfterLeave();
 
     // Device access.
     std::shared_ptr<CAutomat> Automat() const;
@@ -353,6 +354,8 @@ private:
     bool m_bClosing = false;
     // A load or program stop was commanded since the last time both were taken back.
     bool m_bLoadCommanded = false;
+    // A drive the leave has ended still runs in the unit until the leave's writes are through.
+    bool m_bReplaceDrive = false;
     bool m_bWorkDisabled = false;
     int m_nDriving = 0;
     int m_nDrivenRow = -1;

@@ -43,9 +43,9 @@ void CPageCoupling::EndDriveForLeave()
         QStringLiteral("The page is left while driving (driving state %1, in parts %2): the drive is ended.")
             .arg(m_nDriving)
             .arg(m_bInParts));
-    // The unit's drive is replaced by the way off the curve, so that it ends with an answer.
-    if (automat && m_nDriving != 0)
-        automat->DriveToPoint(handle(), WM_DRIVEEND, -1, 0, WM_DRIVEPROGRESS);
+    // The unit's drive is replaced by the way off the curve once the leave's writes are through:
+    // two confirmed series at once would spoil each other's confirmation.
+    m_bReplaceDrive = automat && m_nDriving != 0;
     m_nDriving = 0;
     m_bInParts = false;
     m_bPartsWritePending = false;
@@ -53,6 +53,20 @@ void CPageCoupling::EndDriveForLeave()
     m_nDIPStepInv = 0;
     PaintRow(m_nDrivenRow, -1);
     m_nDrivenRow = -1;
+}
+
+void CPageCoupling::ReplaceDriveAfterLeave()
+{
+    if (!m_bReplaceDrive)
+        return;
+    m_bReplaceDrive = false;
+    // A closing program logs out and takes the unit's drive sequence with it.
+    if (m_nCloseAction == Closing)
+        return;
+    // The same "off" the leave has written: the unit's drive now waits for the load the burner
+    // heads for and ends with an answer, not by its watchdog.
+    if (const std::shared_ptr<CAutomat> automat = Automat())
+        automat->DriveToPoint(handle(), WM_DRIVEEND, -1, 0, WM_DRIVEPROGRESS);
 }
 
 platform::LResult CPageCoupling::OnCloseUpdates(platform::WParam loadStop, platform::LParam action)
@@ -68,6 +82,7 @@ platform::LResult CPageCoupling::OnCloseUpdates(platform::WParam loadStop, platf
         platform::killWindowTimer(handle(), TimerGuard);
         m_bGuardTimer = false;
         m_bClosing = true;
+        ReplaceDriveAfterLeave();
         m_frame.LockNavigation(false, PageIndex);
         HideBusy();
         Log(true, 0, 1, method, __LINE__, TranslateText(TextCloseUnconfirmed));
@@ -114,6 +129,7 @@ platform::LResult CPageCoupling::OnCloseWrite(platform::Message &message)
         platform::killWindowTimer(handle(), TimerGuard);
         m_bGuardTimer = false;
         m_bClosing = true;
+        ReplaceDriveAfterLeave();
         m_frame.LockNavigation(false, PageIndex);
         HideBusy();
         Log(true, 0, 1, "OnCloseWrite", __LINE__, TranslateText(TextCloseUnconfirmed));
@@ -129,6 +145,7 @@ platform::LResult CPageCoupling::OnCloseWrite(platform::Message &message)
     m_bGuardTimer = false;
     m_bLoadCommanded = false;
     m_bClosing = true;
+    ReplaceDriveAfterLeave();
     if (action == Closing) {
         if (IsShown())
             ShowBusy(TranslateText(TextCouplingInitialized));
@@ -153,6 +170,7 @@ void CPageCoupling::OnGuardTimeout()
             .arg(m_Times.guard.count()));
     m_frame.LockNavigation(false, PageIndex);
     m_bClosing = true;
+    ReplaceDriveAfterLeave();
     HideBusy();
     Log(true, 0, 1, "OnTimer", __LINE__, TranslateText(TextCloseUnconfirmed));
     if (m_nCloseAction == Closing)

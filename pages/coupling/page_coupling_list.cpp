@@ -290,6 +290,8 @@ void CPageCoupling::SelectCell(int row, int column)
         m_nEditRow = -1;
         if (HasSelectedCell())
             CPropPage::SelectCell(-1, -1);
+        // A forgotten selection must not cover the colour of the row being driven or reached.
+        m_pList->clearSelection();
         if (!m_bLoadLimitMode)
             EnableSliderControls(false);
         return;

@@ -36,16 +36,20 @@ namespace coupling_testing {
 
 using namespace std::chrono_literals;
 
-// The device's messages to its parent: their count by id, and the end of the page read.
+// The device's messages to its parent: their count by id, and the end of the page read. Once
+// the unit is online, its errors go on to the frame as the login dialog passes them.
 class DeviceParent : public app_testing::ReplyCounter {
 public:
     bool pagesRead = false;
+    CMainFrame *frame = nullptr;
 
 protected:
     platform::LResult windowProc(platform::Message &message) override
     {
         if (message.id == WM_ALLPGLNG && message.wParam == 0xFFFE)
             pagesRead = true;
+        if (message.id == WM_ERROR && frame && !frame->m_bClosing)
+            platform::sendMessage(frame->handle(), WM_ERROR, message.wParam, message.lParam);
         return ReplyCounter::windowProc(message);
     }
 };
@@ -125,6 +129,7 @@ protected:
         frame.m_bDataReady = true;
         frame.UpdateCommandUI();
         frame.DialogSheet()->SetPageMode(0);
+        m_parent.frame = &frame;
         m_unit = unit;
         return unit;
     }
@@ -174,10 +179,11 @@ protected:
         return m_h->waitFor([&] { return m_unit->Status().GetValue(CAutomatStatus::Phase) == phase; });
     }
     QString Cell(int row, int column) const { return Page()->List()->GetItemText(row, column); }
-    // The background the list draws for the row's channel cells (0x00BBGGRR).
+    // The background the list draws for the row (0x00BBGGRR), in its last cell: the tests
+    // select the air cell, which the list draws as selected.
     int RowColor(int row) const
     {
-        const QColor c = Page()->List()->CellColors(row, 1).background;
+        const QColor c = Page()->List()->CellColors(row, Page()->List()->columnCount() - 1).background;
         return c.red() | c.green() << 8 | c.blue() << 16;
     }
     // The page's own log lines, for failure messages.

@@ -1,6 +1,6 @@
 // The coupling page's work in the whole program against the simulated Vut unit: points edited,
 // saved with read-back and calculated, the burner driven from point to point and in parts, the
-// burner start with its program stop, the VSD, and leaving the page while the burner drives.
+// burner start with its program stop, the VSD, and closing the program while the burner drives.
 #include "tests/pages/coupling/coupling_app_fixture.h"
 
 #include "app/command_ids.h"
@@ -202,14 +202,30 @@ protected:
         unit.parameters[kTarget].elements[0] = LoadOf(2);
         unit.vut.loadStep = m_loadStep;
     }
+
+    // The shown page has taken its load back (the burner heads for its ignition load); the
+    // burner is brought to the point again and the page sees it there.
+    bool StandAt(int point)
+    {
+        if (!m_h->waitFor([&] { return Value(kTarget) == Word(0x7FFF); }))
+            return false;
+        Sim().withUnit([&](sim::UnitModel &u) {
+            u.parameters[kTarget].elements[0] = LoadOf(point);
+            u.parameters[kLoad].elements[0] = LoadOf(point);
+        });
+        const int load = (point + 1) * 1000;
+        return m_h->waitFor([&] { return m_unit->Status().GetValue(S::LoadPosition) == load; });
+    }
+
     int m_loadStep = 500;
 };
 
-TEST_F(CouplingDrive, DISABLED_ADriveWalksPointByPointAndPaintsTheRows)
+TEST_F(CouplingDrive, ADriveWalksPointByPointAndPaintsTheRows)
 {
     ASSERT_TRUE(Connect());
     CPageCoupling *page = Show();
     ASSERT_TRUE(page);
+    ASSERT_TRUE(StandAt(2));
     ASSERT_TRUE(m_h->waitFor([&] { return page->BurnerOn(); }));
     ASSERT_TRUE(ReachPhase(60));
     page->SelectCell(5, page->ColumnAir());
@@ -217,31 +233,39 @@ TEST_F(CouplingDrive, DISABLED_ADriveWalksPointByPointAndPaintsTheRows)
         << PageLog();
     Sim().clearTranscript();
     page->OnBnClickedBtnMDrive();
-    ASSERT_TRUE(m_h->waitFor([&] { return page->DrivingState() != 0; }));
+    ASSERT_TRUE(m_h->waitFor([&] { return page->DrivingState() == 2; }));
     EXPECT_EQ(RowColor(5), kDriven);
     ASSERT_TRUE(m_h->waitFor([&] { return page->DrivingState() == 0 && page->DrivePath().Reached(5); }, 30s))
         << PageLog();
     // Every point on the way was commanded in turn.
-    std::vector<std::string> targets = Jobs("write", kTarget);
-    ASSERT_EQ(targets.size(), 3u);
+    std::vector<std::string> targets;
+    for (const std::string &call : Sim().callLogOnce())
+        if (call.rfind("write 927[0]", 0) == 0)
+            targets.push_back(call);
+    EXPECT_EQ(targets, (std::vector<std::string>{"write 927[0] A0 0F", "write 927[0] 88 13", "write 927[0] 70 17"}));
     for (int point : {2, 3, 4, 5})
         EXPECT_TRUE(page->DrivePath().Reached(point)) << point;
     EXPECT_EQ(Value(kLoad), LoadOf(5));
     EXPECT_EQ(RowColor(5), kReached);
 }
 
-TEST_F(CouplingDrive, DISABLED_ATargetOffTheCurveIsRefusedBeforeAnythingIsSent)
+TEST_F(CouplingDrive, ATargetOffTheCurveIsRefusedBeforeAnythingIsSent)
 {
     ASSERT_TRUE(Connect());
     CPageCoupling *page = Show();
     ASSERT_TRUE(page);
+    ASSERT_TRUE(StandAt(2));
+    page->SelectCell(5, page->ColumnAir());
+    // The unit's curve was rebuilt under the page and now ends at point 3.
+    m_unit->Status().m_nLastPoint = 3;
     Sim().clearTranscript();
-    page->SelectCell(-1, -1);
     page->OnBnClickedBtnMDrive();
     m_h->settle();
-    EXPECT_TRUE(BoxShown(QStringLiteral("The drive is refused")));
+    EXPECT_TRUE(BoxShown(QStringLiteral("The drive is refused"))) << PageLog();
     EXPECT_TRUE(Jobs("write", kTarget).empty());
     EXPECT_EQ(page->DrivingState(), 0);
+    EXPECT_NE(RowColor(5), kDriven);
+    EXPECT_TRUE(Settled()) << "the controls are given back";
 }
 
 class CouplingStuck : public CouplingDrive {
@@ -254,22 +278,25 @@ protected:
     }
 };
 
-TEST_F(CouplingStuck, DISABLED_AStuckDriveIsEndedByTheWatchdogAndTheLoadTakenBack)
+TEST_F(CouplingStuck, AStuckDriveIsEndedByTheWatchdogAndTheLoadTakenBack)
 {
     ASSERT_TRUE(Connect());
     CPageCoupling *page = Show();
     ASSERT_TRUE(page);
     ASSERT_TRUE(m_h->waitFor([&] { return page->BurnerOn(); }));
     page->SelectCell(4, page->ColumnAir());
+    Sim().clearTranscript();
     page->OnBnClickedBtnMDrive();
     ASSERT_TRUE(m_h->waitFor([&] { return page->DrivingState() != 0; }));
     ASSERT_TRUE(m_h->waitFor([&] { return page->DrivingState() == 0; }, 30s)) << PageLog();
     EXPECT_FALSE(page->DrivePath().Reached(3)) << "a stuck drive reaches nothing";
     EXPECT_NE(RowColor(4), kReached);
-    // The page takes its load back and clears the program stop.
-    ASSERT_TRUE(m_h->waitFor([&] { return Value(kTarget) == Word(0x7FFF) && !Jobs("write", kProgramStop).empty(); }))
-        << PageLog();
+    EXPECT_TRUE(BoxShown(QStringLiteral("Timeout occured."))) << PageLog();
     EXPECT_TRUE(m_h->logContains(QStringLiteral("Err=380"))) << PageLog();
+    // The page takes its load back and clears the program stop.
+    ASSERT_TRUE(m_h->waitFor([&] { return Value(kTarget) == Word(0x7FFF) && Jobs("write", kProgramStop).size() == 1; }))
+        << PageLog();
+    EXPECT_FALSE(page->IsLoading());
 }
 
 // ---- driving in parts -------------------------------------------------------------------------
@@ -284,11 +311,12 @@ protected:
     }
 };
 
-TEST_F(CouplingParts, DISABLED_AChangeWhereTheBurnerStandsGoesOutInPartsThenIsSaved)
+TEST_F(CouplingParts, AChangeWhereTheBurnerStandsGoesOutInPartsThenIsSaved)
 {
     ASSERT_TRUE(Connect());
     CPageCoupling *page = Show();
     ASSERT_TRUE(page);
+    ASSERT_TRUE(StandAt(3));
     ASSERT_TRUE(m_h->waitFor([&] { return page->BurnerOn(); }));
     const int air = page->ColumnAir();
     page->SelectCell(3, air);
@@ -304,7 +332,13 @@ TEST_F(CouplingParts, DISABLED_AChangeWhereTheBurnerStandsGoesOutInPartsThenIsSa
     EXPECT_TRUE(trace.contains(QStringLiteral("part: fuel 3.0, air 14.3, vsd 23.0"))) << trace.join(u'\n').toStdString() << PageLog();
     EXPECT_TRUE(trace.contains(QStringLiteral("part: fuel 3.0, air 15.0, vsd 23.0"))) << trace.join(u'\n').toStdString();
     EXPECT_TRUE(trace.contains(QStringLiteral("done")));
-    EXPECT_GE(Jobs("write", kAirPoints, 6).size(), 2u);
+    // Each part went to the unit's RAM in turn, then the point was stored.
+    std::vector<std::string> parts;
+    for (const std::string &call : Sim().callLogOnce())
+        if (call.rfind("write-ram 966[6]", 0) == 0)
+            parts.push_back(call);
+    EXPECT_EQ(parts, (std::vector<std::string>{"write-ram 966[6] 8F 00", "write-ram 966[6] 96 00"}));
+    EXPECT_EQ(Jobs("write", kAirPoints, 6).size(), 1u);
     EXPECT_EQ(Value(kAirPoints, 6), Word(150));
 }
 
@@ -402,7 +436,7 @@ TEST_F(CouplingBurner, ClearingTheProgramStopWritesItsValueByUsingModeAndPhase)
     EXPECT_FALSE(box->isEnabled());
 }
 
-TEST_F(CouplingBurner, DISABLED_VsdActivationIsWrittenAndReadBackAndThePageRebuilt)
+TEST_F(CouplingBurner, VsdActivationIsWrittenAndReadBackAndThePageRebuilt)
 {
     ASSERT_TRUE(Connect());
     CPageCoupling *page = Show();
@@ -413,7 +447,10 @@ TEST_F(CouplingBurner, DISABLED_VsdActivationIsWrittenAndReadBackAndThePageRebui
     Sim().clearTranscript();
     page->OnBnClickedCbVsda();
     ASSERT_TRUE(m_h->waitFor([&] { return !Value(956).empty() && Value(956)[0] == 1; })) << PageLog();
+    // The page rebuilds itself from the unit's state read again.
+    ASSERT_TRUE(m_h->waitFor([&] { return m_unit->Status().GetValue(S::FocusWord17) == 1; })) << PageLog();
     ASSERT_TRUE(Settled());
+    EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(page->List()->rowCount(), 10);
     EXPECT_FALSE(BoxShown(QStringLiteral("Error2010")));
 }
@@ -427,42 +464,62 @@ protected:
         m_loadStep = 50;
         CouplingDrive::Prepare(unit);
     }
+
+    // The page shown and the burner on its slow way from point 2 to point 6.
+    CPageCoupling *DriveMidway()
+    {
+        CPageCoupling *page = Connect() ? Show() : nullptr;
+        if (!page || !StandAt(2) || !m_h->waitFor([&] { return page->BurnerOn(); }))
+            return nullptr;
+        page->SelectCell(6, page->ColumnAir());
+        page->OnBnClickedBtnMDrive();
+        if (!m_h->waitFor([&] { return page->DrivingState() == 2; })) {
+            ADD_FAILURE() << "the drive did not start\n" << PageLog();
+            return nullptr;
+        }
+        return page;
+    }
 };
 
-TEST_F(CouplingLeave, DISABLED_LeavingThePageMidDriveEndsTheDriveAndTakesTheLoadBack)
+// While the burner drives, the coupling tab holds the navigation: the way out mid-drive is
+// closing the program.
+TEST_F(CouplingLeave, ClosingTheProgramMidDriveEndsTheDriveAndTakesTheLoadBack)
 {
-    ASSERT_TRUE(Connect());
-    CPageCoupling *page = Show();
+    CPageCoupling *page = DriveMidway();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(m_h->waitFor([&] { return page->BurnerOn(); }));
-    page->SelectCell(6, page->ColumnAir());
-    page->OnBnClickedBtnMDrive();
-    ASSERT_TRUE(m_h->waitFor([&] { return page->DrivingState() == 2; })) << PageLog();
+    CChildPropertySheet *sheet = m_h->frame().DialogSheet()->Sheet();
+    sheet->SetCurFocus(0);
+    EXPECT_EQ(sheet->GetActiveIndex(), CPageCoupling::PageIndex) << "no other tab while the burner drives";
+    EXPECT_EQ(page->DrivingState(), 2);
     EXPECT_FALSE(page->IsCloseDone());
-    m_h->frame().DialogSheet()->Sheet()->SetCurFocus(0);
+
+    platform::postMessage(m_h->frame().handle(), WM_CLOSE, 0, 0);
     ASSERT_TRUE(m_h->waitFor([&] { return page->IsCloseDone(); })) << PageLog();
     EXPECT_EQ(page->DrivingState(), 0);
     EXPECT_EQ(Value(kTarget), Word(0x7FFF));
     EXPECT_EQ(Value(kProgramStop), sim::Bytes{0});
     EXPECT_TRUE(m_h->logContains(QStringLiteral("The page is left while driving")));
-    // The unit's own drive ends with the way off the curve, not by its watchdog.
-    ASSERT_TRUE(m_h->waitFor([&] { return Value(kLoad) == Word(0); }, 30s));
-    EXPECT_FALSE(m_h->logContains(QStringLiteral("Err=380")));
+    EXPECT_FALSE(BoxShown(QStringLiteral("may still be under program stop"))) << PageLog();
+    // With the burner's load taken back the program ends.
+    ASSERT_TRUE(m_h->waitFor([&] { return m_h->frame().IsWindowClosed(); })) << PageLog();
+    EXPECT_FALSE(m_h->logContains(QStringLiteral("Err="))) << PageLog();
 }
 
-TEST_F(CouplingLeave, DISABLED_AUnitThatDoesNotConfirmTheLeaveIsReported)
+TEST_F(CouplingLeave, AUnitThatDoesNotConfirmTheLeaveIsReported)
 {
-    ASSERT_TRUE(Connect());
-    CPageCoupling *page = Show();
+    CPageCoupling *page = DriveMidway();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(m_h->waitFor([&] { return page->BurnerOn(); }));
-    page->SelectCell(6, page->ColumnAir());
-    page->OnBnClickedBtnMDrive();
-    ASSERT_TRUE(m_h->waitFor([&] { return page->DrivingState() == 2; })) << PageLog();
-    Sim().withUnit([](sim::UnitModel &u) { u.vut.held.insert({kProgramStop, 0}); u.parameters[kProgramStop].elements[0] = {2}; });
-    m_h->frame().DialogSheet()->Sheet()->SetCurFocus(0);
+    // The unit's keypad holds the program stop.
+    Sim().withUnit([](sim::UnitModel &u) {
+        u.vut.held.insert({kProgramStop, 0});
+        u.parameters[kProgramStop].elements[0] = {2};
+    });
+    platform::postMessage(m_h->frame().handle(), WM_CLOSE, 0, 0);
     ASSERT_TRUE(m_h->waitFor([&] { return BoxShown(QStringLiteral("may still be under program stop")); })) << PageLog();
     EXPECT_EQ(page->DrivingState(), 0);
+    EXPECT_EQ(Value(kTarget), Word(0x7FFF));
+    // The user has been told: the program still ends.
+    EXPECT_TRUE(m_h->waitFor([&] { return m_h->frame().IsWindowClosed(); })) << PageLog();
 }
 
 } // namespace
