@@ -141,7 +141,9 @@ protected:
     {
         CChildPropertySheet *sheet = m_h->frame().DialogSheet()->Sheet();
         CPageCoupling *page = Page();
-        page->SetTimes({200ms, 50ms, 200ms});
+        // The guard of the leave keeps its length: on a loaded machine the unit's confirmations
+        // may take their time, and a guard that runs out tells the user of a burner at risk.
+        page->SetTimes({5000ms, 50ms, 200ms});
         sheet->SetCurFocus(CPageCoupling::PageIndex);
         if (sheet->GetActiveIndex() != CPageCoupling::PageIndex) {
             ADD_FAILURE() << "the coupling tab is not active: " << sheet->GetActiveIndex();

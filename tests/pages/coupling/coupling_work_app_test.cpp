@@ -514,6 +514,7 @@ TEST_F(CouplingLeave, AUnitThatDoesNotConfirmTheLeaveIsReported)
         u.vut.held.insert({kProgramStop, 0});
         u.parameters[kProgramStop].elements[0] = {2};
     });
+    ASSERT_FALSE(BoxShown(QStringLiteral("may still be under program stop"))) << PageLog();
     platform::postMessage(m_h->frame().handle(), WM_CLOSE, 0, 0);
     ASSERT_TRUE(m_h->waitFor([&] { return BoxShown(QStringLiteral("may still be under program stop")); })) << PageLog();
     EXPECT_EQ(page->DrivingState(), 0);
