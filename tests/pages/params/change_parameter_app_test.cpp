@@ -6,6 +6,7 @@
 #include "reports/print_view.h"
 #include "tests/app/harness/app_harness.h"
 #include "tests/app/harness/qen78_online.h"
+#include "tests/pages/params/change_parameter_app_fixture.h"
 #include "tests/reports/pdf_pages.h"
 
 #include "app/command_ids.h"
@@ -65,16 +66,7 @@ protected:
     }
     CPageChangeParameter *Page() { return m_h->frame().DialogSheet()->PageAs<CPageChangeParameter>(1); }
     int Row(int number) { return Page()->FindListRow(number, 0, Page()->List()); }
-    bool Add(int number)
-    {
-        CPageChangeParameter *page = Page();
-        QTreeWidgetItem *item = page->Tree()->FindItem(number, 0);
-        if (!item)
-            return false;
-        page->Tree()->setCurrentItem(item);
-        page->OnBnClickedBtAdd();
-        return m_h->waitFor([&] { return Row(number) >= 0 && !page->IsReading(); });
-    }
+    bool Add(int number) { return params_app_testing::AddToList(*m_h, Page(), number); }
     std::vector<std::string> Wire(const std::string &part)
     {
         std::vector<std::string> calls;

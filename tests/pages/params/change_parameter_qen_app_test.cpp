@@ -1,99 +1,30 @@
 // The change-parameter page in the whole program against the simulated Qen unit, logged in
 // through the program's own login dialog: a save writes with the keys and reads back, then the
 // unit's pages are read again and the end of that read reaches the page through the frame.
-#include "pages/params/page_change_parameter.h"
-#include "tests/app/harness/app_harness.h"
+#include "tests/pages/params/change_parameter_app_fixture.h"
 
-#include "app/dialog_sheet.h"
-#include "app/login_dlg.h"
-#include "app/main_frame.h"
-#include "ui/wait_for_end.h"
-#include "foundation/message_box_style.h"
-#include "tests/sim/device_secrets.h"
 #include "tests/sim/fault.h"
-#include "tests/sim/unit_fixtures.h"
-#include "ui/child_property_sheet.h"
-#include "ui/list_ctrl_cb.h"
-#include "ui/slider.h"
-#include "ui/tree_ctrl_in.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
 
 namespace {
 
-class ChangeParameterQenApp : public ::testing::Test {
+class ChangeParameterQenApp : public params_app_testing::ChangeParameterLoginApp {
 protected:
-    void SetUp() override
+    ChangeParameterQenApp()
+        : ChangeParameterLoginApp(sim::qenUnit(), 3, false)
     {
-        app_testing::AppHarness::Options options;
-        options.unit = sim::qenUnit();
-        options.realLogin = true;
-        options.runName = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        m_h = std::make_unique<app_testing::AppHarness>(options);
-        ASSERT_TRUE(m_h->start());
-        ASSERT_TRUE(m_h->waitFor([&] { return Login() && Login()->isVisible(); }));
     }
 
-    CLoginDlg *Login() { return m_h->realLoginDialog(); }
-    CMainFrame &Frame() { return m_h->frame(); }
-    CPageChangeParameter *Page() { return Frame().DialogSheet()->PageAs<CPageChangeParameter>(1); }
-    int Row(int number, int index = 0) { return Page()->FindListRow(number, index, Page()->List()); }
-    int State(int row) { return CPropPage::GetBaseState(Page()->GetCellState(row, CPageChangeParameter::ColumnRequested)); }
-
-    // The user logs in at level 3 as the start-up dialog asks, the page is shown with its tree.
-    bool Connect()
-    {
-        const int level = 3;
-        auto *users = Login()->findChild<QComboBox *>(QString::number(CLoginDlg::IDC_USER));
-        const int index = users->findData(level);
-        users->setCurrentIndex(index);
-        emit users->activated(index);
-        Login()->findChild<QLineEdit *>(QString::number(CLoginDlg::IDC_PASSWORD))
-            ->setText(QString::fromStdString(sim::fixtureSecrets().passwords.at(level)));
-        m_h->click(Login(), IDOK);
-        if (!m_h->waitFor([&] { return m_h->logContains(QStringLiteral("Startup process ended.")) && Frame().m_bDataReady; }))
-            return false;
-        Frame().DialogSheet()->Sheet()->SetCurFocus(CPageChangeParameter::PageIndex);
-        return m_h->waitFor([&] {
-            const QTreeWidgetItem *root = Page()->Tree()->topLevelItem(0);
-            return Page()->isVisible() && root && root->childCount() > 0 && !Page()->IsReading();
-        });
-    }
-    bool Add(int number, int index = 0)
-    {
-        CPageChangeParameter *page = Page();
-        QTreeWidgetItem *item = page->Tree()->FindItem(number, index);
-        if (!item)
-            return false;
-        page->Tree()->setCurrentItem(item);
-        page->OnBnClickedBtAdd();
-        return m_h->waitFor([&] { return Row(number, index) >= 0 && !page->IsReading(); });
-    }
-    // The frame's busy indicator is up.
-    bool Busy() { return Frame().WaitDlg() && Frame().WaitDlg()->isVisible(); }
-    QString Cell(int number, int column) { return Page()->List()->GetItemText(Row(number), column).trimmed(); }
     // The user picks the parameter and moves the slider to the value.
     bool Change(int number, int value)
     {
-        if (!Add(number))
+        if (!Add(number) || !Slide(number, value))
             return false;
-        CPageChangeParameter *page = Page();
-        page->List()->selectRow(Row(number));
-        page->SelectRow(0);
-        if (!page->Slider()->isEnabled())
-            return false;
-        page->Slider()->SetValue(value);
-        page->UpdateCellFromSlider();
         m_h->simulator()->clearTranscript();
-        return State(Row(number)) == CPageChangeParameter::Changed;
+        return true;
     }
-    std::unique_ptr<app_testing::AppHarness> m_h;
 };
 
 TEST_F(ChangeParameterQenApp, ASavedValueIsReadBackAndThePageIsFreeAfterThePagesAreReadAgain)
@@ -102,7 +33,7 @@ TEST_F(ChangeParameterQenApp, ASavedValueIsReadBackAndThePageIsFreeAfterThePages
     ASSERT_TRUE(Change(280, 70));
     Page()->OnBnClickedCbtnSave();
 
-    ASSERT_TRUE(m_h->waitFor([&] { return State(Row(280)) == CPageChangeParameter::Written; }))
+    ASSERT_TRUE(m_h->waitFor([&] { return State(280) == CPageChangeParameter::Written; }))
         << m_h->logText().toStdString();
     // The value goes out as the one byte the unit holds, inside the key sequence, and is read
     // back (the unit's own memory reads of the write left aside).
@@ -130,7 +61,7 @@ TEST_F(ChangeParameterQenApp, ASavedValueIsReadBackAndThePageIsFreeAfterThePages
     EXPECT_TRUE(page->Tree()->isEnabled());
     EXPECT_FALSE(app_testing::AppHarness::control(page, CPageChangeParameter::IDC_SAVE)->isEnabled());
     EXPECT_EQ(page->PendingWrites(), 0);
-    EXPECT_EQ(State(Row(280)), CPageChangeParameter::Written);
+    EXPECT_EQ(State(280), CPageChangeParameter::Written);
     EXPECT_EQ(Cell(280, CPageChangeParameter::ColumnActual), Cell(280, CPageChangeParameter::ColumnRequested));
 }
 
@@ -145,11 +76,11 @@ TEST_F(ChangeParameterQenApp, APageReadThatFailsAfterTheSaveLeavesThePageFree)
     m_h->simulator()->addFault(fault.on(sim::code::ReadEeprom).always());
     Page()->OnBnClickedCbtnSave();
 
-    ASSERT_TRUE(m_h->waitFor([&] { return State(Row(280)) == CPageChangeParameter::Written; }))
+    ASSERT_TRUE(m_h->waitFor([&] { return State(280) == CPageChangeParameter::Written; }))
         << m_h->logText().toStdString();
     ASSERT_TRUE(m_h->waitFor([&] { return !Busy() && !Frame().m_bLocked && Page()->Tree()->isEnabled(); }))
         << m_h->logText().toStdString();
-    EXPECT_EQ(State(Row(280)), CPageChangeParameter::Written) << "the write itself stands";
+    EXPECT_EQ(State(280), CPageChangeParameter::Written) << "the write itself stands";
     EXPECT_EQ(m_h->simulator()->unit().value(280, 0), (sim::Bytes{0x46}));
 }
 

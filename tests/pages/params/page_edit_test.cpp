@@ -125,6 +125,34 @@ TEST_F(Qen78Edit, ALongIntegerIsTypedAndCheckedAgainstItsRange)
     EXPECT_EQ(State(282), CPageChangeParameter::Written);
 }
 
+// A password's value is never shown nor logged: the list and the confirmation show "***".
+class Qen78PasswordEdit : public Qen78Edit {
+protected:
+    Qen78PasswordEdit() { level = 4; }
+};
+
+TEST_F(Qen78PasswordEdit, APasswordIsNeverShownNorLogged)
+{
+    ASSERT_TRUE(Add(41));
+    EXPECT_EQ(page->List()->GetItemText(Row(41), CPageChangeParameter::ColumnActual), QStringLiteral("***"));
+    // The simulated unit offers its password for reading only; the row is opened as one it offers.
+    Record(41)->cReadOnly = 0;
+    Record(41)->cAccess = 1;
+    Slide(41, 4711);
+    EXPECT_EQ(State(41), CPageChangeParameter::Changed);
+    EXPECT_EQ(Requested(41), QStringLiteral("***"));
+    rig.sim.clearTranscript();
+    ASSERT_TRUE(Save());
+    ASSERT_EQ(dialogs.confirmed.size(), 1U);
+    EXPECT_EQ(dialogs.confirmed[0].actual, QStringLiteral("***"));
+    EXPECT_EQ(dialogs.confirmed[0].changed, QStringLiteral("***"));
+    EXPECT_EQ(WireOf(41), (std::vector<std::string>{"write 41[0] 67 12", "read 41[0]"}));
+    EXPECT_EQ(State(41), CPageChangeParameter::Written);
+    EXPECT_EQ(page->List()->GetItemText(Row(41), CPageChangeParameter::ColumnActual), QStringLiteral("***"));
+    EXPECT_FALSE(log.contains("4711"));
+    EXPECT_FALSE(rig.frame.logContains("67 12"));
+}
+
 TEST_F(Qen78Edit, ResetSetsTheUnitsResetValueWithoutWriting)
 {
     ASSERT_TRUE(Add(283));

@@ -146,14 +146,14 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(rig.Start(2));
+        ASSERT_TRUE(rig.Start(level));
         ASSERT_TRUE(rig.device->GetParamTree(rig.parent.handle()));
         ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_PARAMTREE) > 0; }));
         // As the login gives it.
         rig.device->m_Ident.cAutomatType = device_state::AutomatCode(rig.frame.family);
         SetFrameAutomat(rig.device.get());
         frame = std::make_unique<PageFrameDouble>(rig.frame.handle(), rig.device.get());
-        frame->configuration.SetUser(2);
+        frame->configuration.SetUser(level);
         page = std::make_unique<CPageChangeParameter>(nullptr, platform::WindowHandle::None, frame.get());
         page->SetTimes({std::chrono::milliseconds(50), std::chrono::milliseconds(3000)});
         rig.sim.clearTranscript();
@@ -229,6 +229,8 @@ protected:
         return calls;
     }
 
+    // The access level the user logs in at.
+    int level = 2;
     ui_testing::TestLog log;
     testing_support::RecordingLogHost boxes;
     DialogAnswers dialogs;

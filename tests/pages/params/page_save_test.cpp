@@ -10,6 +10,7 @@
 #include "ui/slider.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -24,6 +25,9 @@ protected:
     {
     }
     QPushButton *Button(int id) { return page->findChild<QPushButton *>(QString::number(id)); }
+
+    // A device object made offline from a data file, when a test makes one.
+    std::unique_ptr<CAutomatQen78> offline;
 };
 
 TEST_F(Qen78Page, AddingAParameterListsItWithTheUnitsValue)
@@ -246,6 +250,57 @@ TEST_F(Qen78Page, WhileABackupHoldsTheDeviceTheWriteWaits)
     EXPECT_EQ(frame->handedOver.size(), 1U);
 }
 
+// Offline the data file stands in for the unit: a save is answered at once, the page ends it
+// as after a write to the unit, and later reads give the saved value.
+TEST_F(Qen78Page, OfflineASaveIsAnsweredAtOnceFromTheDataFile)
+{
+    const QString file = QString::fromStdString((rig.folder / "device.unl").string());
+    qen_testing::Recorder unloaded;
+    rig.device->UnloadData(file.toLocal8Bit(), unloaded.handle(), WM_PARAMVALUEINFO);
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const auto got = unloaded.of(WM_PARAMVALUEINFO);
+            return (!got.empty() && got.back().lParam == 1) || unloaded.count(WM_ERROR) > 0;
+        },
+        std::chrono::seconds(30)));
+    ASSERT_EQ(unloaded.count(WM_ERROR), 0u);
+
+    page.reset();
+    offline = std::make_unique<CAutomatQen78>();
+    offline->Init(rig.parent.handle(), rig.frame.handle(), false, file.toLocal8Bit(), nullptr);
+    offline->m_Login = rig.device->m_Login;
+    offline->m_Ident.cAutomatType = rig.device->m_Ident.cAutomatType;
+    ASSERT_EQ(offline->GetAllPages(rig.parent.handle()), 0);
+    ASSERT_TRUE(offline->GetParamTree(rig.parent.handle()));
+    SetFrameAutomat(offline.get());
+    frame = std::make_unique<PageFrameDouble>(rig.frame.handle(), offline.get());
+    frame->configuration.SetUser(2);
+    page = std::make_unique<CPageChangeParameter>(nullptr, platform::WindowHandle::None, frame.get());
+    page->SetTimes({std::chrono::milliseconds(50), std::chrono::milliseconds(3000)});
+    rig.sim.clearTranscript();
+
+    ASSERT_TRUE(Add(283));
+    EXPECT_EQ(Record(283)->nValue, 16);
+    // The offline tree offers nothing for change; the row is opened here to drive the save.
+    Record(283)->cReadOnly = 0;
+    Slide(283, 500);
+    ASSERT_EQ(State(283), CPageChangeParameter::Changed);
+    page->OnBnClickedCbtnSave();
+    ASSERT_TRUE(processEventsUntil([&] { return State(283) != CPageChangeParameter::Saving; }));
+    EXPECT_EQ(State(283), CPageChangeParameter::Written);
+    EXPECT_EQ(page->PendingWrites(), 0);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return !frame->locks.empty() && !frame->locks.back().first; }));
+    EXPECT_EQ(page->List()->GetItemText(Row(283), CPageChangeParameter::ColumnActual).trimmed(), QStringLiteral("500"));
+    EXPECT_TRUE(rig.Wire().empty()) << "nothing goes to the unit";
+
+    // A refresh reads what the file now holds.
+    Record(283)->nValue = 0;
+    page->OnBnClickedCbtnRefresh();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Record(283)->nValue, 500);
+}
+
 struct WarmCase {
     const char *name;
     int stepPercent;
@@ -275,6 +330,25 @@ TEST_P(Qen78WarmRamp, WritesTheIntermediateValuesInOrder)
     EXPECT_EQ(WireOf(281).size(), 2 * c.writes.size()) << "each value is read back";
     EXPECT_EQ(State(281), CPageChangeParameter::Written);
     EXPECT_EQ(rig.sim.unit().value(281, 0), (sim::Bytes{static_cast<std::uint8_t>(c.target)}));
+}
+
+// The pause before a Warm value is a timer: the save returns at once and the page goes on taking
+// messages while the value waits.
+TEST_F(Qen78Page, TheWarmPauseDoesNotHoldThePage)
+{
+    frame->configuration.SetWarmMaxStep(10);
+    frame->configuration.SetWarmStepPeriod(600000);
+    ASSERT_TRUE(Add(281));
+    Slide(281, 2);
+    page->OnBnClickedCbtnSave();
+    EXPECT_TRUE(frame->handedOver.empty());
+    EXPECT_EQ(page->PendingWrites(), 6);
+    bool delivered = false;
+    QTimer::singleShot(0, [&] { delivered = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return delivered; }));
+    EXPECT_TRUE(frame->handedOver.empty());
+    EXPECT_TRUE(Writes().empty());
+    page->ResetPendingWrites();
 }
 
 INSTANTIATE_TEST_SUITE_P(
