@@ -117,6 +117,38 @@ TEST_P(ChangeParameterFamilyApp, AWriteTheUnitRefusesIsMarkedFailedAndNothingEls
     EXPECT_NE(m_h->simulator()->unit().value(c.number, 0), held);
 }
 
+class Qen78LoginApp : public params_app_testing::ChangeParameterLoginApp {
+protected:
+    Qen78LoginApp()
+        : ChangeParameterLoginApp(sim::qen78Unit(), 2, false)
+    {
+    }
+};
+
+// The unit takes the write but keeps its old value: the row is marked failed and shows what the
+// unit holds, and the other change of the save is not lost.
+TEST_F(Qen78LoginApp, AValueTheUnitDoesNotKeepIsMarkedFailedAndTheOtherChangeIsNotLost)
+{
+    ASSERT_TRUE(Connect()) << m_h->logText().toStdString();
+    ASSERT_TRUE(Add(283));
+    ASSERT_TRUE(Add(280));
+    ASSERT_TRUE(Slide(283, 700));
+    ASSERT_TRUE(Slide(280, 100));
+    m_h->simulator()->withUnit([](sim::UnitModel &u) { u.parameter(283).guard = sim::Guard::Confirmation; });
+    Page()->OnBnClickedCbtnSave();
+    ASSERT_TRUE(m_h->waitFor([&] { return State(283) == CPageChangeParameter::Failed; }))
+        << m_h->logText().toStdString();
+    ASSERT_TRUE(m_h->waitFor([&] { return Free(); })) << m_h->logText().toStdString();
+    EXPECT_EQ(State(283), CPageChangeParameter::Failed);
+    EXPECT_EQ(m_h->simulator()->unit().value(283, 0), (sim::Bytes{0x10, 0x00}));
+    EXPECT_EQ(Cell(283, CPageChangeParameter::ColumnActual), QStringLiteral("16"));
+    // The device's error ends the save: the other change waits, unwritten, to be saved again.
+    EXPECT_EQ(State(280), CPageChangeParameter::ChangedBefore);
+    EXPECT_EQ(Page()->GetParamInfo(Row(280), Page()->List())->nFirstValue, 100);
+    EXPECT_EQ(m_h->simulator()->unit().value(280, 0), (sim::Bytes{0x2C, 0x01}));
+    EXPECT_GE(Page()->FindChangedRow(), 0) << "closing asks about it";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, ChangeParameterFamilyApp,
     ::testing::Values(FamilyCase{"Qen78", sim::qen78Unit, 2, false, 283, 500, "write 283[0] F4 01", 280},
