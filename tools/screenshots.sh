@@ -8,5 +8,5 @@ folder=${2:-$build/screenshots}
 mkdir -p "$folder"
 cmake --build "$build" -j3 --target app_e2e_tests
 TORVA_SCREENSHOTS=$(cd "$folder" && pwd) QT_QPA_PLATFORM=offscreen \
-  "$build/tests/app/app_e2e_tests" --gtest_filter='Screenshots.*:LoginStartup*:AppScenario*:StartupCompletionTest.*'
+  "$build/tests/app/app_e2e_tests" --gtest_filter='Screenshots.*:*LoginStartup*:Scenario/*:StartupCompletionTest.*'
 echo "screenshots in $folder"

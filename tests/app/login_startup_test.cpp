@@ -1,6 +1,6 @@
 // The login dialog and its start-up in the real program against the simulated units: from the
 // first search's login request to the end of the start-up, by family, online and refused.
-#include "tests/app/harness/app_harness.h"
+#include "tests/app/login_startup.h"
 
 #include "app/login_dlg.h"
 #include "app/main_frame.h"
@@ -23,52 +23,11 @@
 namespace {
 
 using app_testing::AppHarness;
-
-// The program with its own login dialog up after the first search.
-class LoginStartup {
-public:
-    explicit LoginStartup(std::optional<sim::UnitModel> unit, AppHarness::Options options = {})
-    {
-        options.unit = std::move(unit);
-        options.realLogin = true;
-        options.modal = [this](CChildDialog &dialog) {
-            modals << dialog.windowTitle();
-            return IDOK;
-        };
-        QString name = QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        options.runName = name.replace(u'/', u'-');
-        h = std::make_unique<AppHarness>(std::move(options));
-        started = h->start() && h->waitFor([&] { return dialog() && dialog()->isVisible(); });
-    }
-
-    CLoginDlg *dialog() const { return h->realLoginDialog(); }
-    CMainFrame &frame() { return h->frame(); }
-
-    // The user picks the level and types the password, then presses Connect.
-    void Connect(int level, const QString &password)
-    {
-        auto *users = dialog()->findChild<QComboBox *>(QString::number(CLoginDlg::IDC_USER));
-        const int index = users->findData(level);
-        users->setCurrentIndex(index);
-        emit users->activated(index);
-        // Pasted: the simulated units' passwords hold characters the keypad does not.
-        dialog()->findChild<QLineEdit *>(QString::number(CLoginDlg::IDC_PASSWORD))->setText(password);
-        h->visit(dialog(), QStringLiteral("login"));
-        h->click(dialog(), IDOK);
-    }
-    bool Ended(const char *line)
-    {
-        return h->waitFor([&] { return h->logContains(QString::fromLatin1(line)); });
-    }
-
-    std::unique_ptr<AppHarness> h;
-    QStringList modals;
-    bool started = false;
-};
+using app_testing::LoginStartup;
 
 QString password(int level)
 {
-    return QString::fromStdString(sim::fixtureSecrets().passwords.at(level));
+    return app_testing::unitPassword(level);
 }
 
 struct FamilyCase {

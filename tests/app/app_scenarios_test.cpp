@@ -1,0 +1,306 @@
+// What a user does with a connected unit, through the whole program against the simulated units
+// of each bus family: releasing and setting the parameter lock, changing the password, losing the
+// line and connecting again, and a unit that needs a newer program.
+#include "tests/app/login_startup.h"
+
+#include "app/ch_pwd_dlg.h"
+#include "app/command_ids.h"
+#include "app/dlg_unlock1.h"
+#include "app/main_frame.h"
+#include "device/automat.h"
+#include "foundation/message_box_style.h"
+#include "tests/sim/unit_fixtures.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using app_testing::AppHarness;
+using app_testing::LoginStartup;
+using app_testing::unitPassword;
+
+struct UnitCase {
+    const char *family;
+    sim::UnitModel (*unit)();
+    int level;
+    bool vut;
+    const char *end;
+};
+
+const UnitCase kQen78{"Qen78", sim::qen78Unit, 2, false, "Startup process ended Ok."};
+const UnitCase kQen{"Qen", sim::qenUnit, 3, false, "Startup process ended."};
+const UnitCase kVut{"Vut", [] { return sim::vutUnit(); }, 2, true, "Startup process ended Ok."};
+
+// The periodic password every second: a lost line shows at once.
+void pingEverySecond(AppHarness &harness)
+{
+    harness.sandbox().setSetting(QStringLiteral("Ping"), QStringLiteral("Period"), 1000);
+}
+
+// Who logs in to change a password, and whose password changes to what.
+struct PasswordCase {
+    UnitCase unit;
+    int level;
+    const char *password; // as long as the unit's passwords of that level
+};
+
+const UnitCase &unitOf(const UnitCase &c)
+{
+    return c;
+}
+const UnitCase &unitOf(const PasswordCase &c)
+{
+    return c.unit;
+}
+
+// A Qen unit shows its lock in its phase: phases 0 and 1 are the locked ones, and the byte that
+// the unlock exchange reads back is the phase. Here it runs in phase 6 once released.
+struct LockCase {
+    UnitCase unit;
+    int phasePage; // the page that brings the phase with the periodic data
+    std::size_t phaseByte; // where the phase parameter sits in that page
+    // A Vut unit has no lock exchange: its Lock button opens the access the direct way, and the
+    // user is told that the unit could not be locked.
+    bool locks;
+};
+
+const UnitCase &unitOf(const LockCase &c)
+{
+    return c.unit;
+}
+
+// A unit that needs a newer program than this one ends the program for a user below level 4; a
+// Qen unit is never asked for the version it needs.
+struct VersionCase {
+    UnitCase unit;
+    sim::Bytes required; // 5.0.0.0 in the family's byte order
+    bool closes;
+};
+
+const UnitCase &unitOf(const VersionCase &c)
+{
+    return c.unit;
+}
+
+template<class Case>
+void PrintTo(const Case &c, std::ostream *out)
+    requires requires { unitOf(c); }
+{
+    *out << unitOf(c).family;
+}
+
+template<class Case>
+std::string familyName(const ::testing::TestParamInfo<Case> &info)
+{
+    return unitOf(info.param).family;
+}
+
+// A run whose user is logged in at the case's level and whose start-up has ended.
+template<class Param = UnitCase>
+class Scenario : public ::testing::TestWithParam<Param> {
+protected:
+    const UnitCase &Unit() const { return unitOf(this->GetParam()); }
+
+    void Online(const std::function<void(AppHarness &)> &beforeStart = {},
+                const std::function<void(sim::UnitModel &)> &change = {})
+    {
+        sim::UnitModel model = Unit().unit();
+        if (change)
+            change(model);
+        run = std::make_unique<LoginStartup>(std::move(model), AppHarness::Options(), beforeStart);
+        ASSERT_TRUE(run->started) << run->h->logText().toStdString();
+        run->Connect(Unit().level, unitPassword(Unit().level, Unit().vut));
+        ASSERT_TRUE(run->Ended(Unit().end)) << run->h->logText().toStdString();
+        ASSERT_TRUE(h().waitFor([&] { return frame().m_bDataReady && frame().m_nPageMode == 0; }));
+    }
+
+    AppHarness &h() { return *run->h; }
+    CMainFrame &frame() { return run->frame(); }
+    sim::Simulator &unit() { return *run->h->simulator(); }
+    bool CommandEnabled(platform::WParam id) const
+    {
+        const QAction *action = run->frame().CommandAction(id);
+        return action && action->isEnabled();
+    }
+
+    std::unique_ptr<LoginStartup> run;
+};
+
+// The user releases the lock through the unlock dialog and sets it again with the Lock button.
+class UnlockAndLock : public Scenario<LockCase> {};
+
+TEST_P(UnlockAndLock, TheDialogReleasesTheUnitsLockAndTheLockButtonSetsItAgain)
+{
+    int unlockResult = -1;
+    Online({}, [this](sim::UnitModel &model) {
+        if (GetParam().phasePage == 0)
+            return;
+        model.stateBytes.unlocked = 6;
+        for (const std::size_t at : {std::size_t(sim::FastDataPosition), GetParam().phaseByte})
+            model.bindings.push_back({GetParam().phasePage, at, sim::LiveByte::LockState});
+    });
+    run->onModal = [&](CChildDialog &dialog) {
+        auto *unlock = qobject_cast<CDlgUnlock1 *>(&dialog);
+        if (!unlock)
+            return IDOK;
+        h().visit(unlock, QStringLiteral("unlock"));
+        EXPECT_TRUE(h().click(unlock, CDlgUnlock1::IDC_YES));
+        // The device asks for the confirmation; the user gives it within its time.
+        EXPECT_TRUE(h().waitFor([&] { return AppHarness::control(unlock, IDOK)->isEnabled(); }))
+            << h().logText().toStdString();
+        h().visit(unlock, QStringLiteral("unlock-confirm"));
+        EXPECT_TRUE(h().click(unlock, IDOK));
+        EXPECT_TRUE(h().waitFor([&] { return !unlock->isVisible(); })) << h().logText().toStdString();
+        unlockResult = unlock->result();
+        return unlockResult;
+    };
+
+    // The commands wait for the phase that the periodic data bring.
+    ASSERT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::Unlock); })) << h().logText().toStdString();
+    EXPECT_FALSE(CommandEnabled(cmd::Lock));
+    ASSERT_TRUE(h().click(&frame(), cmd::Unlock));
+    ASSERT_TRUE(h().waitFor([&] { return unlockResult != -1; })) << h().logText().toStdString();
+    EXPECT_EQ(unlockResult, IDOK);
+    EXPECT_FALSE(unit().unit().state.locked);
+    EXPECT_EQ(run->modals.count(QStringLiteral("Unlock")), 1);
+    EXPECT_TRUE(h().boxes().contains(QStringLiteral("The device is unlocked."))) << h().boxes().join(u'|').toStdString();
+
+    // Lock asks first, then runs the exchange with the device.
+    ASSERT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::Lock); })) << h().logText().toStdString();
+    h().answerBoxesWith(IDYES);
+    const int boxes = static_cast<int>(h().boxes().size());
+    ASSERT_TRUE(h().click(&frame(), cmd::Lock));
+    ASSERT_TRUE(h().waitFor([&] { return h().logContains(QStringLiteral("CMainFrame::OnLockDone")); }))
+        << h().logText().toStdString();
+    EXPECT_EQ(frame().m_nLockState, 0);
+    EXPECT_FALSE(frame().m_bLocked) << "the tabs are free again";
+    EXPECT_EQ(unit().unit().state.locked, GetParam().locks);
+    const QStringList told = h().boxes().mid(boxes);
+    EXPECT_EQ(told.size(), 2) << told.join(u'|').toStdString();
+    EXPECT_EQ(told.last(), QString::fromLatin1(GetParam().locks ? "The device is locked." : "The device could not be locked."));
+    if (GetParam().locks) {
+        EXPECT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::Unlock); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, UnlockAndLock,
+                         ::testing::Values(LockCase{kQen78, 84, 19, true}, LockCase{kQen, 80, 13, true},
+                                           LockCase{kVut, 0, 0, false}),
+                         familyName<LockCase>);
+
+// An OEM user changes a password: the unit takes it, and the next login at that level with the
+// new password is accepted.
+class ChangePassword : public Scenario<PasswordCase> {};
+
+TEST_P(ChangePassword, TheUnitTakesTheNewPasswordAndTheNextLoginUsesIt)
+{
+    const int level = GetParam().level;
+    const QString newPassword = QString::fromLatin1(GetParam().password);
+    Online();
+    ASSERT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::ChangePassword); }));
+    run->onModal = [&](CChildDialog &dialog) {
+        auto *change = qobject_cast<CChPwdDlg *>(&dialog);
+        if (!change)
+            return IDOK;
+        const auto field = [&](int id) { return static_cast<QLineEdit *>(AppHarness::control(change, id)); };
+        field(CChPwdDlg::IDC_CURRENT)->setText(unitPassword(Unit().level, Unit().vut));
+        QTest::keyClicks(field(CChPwdDlg::IDC_NEW), newPassword);
+        QTest::keyClicks(field(CChPwdDlg::IDC_CONFIRM), newPassword);
+        EXPECT_EQ(field(CChPwdDlg::IDC_NEW)->text(), newPassword) << "the keypad has every character";
+        auto *users = static_cast<QComboBox *>(AppHarness::control(change, CChPwdDlg::IDC_USER));
+        const int index = users->findData(level);
+        users->setCurrentIndex(index);
+        emit users->activated(index);
+        h().visit(change, QStringLiteral("change-password"));
+        EXPECT_TRUE(h().click(change, IDOK));
+        return change->result();
+    };
+    ASSERT_TRUE(h().click(&frame(), cmd::ChangePassword));
+    ASSERT_TRUE(h().waitFor([&] { return h().boxes().contains(QStringLiteral("Password was successfully changed.")); }))
+        << h().boxes().join(u'|').toStdString();
+    const QByteArray bytes = newPassword.toLatin1();
+    EXPECT_TRUE(unit().unit().passwordMatches(level, sim::Bytes(bytes.begin(), bytes.end())));
+    EXPECT_FALSE(unit().unit().passwordMatches(level, sim::Bytes{'x'}));
+    EXPECT_FALSE(h().logContains(newPassword)) << "passwords never reach the log";
+
+    ASSERT_TRUE(h().click(&frame(), cmd::Login));
+    ASSERT_TRUE(h().waitFor([&] { return run->dialog()->isVisible(); }));
+    run->Connect(level, newPassword);
+    ASSERT_TRUE(h().waitFor([&] { return h().logText().count(QString::fromLatin1(Unit().end)) == 2; }))
+        << h().logText().toStdString();
+    EXPECT_EQ(frame().CurrentAutomat()->m_Login.nUsr, level);
+    EXPECT_FALSE(h().boxes().contains(QStringLiteral("Incorrect password.")));
+}
+
+const UnitCase kQen78Oem{"Qen78", sim::qen78Unit, 3, false, "Startup process ended Ok."};
+const UnitCase kVutOem{"Vut", [] { return sim::vutUnit(); }, 3, true, "Startup process ended Ok."};
+
+INSTANTIATE_TEST_SUITE_P(Scenario, ChangePassword,
+                         // The OEM user changes the SO password; a Vut user his own.
+                         ::testing::Values(PasswordCase{kQen78Oem, 2, "Ab7Cd9EF"}, PasswordCase{kVutOem, 3, "Ab7Cd"}),
+                         familyName<PasswordCase>);
+
+class NewerProgramRequired : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(NewerProgramRequired, EndsTheProgramBelowLevelFour)
+{
+    const UnitCase &c = GetParam().unit;
+    sim::UnitModel model = c.unit();
+    model.parameters.at(112).elements[0] = GetParam().required;
+    LoginStartup run(std::move(model));
+    ASSERT_TRUE(run.started);
+    run.Connect(c.level, unitPassword(c.level, c.vut));
+    const QString refused = QStringLiteral("Torva-Version not correct.");
+    if (GetParam().closes) {
+        ASSERT_TRUE(run.h->waitFor([&] { return run.frame().IsWindowClosed(); }, 20s)) << run.h->logText().toStdString();
+        EXPECT_TRUE(run.h->boxes().contains(refused)) << run.h->boxes().join(u'|').toStdString();
+        EXPECT_FALSE(run.h->logContains(QStringLiteral("Startup process ended")));
+        EXPECT_FALSE(run.frame().m_bDataReady);
+    } else {
+        ASSERT_TRUE(run.Ended(c.end)) << run.h->logText().toStdString();
+        EXPECT_TRUE(run.h->waitFor([&] { return run.frame().m_bDataReady && run.frame().m_nPageMode == 0; }));
+        EXPECT_FALSE(run.h->boxes().contains(refused));
+        EXPECT_FALSE(run.frame().IsWindowClosed());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, NewerProgramRequired,
+                         ::testing::Values(VersionCase{kQen78, {5, 0, 0, 0}, true}, VersionCase{kVut, {0, 0, 0, 5}, true},
+                                           VersionCase{kQen, {5, 0, 0, 0}, false}),
+                         familyName<VersionCase>);
+
+// The line goes while the user works and comes back: the program finds the unit again and runs
+// the start-up anew, back to the same page mode and title.
+class LinkDropsAndReconnects : public Scenario<> {};
+
+TEST_P(LinkDropsAndReconnects, TheStartUpRunsAgainWhenTheLineIsBack)
+{
+    Online(pingEverySecond);
+    const QString title = frame().windowTitle();
+    const auto ends = [&] { return h().logText().count(QString::fromLatin1(Unit().end)); };
+    ASSERT_EQ(ends(), 1);
+
+    unit().vanishPort();
+    ASSERT_TRUE(h().waitFor([&] { return frame().IndicatorIcon(CMainFrame::ConnectionIndicator) != QStringLiteral("Conn_ok"); }))
+        << h().logText().toStdString();
+    unit().restorePort();
+    ASSERT_TRUE(h().waitFor([&] { return ends() == 2; }, 40s)) << h().logText().toStdString();
+    ASSERT_TRUE(h().waitFor([&] { return frame().m_bDataReady && frame().m_nPageMode == 0; }));
+    EXPECT_EQ(frame().windowTitle(), title);
+    EXPECT_EQ(frame().IndicatorIcon(CMainFrame::ConnectionIndicator), QStringLiteral("Conn_ok"));
+    EXPECT_EQ(frame().CurrentAutomat()->m_Login.nUsr, Unit().level);
+    EXPECT_FALSE(frame().m_bLocked);
+    h().visit(&frame(), QStringLiteral("reconnected"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, LinkDropsAndReconnects, ::testing::Values(kQen78, kQen, kVut),
+                         familyName<UnitCase>);
+
+} // namespace
