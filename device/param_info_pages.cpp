@@ -142,6 +142,16 @@ std::optional<CParamInfoValue> recordQen(const std::uint8_t *r, std::uint8_t pag
     return e;
 }
 
+// A page describes a parameter but carries no value: one that the image gave (the device name of
+// block 1, the production data) stays with the new descriptor. Whether it is answered from the
+// model stays the page's to say.
+void KeepImageValue(const CParamMap &map, CParamInfoValue &entry)
+{
+    const auto found = map.find(static_cast<std::uint16_t>(entry.info.nParNr));
+    if (found != map.end() && entry.data.sValue.isEmpty())
+        entry.data.sValue = found->second.data.sValue;
+}
+
 } // namespace
 
 bool CBlockData::AddParamInfo78(const std::uint8_t *page, int length, bool replace)
@@ -169,6 +179,8 @@ bool CBlockData::AddParamInfo78(const std::uint8_t *page, int length, bool repla
             m_Params.AddParamInfo(e, false);
         } else {
             counter = 0;
+            if (!replace)
+                KeepImageValue(*map, e);
             m_Params.AddParamInfo(e, replace);
         }
         previous = number;
@@ -222,6 +234,7 @@ bool CBlockData::AddParamInfo(const CStringB *limits, const std::uint8_t *page, 
             }
         } else {
             counter = 0;
+            KeepImageValue(*map, e);
             m_Params.AddParamInfo(e, false);
         }
         char line[160];

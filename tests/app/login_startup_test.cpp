@@ -51,10 +51,7 @@ TEST_P(LoginStartupByFamily, ALoginReachesPageModeZeroWithTheDevicesName)
     ASSERT_TRUE(run.h->waitFor([&] { return run.frame().m_bDataReady; }));
     EXPECT_EQ(run.frame().m_nPageMode, 0);
     // The name field's padding blanks are not the name.
-    if (c.name)
-        EXPECT_EQ(run.frame().windowTitle().trimmed(), QStringLiteral("Torva - ") + QLatin1String(c.name));
-    else
-        EXPECT_EQ(run.frame().windowTitle(), QStringLiteral("Torva - "));
+    EXPECT_EQ(run.frame().windowTitle().trimmed(), QStringLiteral("Torva - ") + QLatin1String(c.name));
     EXPECT_TRUE(run.dialog()->IsLoginAccepted());
     EXPECT_FALSE(run.dialog()->isVisible());
     EXPECT_FALSE(run.frame().m_bLocked);
@@ -73,8 +70,8 @@ TEST_P(LoginStartupByFamily, ALoginReachesPageModeZeroWithTheDevicesName)
 INSTANTIATE_TEST_SUITE_P(
     Families, LoginStartupByFamily,
     ::testing::Values(FamilyCase{"Qen78", sim::qen78Unit, 2, "Startup process ended Ok.", "Qen78 SIM"},
-                      // A Qen unit's name comes with its image, after the start-up has ended.
-                      FamilyCase{"Qen", sim::qenUnit, 3, "Startup process ended.", nullptr},
+                      // A Qen unit's start-up reads no name: it comes with the unit's image.
+                      FamilyCase{"Qen", sim::qenUnit, 3, "Startup process ended.", "Qen 3 SIM"},
                       // The open level "IS": no password at all.
                       FamilyCase{"Vut", [] { return sim::vutUnit(); }, 0, "Startup process ended Ok.", "Vut 27 SIM"}),
     [](const auto &info) { return std::string(info.param.family); });

@@ -179,6 +179,39 @@ TEST_F(ParamInfoPagesTest, QenElementsDescribedOneByOneAreFoundByTheirPosition)
     }
 }
 
+// The device name comes with the image (block 1); the page that describes parameter 101 later
+// keeps it. A page read again to refresh the descriptors (replace) takes what it finds.
+TEST_F(ParamInfoPagesTest, APageKeepsTheValueTheImageGave)
+{
+    const sim::InfoRecord78 name78{.number = 101, .typeClass = 9, .elements = 1};
+    const struct {
+        const char *family;
+        std::uint8_t code;
+        std::vector<sim::ImageBlock> blocks;
+        std::function<bool()> describe;
+        const char *expected;
+    } cases[] = {
+        {"Qen", block_family::Qen, sim::qenImageBlocks("Qen 3 SIM"),
+         [&] {
+             return AddQen(sim::infoPageQen(14, std::vector<sim::InfoRecordQen>{{.number = 101}}),
+                           testing_support::Bytes({1, 1, 5, 200}));
+         },
+         "Qen 3 SIM"},
+        {"Qen78", block_family::Qen78, sim::qen78ImageBlocks("Qen78 SIM"),
+         [&] { return Add78(sim::infoPage78(14, std::vector{name78})); }, "Qen78 SIM"},
+        {"Qen78 replace", block_family::Qen78, sim::qen78ImageBlocks("Qen78 SIM"),
+         [&] { return Add78(sim::infoPage78(14, std::vector{name78}), true); }, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        Load(c.code, c.blocks);
+        ASSERT_TRUE(Value(101).startsWith("Qen")) << "the image names the unit";
+        ASSERT_TRUE(c.describe());
+        EXPECT_EQ(Value(101).trimmed(), CStringB(c.expected));
+        EXPECT_EQ(Entry(101)->info.nPage, 14) << "the page's descriptor";
+    }
+}
+
 struct QenPageCase {
     const char *name;
     int lengthByte;
