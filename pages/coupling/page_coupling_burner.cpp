@@ -407,7 +407,12 @@ void CPageCoupling::FillCmbBetrArt()
         return;
     const bool fuel1 = CurrentFuel() == 1;
     const std::uint16_t number = automat->GetParaNrRef(fuel1 ? 33 : 32);
-    const int mask = fuel1 ? StatusValue(24) + StatusValue(25) * 65536 : StatusValue(22) + StatusValue(23) * 65536;
+    // Two status words make the mask; put together unsigned, a high word of 0xFFFF cannot overflow.
+    const auto words = [this](int low, int high) {
+        return static_cast<int>(static_cast<std::uint32_t>(StatusValue(low))
+                                + (static_cast<std::uint32_t>(StatusValue(high)) << 16));
+    };
+    const int mask = fuel1 ? words(24, 25) : words(22, 23);
     m_pFuelLeg->clear();
     FillEnumCombo(m_pFuelLeg, number, mask, UsingMode());
     m_pFuelLeg->setCurrentIndex(-1);
