@@ -552,8 +552,11 @@ void CTriggeringDlg::OnBnClickedMailDefault()
 
 void CTriggeringDlg::EnableControls(bool enable)
 {
+    // The page is made with the program, before the first login: until a login dialog exists
+    // the controls stay as they are, or a page made then would stay disabled for good on units
+    // whose showing does not run these rules again.
     IMainFrameServices *services = MainFrameServices();
-    if (!services)
+    if (!services || services->LoginDialog() == platform::WindowHandle::None)
         return;
     const bool on = enable && services->IsLoginOnline();
     for (QWidget *control : std::initializer_list<QWidget *>{

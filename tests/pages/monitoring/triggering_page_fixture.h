@@ -130,6 +130,7 @@ protected:
         SetMainWindow(&mainWidget, register_.handle());
         register_.family = 1;
         services.online = true;
+        services.loginDialog = register_.handle();
         triggerFrame.automat->m_Ident.cAutomatType = 2;
         triggerFrame.automat->m_ParamTree = {treeEntry(1, 1),  treeEntry(kInput, 2), treeEntry(kCounter, 2),
                                              treeEntry(kFlags, 2), treeEntry(kLong, 2), treeEntry(kTenths, 2), treeEntry(kText, 2),

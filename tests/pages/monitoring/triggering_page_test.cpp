@@ -261,10 +261,18 @@ TEST_F(TriggeringPageTest, EnableRulesFollowTheChecksTheRowsAndTheLogin)
     Control<CEdi>(*page, CTriggeringDlg::IDC_RECIPIENTS)->clear();
     EXPECT_FALSE(enabled(CTriggeringDlg::IDC_MAIL_TEST));
 
+    // Before the first login there is no login dialog: the rules leave the controls alone.
+    const std::vector<int> controls = {CTriggeringDlg::IDC_TREE, CTriggeringDlg::IDC_LIST,
+                                       CTriggeringDlg::IDC_PROFILE_LOAD, CTriggeringDlg::IDC_ADD,
+                                       CTriggeringDlg::IDC_ACTIVATE_AFTER};
     services.online = false;
+    services.loginDialog = platform::WindowHandle::None;
     page->EnableControls(true);
-    for (int id : {CTriggeringDlg::IDC_TREE, CTriggeringDlg::IDC_LIST, CTriggeringDlg::IDC_PROFILE_LOAD,
-                   CTriggeringDlg::IDC_ADD, CTriggeringDlg::IDC_ACTIVATE_AFTER})
+    for (int id : controls)
+        EXPECT_TRUE(enabled(id)) << id;
+    services.loginDialog = register_.handle();
+    page->EnableControls(true);
+    for (int id : controls)
         EXPECT_FALSE(enabled(id)) << id;
 }
 
