@@ -2,15 +2,12 @@
 // "-", and the value dialogs for the values the slider cannot serve.
 #include "pages/monitoring/triggering_dlg.h"
 
-#include "app/pwd_keys_dlg.h"
 #include "device/automat.h"
-#include "device/device_state.h"
 #include "device/vut/automat_vut.h"
 #include "foundation/ansi_text.h"
 #include "foundation/message_box_style.h"
-#include "pages/params/edit_param.h"
 #include "pages/params/edit_st_load.h"
-#include "pages/params/edit_using_m.h"
+#include "pages/params/value_dialogs.h"
 #include "ui/auto_repeat_button.h"
 #include "ui/list_ctrl_cb.h"
 #include "ui/slider.h"
@@ -25,23 +22,12 @@ namespace {
 
 constexpr int kTextType = 11;
 constexpr int kStageType = 8;
-constexpr int kBurnerIdParameter = 113;
 constexpr int kRefUsingModeFuel0 = 32;
 constexpr int kRefUsingModeFuel1 = 33;
 // Vut devices from this status version on have using-mode parameters.
 constexpr int kUsingModeStatusIndex = 21;
 constexpr int kUsingModeStatusVersion = 656;
 constexpr int kCellChanged = 1;
-
-// A whole number of decimal digits only; none for anything else ("12abc", "", "1.5").
-std::optional<qlonglong> wholeNumber(const QString &text)
-{
-    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    return ok ? std::optional<qlonglong>(value) : std::nullopt;
-}
 
 } // namespace
 
@@ -57,11 +43,7 @@ bool CTriggeringDlg::IsUsingModeParameter(const tTreeItemData &record) const
 
 bool CTriggeringDlg::IsStepModeStage(const tTreeItemData &record)
 {
-    if (record.nType != kStageType || !IsVutDeviceObject())
-        return false;
-    CEditStLoad stages(this);
-    stages.m_nParNr = record.nParNr;
-    return stages.IsStepMode();
+    return record.nType == kStageType && IsVutDeviceObject() && CEditStLoad::IsStepMode(record.nParNr);
 }
 
 void CTriggeringDlg::SelectValueCell(int move)
@@ -219,25 +201,11 @@ int CTriggeringDlg::SliderPlusMinus(int direction)
 int CTriggeringDlg::EditText(tTreeItemData &record)
 {
     const std::shared_ptr<CAutomat> automat = Automat();
-    const int code = automat ? automat->m_Ident.cAutomatType : -1;
-    const bool qen = code == device_state::AutomatCode(device_state::FamilyQen)
-                     || code == device_state::AutomatCode(device_state::FamilyQen78);
-    CEditParam dialog(this);
-    dialog.m_sValue = ConvertToWide(record.sRawValue);
-    dialog.m_nMaxLength = static_cast<int>(record.sRawValue.size());
-    if (qen && record.nParNr == kBurnerIdParameter) {
-        dialog.m_sAllowed = QStringLiteral("0123456789");
-        dialog.m_bKeypad = 0;
-    } else {
-        dialog.m_sAllowed = CPwdKeysDlg::AllowedCharacters();
-        dialog.m_bKeypad = 1;
-    }
-    if (dialog.DoModal() == IDOK) {
-        const qsizetype length = record.sRawValue.size();
-        QByteArray text = WideToAnsi(dialog.m_sValue).left(length);
-        text.append(QByteArray(length - text.size(), '\0'));
-        record.sRawValue = text;
-        record.sFirstRawValue = text;
+    const bool burnerId = value_dialogs::IsBurnerId(automat ? automat->m_Ident.cAutomatType : -1, record.nParNr);
+    if (const std::optional<QByteArray> text = value_dialogs::EditText(
+            this, record.sRawValue, record.sRawValue, static_cast<int>(record.sRawValue.size()), burnerId)) {
+        record.sRawValue = *text;
+        record.sFirstRawValue = *text;
         ApplySliderValue();
     }
     return 1;
@@ -245,23 +213,17 @@ int CTriggeringDlg::EditText(tTreeItemData &record)
 
 int CTriggeringDlg::EditLong(int row, tTreeItemData &record)
 {
-    const auto type = static_cast<std::uint8_t>(record.nType);
-    CEditParam dialog(this);
-    dialog.m_sValue = ConvertToWide(
-        FormatValue(CompareValue(row), static_cast<signed char>(type), static_cast<signed char>(record.nResolution)));
-    dialog.m_sAllowed = QStringLiteral("0123456789");
-    dialog.m_nMaxLength = static_cast<int>(QString::number(record.nMax).size());
-    dialog.m_bKeypad = 0;
-    if (dialog.DoModal() == IDOK) {
-        const std::optional<qlonglong> number = wholeNumber(dialog.m_sValue);
-        if (!number || *number < record.nMin || *number > record.nMax) {
-            Log(true, 0, 1, "SliderPlusMinus", __LINE__, QStringLiteral("Improper input value."));
-        } else {
-            const auto value = static_cast<std::int32_t>(*number);
-            SetCompareValue(row, value);
-            m_pList->SetItemText(row, ColumnValue, ValueText(record, value));
-            MarkValueChanged(row);
-        }
+    const value_dialogs::tLongValue typed = value_dialogs::EditLong(
+        this,
+        ConvertToWide(FormatValue(CompareValue(row), static_cast<signed char>(record.nType),
+                                  static_cast<signed char>(record.nResolution))),
+        record);
+    if (typed.kind == value_dialogs::tLongValue::NotANumber || typed.kind == value_dialogs::tLongValue::OutOfRange) {
+        Log(true, 0, 1, "SliderPlusMinus", __LINE__, QStringLiteral("Improper input value."));
+    } else if (typed.kind == value_dialogs::tLongValue::Taken) {
+        SetCompareValue(row, typed.value);
+        m_pList->SetItemText(row, ColumnValue, ValueText(record, typed.value));
+        MarkValueChanged(row);
     }
     m_pSlider->setEnabled(false);
     m_pPlus->setEnabled(true);
@@ -272,24 +234,14 @@ int CTriggeringDlg::EditLong(int row, tTreeItemData &record)
 int CTriggeringDlg::EditChoice(int row, tTreeItemData &record, bool usingMode)
 {
     const QString parameter = GetParamText(static_cast<unsigned>(record.nParNr), record.nParIdx, false, true, true, true);
-    std::unique_ptr<CEditChoiceDlg> dialog;
-    if (usingMode) {
-        auto usingDialog = std::make_unique<CEditUsingM>(this);
-        usingDialog->m_nValue = CompareValue(row);
-        usingDialog->m_nParNr = static_cast<std::uint16_t>(record.nParNr);
-        usingDialog->m_pOwner = this;
-        dialog = std::move(usingDialog);
-    } else {
-        auto stageDialog = std::make_unique<CEditStLoad>(this);
-        stageDialog->m_nParNr = record.nParNr;
-        stageDialog->m_sText = m_pList->GetItemText(row, ColumnValue);
-        dialog = std::move(stageDialog);
-    }
-    dialog->m_sParamText = parameter;
-    dialog->m_nCurrentValue = CompareValue(row);
-    if (dialog->DoModal() == IDOK) {
-        SetCompareValue(row, dialog->m_nValue);
-        m_pList->SetItemText(row, ColumnValue, dialog->m_sText);
+    const int compare = CompareValue(row);
+    const std::optional<value_dialogs::tChoice> choice
+        = usingMode ? value_dialogs::EditUsingMode(this, record.nParNr, compare, compare, parameter)
+                    : value_dialogs::EditStageLoad(this, record.nParNr, m_pList->GetItemText(row, ColumnValue), compare,
+                                                   parameter);
+    if (choice) {
+        SetCompareValue(row, choice->value);
+        m_pList->SetItemText(row, ColumnValue, choice->text);
         MarkValueChanged(row);
     }
     return 1;

@@ -53,9 +53,9 @@ CEditStLoad::CEditStLoad(QWidget *parent)
 
 CEditStLoad::~CEditStLoad() = default;
 
-bool CEditStLoad::IsStepMode() const
+bool CEditStLoad::IsStepMode(int nParNr)
 {
-    const tStageInfo s = stageInfo(m_nParNr, nullptr);
+    const tStageInfo s = stageInfo(nParNr, nullptr);
     if (!s.known)
         return false;
     switch (s.fuels) {

@@ -21,7 +21,8 @@ public:
     int m_nParNr = 0;
 
     // Whether the parameter's fuel runs in stepped operation, by the current device's status.
-    bool IsStepMode() const;
+    bool IsStepMode() const { return IsStepMode(m_nParNr); }
+    static bool IsStepMode(int nParNr);
 
 protected:
     void FillChoices() override;

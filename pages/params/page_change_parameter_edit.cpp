@@ -2,15 +2,13 @@
 // with "+" and "-", the value dialogs for the values the slider cannot serve, and "&Reset".
 #include "pages/params/page_change_parameter.h"
 
-#include "app/pwd_keys_dlg.h"
 #include "device/automat.h"
 #include "device/device_state.h"
 #include "foundation/ansi_text.h"
 #include "foundation/message_box_style.h"
-#include "pages/params/edit_param.h"
 #include "pages/params/edit_st_load.h"
-#include "pages/params/edit_using_m.h"
 #include "pages/params/param_page_frame.h"
+#include "pages/params/value_dialogs.h"
 #include "ui/auto_repeat_button.h"
 #include "ui/butt.h"
 #include "ui/list_ctrl_cb.h"
@@ -19,29 +17,15 @@
 #include "ui/tree_item_data.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr int kTextType = 11;
 constexpr int kStageType = 8;
-constexpr int kBurnerIdParameter = 113;
 constexpr int kBurnerIdLength = 8;
 constexpr int kRefUsingModeFuel0 = 32;
 constexpr int kRefUsingModeFuel1 = 33;
-
-// A whole number of decimal digits only; none for anything else ("12abc", "", "1.5").
-std::optional<qlonglong> wholeNumber(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    for (const QChar c : text) {
-        if (!c.isDigit())
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    return ok ? std::optional<qlonglong>(value) : std::nullopt;
-}
 
 } // namespace
 
@@ -51,12 +35,8 @@ CPageChangeParameter::EditKind CPageChangeParameter::KindOf(const tTreeItemData 
     const bool vut = automat && automat->m_Ident.cAutomatType == device_state::AutomatCode(device_state::FamilyVut);
     if (record.nType == 4 || record.nType == 7)
         return EditKind::Long;
-    if (record.nType == kStageType && vut) {
-        CEditStLoad stages(this);
-        stages.m_nParNr = record.nParNr;
-        if (stages.IsStepMode())
-            return EditKind::LoadStage;
-    }
+    if (record.nType == kStageType && vut && CEditStLoad::IsStepMode(record.nParNr))
+        return EditKind::LoadStage;
     if (record.nType == kTextType)
         return EditKind::Text;
     if (vut
@@ -220,29 +200,16 @@ int CPageChangeParameter::SliderPlusMinus(int)
 
 int CPageChangeParameter::EditText(tTreeItemData &record)
 {
-    const int code = AutomatCode();
-    const bool qen = code == device_state::AutomatCode(device_state::FamilyQen)
-                     || code == device_state::AutomatCode(device_state::FamilyQen78);
-    CEditParam dialog(this);
-    if (qen && record.nParNr == kBurnerIdParameter) {
-        if (record.sFirstRawValue.isEmpty())
-            record.sFirstRawValue = QByteArray(kBurnerIdLength, '-');
-        dialog.m_sAllowed = QStringLiteral("0123456789");
-        dialog.m_nMaxLength = kBurnerIdLength;
-        dialog.m_bKeypad = 0;
-    } else {
-        dialog.m_sAllowed = CPwdKeysDlg::AllowedCharacters();
-        dialog.m_nMaxLength = static_cast<int>(record.sFirstRawValue.size());
-        dialog.m_bKeypad = 1;
-    }
+    const bool burnerId = value_dialogs::IsBurnerId(AutomatCode(), record.nParNr);
+    if (burnerId && record.sFirstRawValue.isEmpty())
+        record.sFirstRawValue = QByteArray(kBurnerIdLength, '-');
     // A password is typed anew, never shown.
-    if (!IsPasswordParameter(record.nParNr))
-        dialog.m_sValue = ConvertToWide(record.sFirstRawValue);
-    if (dialog.DoModal() == IDOK) {
-        const qsizetype length = record.sFirstRawValue.size();
-        QByteArray text = WideToAnsi(dialog.m_sValue).left(length);
-        text.append(QByteArray(length - text.size(), '\0'));
-        record.sFirstRawValue = text;
+    const std::optional<QByteArray> shown
+        = IsPasswordParameter(record.nParNr) ? std::nullopt : std::optional<QByteArray>(record.sFirstRawValue);
+    const int maxLength = burnerId ? kBurnerIdLength : static_cast<int>(record.sFirstRawValue.size());
+    if (const std::optional<QByteArray> text
+        = value_dialogs::EditText(this, record.sFirstRawValue, shown, maxLength, burnerId)) {
+        record.sFirstRawValue = *text;
         UpdateCellFromSlider();
     }
     return 1;
@@ -251,27 +218,26 @@ int CPageChangeParameter::EditText(tTreeItemData &record)
 int CPageChangeParameter::EditLong(int row, tTreeItemData &record)
 {
     const auto type = static_cast<std::uint8_t>(record.nType);
-    CEditParam dialog(this);
-    dialog.m_sValue = ConvertToWide(FormatValue(CAutomat::DecodeValue(record.sFirstRawValue, type),
-                                                static_cast<signed char>(type),
-                                                static_cast<signed char>(record.nResolution)));
-    dialog.m_sAllowed = QStringLiteral("0123456789");
-    dialog.m_nMaxLength = static_cast<int>(QString::number(record.nMax).size());
-    dialog.m_bKeypad = 0;
-    if (dialog.DoModal() != IDOK) {
+    const value_dialogs::tLongValue typed = value_dialogs::EditLong(
+        this,
+        ConvertToWide(FormatValue(CAutomat::DecodeValue(record.sFirstRawValue, type), static_cast<signed char>(type),
+                                  static_cast<signed char>(record.nResolution))),
+        record);
+    switch (typed.kind) {
+    case value_dialogs::tLongValue::Cancelled:
         m_pSave->setFocus();
         return 1;
-    }
-    const std::optional<qlonglong> number = wholeNumber(dialog.m_sValue);
-    if (!number || *number < record.nMin || *number > record.nMax) {
+    case value_dialogs::tLongValue::NotANumber:
+    case value_dialogs::tLongValue::OutOfRange:
         Log(true, 0, 1, "SliderPlusMinus", __LINE__, QStringLiteral("Improper input value."));
-        if (!number)
+        if (typed.kind == value_dialogs::tLongValue::NotANumber)
             m_pSave->setFocus();
         return 1;
+    case value_dialogs::tLongValue::Taken:
+        break;
     }
-    const auto value = static_cast<std::int32_t>(*number);
-    record.sFirstRawValue = CAutomat::EncodeValue(value, type);
-    SetCellValue(row, ColumnRequested, value);
+    record.sFirstRawValue = CAutomat::EncodeValue(typed.value, type);
+    SetCellValue(row, ColumnRequested, typed.value);
     TakeDialogValue(row);
     return 1;
 }
@@ -280,28 +246,22 @@ int CPageChangeParameter::EditChoice(int row, tTreeItemData &record, bool usingM
 {
     const int current = record.nValue < 0 ? record.nFirstValue : record.nValue;
     const QString parameter = GetParamText(static_cast<unsigned>(record.nParNr), record.nParIdx, false, true, true, true);
-    std::unique_ptr<CEditChoiceDlg> dialog;
+    std::optional<value_dialogs::tChoice> choice;
     if (usingMode) {
-        auto usingDialog = std::make_unique<CEditUsingM>(this);
-        usingDialog->m_nValue = CAutomat::DecodeValue(record.sFirstRawValue, static_cast<std::uint8_t>(record.nType));
-        usingDialog->m_nParNr = static_cast<std::uint16_t>(record.nParNr);
-        usingDialog->m_pOwner = this;
-        dialog = std::move(usingDialog);
+        choice = value_dialogs::EditUsingMode(
+            this, record.nParNr, CAutomat::DecodeValue(record.sFirstRawValue, static_cast<std::uint8_t>(record.nType)),
+            current, parameter);
     } else {
-        auto stageDialog = std::make_unique<CEditStLoad>(this);
-        stageDialog->m_nParNr = record.nParNr;
         // In modulating operation the slider serves the value.
-        if (!stageDialog->IsStepMode())
+        if (!CEditStLoad::IsStepMode(record.nParNr))
             return 0;
-        stageDialog->m_sText = m_pList->GetItemText(row, ColumnRequested);
-        dialog = std::move(stageDialog);
+        choice = value_dialogs::EditStageLoad(this, record.nParNr, m_pList->GetItemText(row, ColumnRequested), current,
+                                              parameter);
     }
-    dialog->m_sParamText = parameter;
-    dialog->m_nCurrentValue = current;
-    if (dialog->DoModal() == IDOK) {
-        record.sFirstRawValue = WideToAnsi(dialog->m_sText);
-        record.nFirstValue = dialog->m_nValue;
-        m_pList->SetItemText(row, ColumnRequested, dialog->m_sText);
+    if (choice) {
+        record.sFirstRawValue = WideToAnsi(choice->text);
+        record.nFirstValue = choice->value;
+        m_pList->SetItemText(row, ColumnRequested, choice->text);
         TakeDialogValue(row);
     }
     return 1;
