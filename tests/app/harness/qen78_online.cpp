@@ -27,6 +27,7 @@ AppHarness::Options Qen78OnlineOptions(const QString &runName)
 platform::LResult ReplyCounter::windowProc(platform::Message &message)
 {
     ++counts[message.id];
+    lastWParam[message.id] = message.wParam;
     if (const auto value = message.payload.take<CParamData>())
         values.push_back(*value);
     return 0;
@@ -64,12 +65,17 @@ CAutomatQen78 *ConnectQen78(AppHarness &h, ReplyCounter &parent)
         || !h.waitFor([&] { return !name.values.empty(); }))
         return nullptr;
     unit->m_Ident.sAutomatName = name.values.front().sValue;
-    // As the end of the start-up leaves the frame: its data ready, its commands and tabs on.
+    EndStartup(h);
+    return unit;
+}
+
+void EndStartup(AppHarness &h)
+{
+    CMainFrame &frame = h.frame();
     h.loginDialog()->loginAccepted = true;
     frame.m_bDataReady = true;
     frame.UpdateCommandUI();
     frame.DialogSheet()->SetPageMode(0);
-    return unit;
 }
 
 } // namespace app_testing

@@ -16,11 +16,17 @@ namespace app_testing {
 class ReplyCounter : public platform::MessageWindow {
 public:
     std::map<platform::MessageId, int> counts;
+    // The wParam of the last message by id.
+    std::map<platform::MessageId, platform::WParam> lastWParam;
     std::vector<CParamData> values;
 
 protected:
     platform::LResult windowProc(platform::Message &message) override;
 };
+
+// As the end of the start-up leaves the frame: the login accepted, its data ready, its commands
+// and tabs on.
+void EndStartup(AppHarness &harness);
 
 // A harness with the simulated Qen78 unit, which a user of level 2 logs in to online.
 AppHarness::Options Qen78OnlineOptions(const QString &runName);

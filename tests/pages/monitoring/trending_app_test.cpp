@@ -1,12 +1,16 @@
-// The trending page in the whole program against the simulated Qen78 unit with a test clock:
-// parameters chosen from the tree the frame fills, a trend run on the chart and to a record
-// file through the frame's stream and the bus probe, the unload beside the record, the record
-// loaded again offline with the same values, a profile saved and loaded, and the chart printed.
+// The trending page in the whole program against the simulated Qen78 and Vut units with a test
+// clock: parameters chosen from the tree the frame fills, a trend run on the chart and to a
+// record file through the frame's stream and the bus probe, the unload beside the record, the
+// record loaded again offline with the same values, a profile saved and loaded, the chart
+// printed, and on a Vut unit the operation mode read when the page is shown, the periodic
+// password's step while a trend runs and a stepped load drawn and recorded at its stage.
+#include "pages/monitoring/page_status.h"
 #include "pages/monitoring/page_trending.h"
 #include "reports/print_service.h"
 #include "reports/print_view.h"
 #include "tests/app/harness/app_harness.h"
 #include "tests/app/harness/qen78_online.h"
+#include "tests/pages/monitoring/vut_app_fixture.h"
 #include "tests/reports/pdf_pages.h"
 
 #include "app/command_ids.h"
@@ -29,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 
@@ -177,6 +182,83 @@ TEST_F(TrendingApp, AProfileIsSavedAndLoadedThroughThePage)
     EXPECT_EQ(m_asked.back().first, 0) << "profile mode";
     ASSERT_TRUE(m_h->waitFor([&] { return page->List()->rowCount() == 1 && page->Tree()->CollectedCount() == 0; }));
     EXPECT_TRUE(page->List()->GetItemText(0, CPageTrending::ColName).startsWith(QStringLiteral("283:")));
+}
+
+using TrendingVutApp = monitoring_testing::VutApp;
+
+TEST_F(TrendingVutApp, ShowingThePageReadsTheOperationModeWhileTheTabsAreLocked)
+{
+    ShowTab(CPageTrending::PageIndex);
+    ASSERT_TRUE(Page()->isVisible());
+    EXPECT_TRUE(m_h->frame().m_bLocked) << "no other tab until the mode is read";
+    EXPECT_TRUE(m_h->frame().WaitDlg()->isVisible());
+    auto *text = qobject_cast<QLabel *>(app_testing::AppHarness::control(m_h->frame().WaitDlg(),
+                                                                         CWaitForEnd::IDC_WAIT_TEXT));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("reading operation mode ..."));
+
+    ASSERT_TRUE(Settled()) << m_h->logText().toStdString();
+    // Both fuels' operation modes came from the unit; the first fuel runs in one stage.
+    EXPECT_TRUE(Called("read 932[0]"));
+    EXPECT_TRUE(Called("read 933[0]"));
+    EXPECT_EQ(m_unit->Status().GetValue(CAutomatStatus::CurveTypeFuel0), 1);
+    EXPECT_TRUE(Page()->Tree()->isEnabled());
+    EXPECT_EQ(m_h->frame().DialogSheet()->Sheet()->GetActiveIndex(), CPageTrending::PageIndex);
+}
+
+TEST_F(TrendingVutApp, AStepLoadIsDrawnAndRecordedAtItsStageAndThePasswordStepsWithTheRun)
+{
+    ShowTab(CPageTrending::PageIndex);
+    ASSERT_TRUE(Settled());
+    CPageTrending *page = Page();
+    const int level = PasswordLevel();
+    ASSERT_TRUE(Add(kLoad, 1));
+    ASSERT_TRUE(Add(kOther, 2));
+    page->RecordToFileBox()->setChecked(true);
+    page->RecordNameEdit()->setText(QStringLiteral("vut"));
+    ASSERT_TRUE(m_h->click(page, CPageTrending::IDC_START));
+    ASSERT_TRUE(m_h->waitFor([&] { return Points(1) >= 3 && Points(2) >= 3; }))
+        << m_h->boxes().join(u'|').toStdString() << m_h->logText().toStdString();
+    // The first stage of one is drawn at half the load, though 10002 lies above the maximum.
+    const CTrendPoints &load = page->Chart()->CurvePoints(1);
+    for (std::size_t i = 0; i < load.Size(); ++i)
+        EXPECT_EQ(load.Y(i), 50.0) << i;
+
+    // Leaving the page takes the password's step back, coming back while the trend runs takes
+    // it again.
+    ShowTab(CPageStatus::PageIndex);
+    ASSERT_FALSE(page->isVisible());
+    EXPECT_EQ(PasswordLevel(), level);
+    // The status page holds the tabs while it reads.
+    ASSERT_TRUE(Settled());
+    ShowTab(CPageTrending::PageIndex);
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(PasswordLevel(), level - 1);
+    ASSERT_TRUE(page->IsTrendRunning());
+    ASSERT_TRUE(m_h->click(page, CPageTrending::IDC_START));
+    ASSERT_TRUE(m_h->waitFor([&] { return !page->IsProbing() && !page->IsTrendRunning() && !page->IsUnloadRunning(); }))
+        << m_h->logText().toStdString();
+
+    // The record holds the stage's level, not a value cut to the maximum.
+    QFile record(m_h->sandbox().workDir() + QStringLiteral("/tn/vut.dtd"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray text = record.readAll();
+    const QList<QByteArray> lines = text.mid(text.indexOf('\v') + 1, text.indexOf("End date:") - text.indexOf('\v') - 1)
+                                        .trimmed()
+                                        .split('\n');
+    int values = 0;
+    // Lines of the packets the unit was not ready for are gaps ("M") and hold no value.
+    for (const QByteArray &line : lines) {
+        if (line.trimmed().endsWith('M'))
+            continue;
+        ++values;
+        EXPECT_EQ(line.split('\t').value(2), QByteArray("50")) << text.toStdString();
+    }
+    EXPECT_GE(values, 3) << text.toStdString();
+    QFile unload(m_h->sandbox().workDir() + QStringLiteral("/tn/vut.unl"));
+    ASSERT_TRUE(unload.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(unload.readAll().contains("<AutomatName>"));
 }
 
 } // namespace

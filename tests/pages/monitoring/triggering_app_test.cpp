@@ -1,9 +1,11 @@
 // The trigger in the whole program against the simulated Qen78 unit: rows defined on the
-// triggering page, the unit's data stream evaluated on a test clock, the fired record written
-// with its window, the unit's memory unloaded beside it and both mailed to a real SMTP server.
+// trending page's triggering page, armed with the trend's start, the unit's data stream
+// evaluated on a test clock, the fired record written with its window, the unit's memory
+// unloaded beside it and both mailed to a real SMTP server.
 #include "tests/app/harness/app_harness.h"
 #include "tests/app/harness/qen78_online.h"
 #include "tests/common/wait.h"
+#include "tests/pages/monitoring/vut_app_fixture.h"
 #include "tests/mail/smtp_server_process.h"
 
 #include "app/main_frame.h"
@@ -18,9 +20,11 @@
 #include "ui/edi.h"
 #include "ui/list_ctrl_cb.h"
 #include "ui/prop_page.h"
+#include "ui/slider.h"
 #include "ui/tree_ctrl_in.h"
 #include "ui/tree_item_data.h"
 
+#include <QCheckBox>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -68,7 +72,11 @@ protected:
     }
     void TearDown() override
     {
-        m_page.reset();
+        // The trend goes before the program: a running one would hold up its close.
+        if (m_h && trending() && trending()->IsTrendRunning()) {
+            m_h->click(trending(), CPageTrending::IDC_START);
+            m_h->waitFor([&] { return !trending()->IsProbing() && !trending()->IsTrendRunning(); });
+        }
         m_h.reset();
         CTriggerRecorder::SetProgramClock({});
     }
@@ -99,17 +107,29 @@ protected:
         return true;
     }
 
-    // The page as the trending page makes it, with one row "input > its current value", and
-    // the trend's keys in its stream as the trending page puts them there.
+    // The trending page's own triggering page, shown with "&Definition", with one row "input >
+    // its current value" and the mail to the configured recipients.
     bool definePage()
     {
         if (!defineTrend()) {
             ADD_FAILURE() << "the trend's rows";
             return false;
         }
-        m_page = std::make_unique<CTriggeringDlg>(trending());
-        for (int number : {kInput, kOther})
-            m_page->Recorder().AddKey(static_cast<std::uint32_t>(m_unit->GetParamKey(number, 0)));
+        if (!m_h->click(trending(), CPageTrending::IDC_DEFINITION))
+            return false;
+        m_page = trending()->findChild<CTriggeringDlg *>();
+        if (!m_page || !m_h->waitFor([&] { return m_page->isVisible(); }))
+            return false;
+        // The page was made with the program, before the mail was configured: the user
+        // switches the mail on and takes the configured recipients with "&Default".
+        if (!m_page->IsMailChecked() && !m_h->click(m_page, CTriggeringDlg::IDC_MAIL_CHECK)) {
+            ADD_FAILURE() << "mail check";
+            return false;
+        }
+        if (!m_page->IsMailChecked() || !m_h->click(m_page, CTriggeringDlg::IDC_MAIL_DEFAULT)) {
+            ADD_FAILURE() << "default " << m_page->IsMailChecked();
+            return false;
+        }
         QTreeWidgetItem *item = m_page->Tree()->FindItem(kInput, 0);
         if (!item)
             return false;
@@ -125,11 +145,15 @@ protected:
         return true;
     }
 
-    // Starts the run, lets the unit's value rise above the compare value after a few samples
-    // and waits until the run has fired and stopped.
+    // Starts the trend and with it the run, lets the unit's value rise above the compare value
+    // after a few samples and waits until the run has fired and stopped.
     bool fire()
     {
-        if (platform::sendMessage(m_page->handle(), WM_STARTTRIGG, 0, 0) != 1)
+        // "Trigger &on" arms the page with the trend's start, which hands it the trend's keys.
+        trending()->TriggerOnBox()->setChecked(true);
+        if (!m_h->click(trending(), CPageTrending::IDC_START)
+            || !m_h->waitFor([&] { return !trending()->IsProbing(); }) || !trending()->IsTrendRunning()
+            || !trending()->TriggerOnBox()->isChecked())
             return false;
         if (!m_h->waitFor([&] { return m_page->TriggParamData().size() >= 4; }))
             return false;
@@ -148,7 +172,7 @@ protected:
     std::unique_ptr<app_testing::AppHarness> m_h;
     app_testing::ReplyCounter m_parent;
     CAutomatQen78 *m_unit = nullptr;
-    std::unique_ptr<CTriggeringDlg> m_page;
+    CTriggeringDlg *m_page = nullptr;
 };
 
 TEST_F(TriggeringApp, AFiredTriggerRecordsItsWindowAndMailsItWithTheUnitsMemory)
@@ -242,6 +266,62 @@ TEST_F(TriggeringAppRefused, AMailTheServerRefusesGivesItsReasonAndTheFilesStay)
     EXPECT_EQ(file(recordPath), record);
     EXPECT_TRUE(file(CPropPage::GetUnloadFilePath(recordPath)).contains("<AutomatName>"));
     EXPECT_FALSE(m_server->HasMail(1));
+}
+
+// On a Vut unit: the triggering page of the trending page, shown with "&Definition", reads the
+// unit's state; the first fuel runs in one stage, so its load is compared with a stage and its
+// using mode with one of the modes the fuel allows, each chosen in its dialog.
+using TriggeringVutApp = monitoring_testing::VutApp;
+
+TEST_F(TriggeringVutApp, AStageAndAUsingModeAreChosenInTheirDialogs)
+{
+    ShowTab(CPageTrending::PageIndex);
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(m_h->click(Page(), CPageTrending::IDC_DEFINITION));
+    auto *page = Page()->findChild<CTriggeringDlg *>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(m_h->waitFor([&] { return page->isVisible() && !m_h->frame().WaitDlg()->isVisible(); }));
+    for (const int number : {kLoad, kUsingModeFuel0}) {
+        page->Tree()->setCurrentItem(page->Tree()->FindItem(number, 0));
+        const int rows = page->RowCount();
+        page->OnBnClickedAdd();
+        ASSERT_TRUE(m_h->waitFor([&] { return page->RowCount() == rows + 1; })) << number;
+    }
+    const auto select = [&](int row) {
+        page->List()->clearSelection();
+        page->List()->selectRow(row);
+        page->SelectValueCell(0);
+        // Neither value has a range: only the dialogs behind "+" and "-" set it.
+        EXPECT_FALSE(page->Slider()->isEnabled()) << row;
+        EXPECT_TRUE(app_testing::AppHarness::control(page, CTriggeringDlg::IDC_PLUS)->isEnabled()) << row;
+    };
+    const auto cell = [&](int row) { return page->List()->GetItemText(row, CTriggeringDlg::ColumnValue); };
+    const auto changed = [&](int row) {
+        return CPropPage::GetBaseState(page->GetCellState(row, CTriggeringDlg::ColumnValue)) == 1;
+    };
+
+    select(0);
+    Choose(QStringLiteral("P0"));
+    page->OnBnClickedPlus();
+    EXPECT_EQ(m_offered, (QStringList{QStringLiteral("0"), QStringLiteral("P0"), QStringLiteral("P1")}));
+    EXPECT_EQ(page->CompareValue(0), 10001);
+    EXPECT_EQ(cell(0).trimmed(), QStringLiteral("P0"));
+    EXPECT_TRUE(changed(0));
+
+    select(1);
+    Choose(QStringLiteral("Modulating"));
+    page->OnBnClickedMinus();
+    EXPECT_EQ(m_offered, (QStringList{QStringLiteral("Modulating"), QStringLiteral("One stage")}));
+    EXPECT_EQ(page->CompareValue(1), 0);
+    EXPECT_EQ(cell(1), QStringLiteral("Modulating"));
+    EXPECT_TRUE(changed(1));
+    EXPECT_EQ(page->CompareValue(0), 10001) << "each row keeps its own value";
+
+    // A cancelled dialog changes nothing.
+    m_modal = [](CChildDialog &) { return IDCANCEL; };
+    page->OnBnClickedPlus();
+    EXPECT_EQ(page->CompareValue(1), 0);
+    EXPECT_EQ(cell(1), QStringLiteral("Modulating"));
 }
 
 } // namespace
