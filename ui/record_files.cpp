@@ -95,6 +95,12 @@ QString CPropPage::GetRecordFilePath(int which, int page)
     if (name.isEmpty())
         return {};
 
+    // The working folder is compared with the folder as configured: ".\tn" names no working
+    // folder, while "tn" alone would be found in any whose path holds those letters ("Chestnut").
+    QString configuredFolder;
+    QString configuredMask;
+    SplitAtLast(QString(pattern).replace(u'\\', u'/'), u'/', configuredFolder, configuredMask);
+
     // Patterns and names keep the settings' form (".\tn\*.dtd"); files are local paths.
     pattern = ToLocalPath(pattern);
     name = ToLocalPath(name);
@@ -106,7 +112,8 @@ QString CPropPage::GetRecordFilePath(int which, int page)
         name += extension;
 
     const QString upperFolder = folder.toUpper();
-    if (name.toUpper().contains(upperFolder) || QDir::currentPath().toUpper().contains(upperFolder))
+    if (name.toUpper().contains(upperFolder)
+        || (!configuredFolder.isEmpty() && QDir::currentPath().toUpper().contains(configuredFolder.toUpper())))
         return name;
     return folder + u'/' + name;
 }

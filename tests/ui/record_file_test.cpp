@@ -387,6 +387,17 @@ TEST_F(RecordFileTest, RecordAndProfilePathsComeFromTheFieldsAndTheConfiguredPat
     }
 }
 
+TEST_F(RecordFileTest, AWorkingFolderWhosePathHoldsTheFoldersLettersKeepsTheFolder)
+{
+    // "Chestnut" holds the letters of "tn" but is no record folder.
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Chestnut")));
+    ASSERT_TRUE(QDir::setCurrent(QStringLiteral("Chestnut")));
+    RecordPage page;
+    page.recordField = page.profileField = QStringLiteral("run1");
+    EXPECT_EQ(page.GetRecordFilePath(1, 4), QStringLiteral("tn/run1.dtd"));
+    EXPECT_EQ(page.GetRecordFilePath(0, 7), QStringLiteral("tn/run1.ptg"));
+}
+
 TEST_F(RecordFileTest, RecordNamesFollowTheStoredPatternWithTheLocalTime)
 {
     EXPECT_EQ(CPropPage::GetRecordFileName(4), QStringLiteral("202308311030Trend"));

@@ -198,7 +198,8 @@ protected:
     }
 
     testing_support::TemporarySettings settings;
-    QTemporaryDir folder;
+    // A working folder whose path holds the letters of the record folder "tn", as a user's may.
+    QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/trending-Chestnut-XXXXXX")};
     QString previousFolder;
     ui_testing::TestLog log;
     testing_support::RecordingLogHost boxes;

@@ -6,7 +6,6 @@
 #include "ui/edi.h"
 #include "ui/trend.h"
 
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -385,7 +384,7 @@ TEST_F(TrendingPageTest, ARecordWithoutItsEndIsDrawnAsFarAsItIsWhole)
     record = record.left(record.indexOf("\r\n\r\nEnd date:"));
     record.chop(4); // the last line is cut
     QFile file(QStringLiteral("tn/run.dtd"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.errorString().toStdString();
     file.write(record);
     file.close();
 
