@@ -579,10 +579,27 @@ void CPageCoupling::UpdateMinMax(bool start)
 platform::LResult CPageCoupling::OnMinMaxSet(platform::Message &message)
 {
     if (message.lParam != 0xAAAA) {
-        const QByteArray sent{static_cast<char>(m_nWriteExpected & 0xFF), static_cast<char>(m_nWriteExpected >> 8 & 0xFF)};
+        // Two bytes, low byte first (brace-initialising a QByteArray with two chars would make
+        // a run of one repeated byte instead).
+        QByteArray sent;
+        sent.append(static_cast<char>(m_nWriteExpected & 0xFF));
+        sent.append(static_cast<char>(m_nWriteExpected >> 8 & 0xFF));
         if (!WrittenAsSent(message, sent)) {
             // The limit did not arrive as sent: the road ends here, reported.
+            const CParamData *data = message.payload.get<const CParamData>();
+            Log(false, 0, 3, "OnMinMaxSet", __LINE__,
+                QStringLiteral("OnMinMaxSet: step=%1, sent %2, read back %3")
+                    .arg(m_nMinMaxStep)
+                    .arg(QString::fromLatin1(sent.toHex(' ')))
+                    .arg(data ? QString::fromLatin1(data->sValue.toHex(' ')) : QStringLiteral("nothing")));
             Log(true, 0, 0, "OnMinMaxSet", __LINE__, TranslateText(TextWriteFailed));
+            // The limit shown is the one the unit holds, not the one it refused.
+            CAutomatStatus *status = Status();
+            if (status && data && data->sValue.size() >= 2 && data->IsConsistent()) {
+                const auto held = static_cast<std::uint16_t>(static_cast<std::uint8_t>(data->sValue[0])
+                                                             | static_cast<std::uint8_t>(data->sValue[1]) << 8);
+                status->SetValue(m_nMinMaxStep == 1 ? 26 : 27, held, static_cast<std::uint16_t>(~held));
+            }
             m_nMinMaxStep = 2;
             SynchronizeMinMaxLoad();
         }

@@ -379,6 +379,73 @@ TEST_F(CouplingParts, AChannelWhoseLimitsAreEqualRefusesTheDriveInParts)
     EXPECT_TRUE(Jobs("read", 521).empty()) << "refused before anything is read or written";
 }
 
+// ---- load limits ----------------------------------------------------------------------------------
+
+constexpr int kLoadMin = 960;
+constexpr int kLoadMax = 962;
+
+// The first setting of a complete curve, the burner running at its first point.
+class CouplingLimits : public CouplingDrive {
+protected:
+    void Prepare(sim::UnitModel &unit) override
+    {
+        m_loadStep = 1000;
+        CouplingDrive::Prepare(unit);
+        unit.parameters[931].elements[0] = {2};
+    }
+
+    // Every point driven to: the unit takes the last point, and the user answers "Check
+    // Min-Max." with No, which opens the load limits to the slider.
+    CPageCoupling *ReachLoadLimits()
+    {
+        CPageCoupling *page = Connect() ? Show() : nullptr;
+        if (!page || !StandAt(0) || !m_h->waitFor([&] { return page->BurnerOn(); }))
+            return nullptr;
+        m_h->answerBoxesWith(IDNO);
+        page->SelectCell(9, page->ColumnAir());
+        page->OnBnClickedBtnMDrive();
+        if (!m_h->waitFor([&] { return page->InLoadLimitMode() && !page->IsWorkDisabled(); }, 30s)) {
+            ADD_FAILURE() << "no load limits\n" << PageLog();
+            return nullptr;
+        }
+        EXPECT_TRUE(BoxShown(QStringLiteral("Check Min-Max.")));
+        EXPECT_EQ(Value(931), sim::Bytes{5}) << "the last point is achieved";
+        return page;
+    }
+};
+
+TEST_F(CouplingLimits, TheLoadLimitsAreWrittenAndReadBack)
+{
+    CPageCoupling *page = ReachLoadLimits();
+    ASSERT_TRUE(page);
+    // The slider moves the minimum, the maximum stays as the unit has it.
+    page->SetSliderValue(125);
+    EXPECT_EQ(page->LiveText(CPageCoupling::IDC_LOADMIN), QStringLiteral("12.5"));
+    Sim().clearTranscript();
+    page->OnBnClickedBtnMSave();
+    ASSERT_TRUE(m_h->waitFor([&] { return !page->InLoadLimitMode() && !page->IsWorkDisabled(); })) << PageLog();
+    EXPECT_EQ(Value(kLoadMin), Word(1250));
+    EXPECT_EQ(Value(kLoadMax), Word(9000));
+    EXPECT_EQ(Jobs("write", kLoadMin).size(), 1u);
+    EXPECT_FALSE(BoxShown(QStringLiteral("Error2010"))) << PageLog();
+}
+
+TEST_F(CouplingLimits, ALimitTheUnitDoesNotTakeIsReportedAndTheMaximumNotWritten)
+{
+    CPageCoupling *page = ReachLoadLimits();
+    ASSERT_TRUE(page);
+    Sim().withUnit([](sim::UnitModel &u) { u.vut.held.insert({kLoadMin, 0}); });
+    page->SetSliderValue(125);
+    Sim().clearTranscript();
+    page->OnBnClickedBtnMSave();
+    ASSERT_TRUE(m_h->waitFor([&] { return BoxShown(QStringLiteral("Error2010: The writing was not successful!")); }))
+        << PageLog();
+    ASSERT_TRUE(m_h->waitFor([&] { return !page->InLoadLimitMode() && !page->IsWorkDisabled(); })) << PageLog();
+    EXPECT_EQ(Value(kLoadMin), Word(1000));
+    EXPECT_EQ(page->LiveText(CPageCoupling::IDC_LOADMIN), QStringLiteral("10.00")) << "the unit's value is shown";
+    EXPECT_TRUE(Jobs("write", kLoadMax).empty());
+}
+
 // ---- burner start, program stop, VSD ------------------------------------------------------------
 
 class CouplingBurner : public CouplingApp {};
