@@ -121,6 +121,7 @@ public:
     bool IsLoading() const { return m_bLoading; }
     bool IsWorkDisabled() const { return m_bWorkDisabled; }
     bool InLoadLimitMode() const { return m_bLoadLimitMode; }
+    bool IsPeriodicTimerRunning() const { return m_bPeriodicTimer; }
     const coupling::CDrivePath &DrivePath() const { return m_Path; }
     int ColumnAir() const { return m_nColAir; }
     int ColumnFuel() const { return m_nColFuel; }

@@ -46,7 +46,8 @@ public:
 protected:
     platform::LResult windowProc(platform::Message &message) override
     {
-        if (message.id == WM_ALLPGLNG && message.wParam == 0xFFFE)
+        // The end of the page read: 0xFFFE from the unit, 0xFFFF from a data file.
+        if (message.id == WM_ALLPGLNG && (message.wParam == 0xFFFE || message.wParam == 0xFFFF))
             pagesRead = true;
         if (message.id == WM_ERROR && frame && !frame->m_bClosing)
             platform::sendMessage(frame->handle(), WM_ERROR, message.wParam, message.lParam);
@@ -130,6 +131,49 @@ protected:
         frame.UpdateCommandUI();
         frame.DialogSheet()->SetPageMode(0);
         m_parent.frame = &frame;
+        m_unit = unit;
+        return unit;
+    }
+
+    // The unit unloaded into a data file and opened offline in its place, as the login dialog
+    // opens a data file: from here on the page works from the file alone.
+    CAutomatVut *ConnectOffline()
+    {
+        const auto failed = [this](const char *step) -> CAutomatVut * {
+            ADD_FAILURE() << "offline: " << step << "\n" << m_h->logText().toStdString();
+            return nullptr;
+        };
+        CAutomatVut *online = Connect();
+        if (!online)
+            return failed("online");
+        const QString path = m_h->sandbox().root() + QStringLiteral("/unit.unl");
+        app_testing::ReplyCounter unloaded;
+        online->UnloadData(path.toLocal8Bit(), unloaded.handle(), static_cast<int>(WM_BACKUPOK));
+        if (!m_h->waitFor([&] { return unloaded.counts[WM_BACKUPOK] > 0 || unloaded.counts[WM_ERROR] > 0; })
+            || unloaded.counts[WM_BACKUPOK] == 0)
+            return failed("unload");
+        CMainFrame &frame = m_h->frame();
+        m_online = false;
+        m_h->loginDialog()->online = false;
+        auto device = std::make_unique<CAutomatVut>();
+        CAutomatVut *unit = device.get();
+        device->Init(m_parent.handle(), frame.handle(), false, path.toLocal8Bit(), frame.ErrorHandler());
+        device->m_Login = online->m_Login;
+        device->m_Ident.cAutomatType = online->m_Ident.cAutomatType;
+        m_parent.pagesRead = false;
+        m_parent.counts.clear();
+        frame.SetAutomat(std::move(device));
+        if (unit->GetAllPages(m_parent.handle()) != 0
+            || !m_h->waitFor([&] { return m_parent.pagesRead || m_parent.counts[WM_ERROR] > 0; })
+            || !m_parent.pagesRead)
+            return failed("pages");
+        if (!unit->GetParamTree(m_parent.handle()) || !m_h->waitFor([&] { return m_parent.counts[WM_PARAMTREE] > 0; }))
+            return failed("tree");
+        app_testing::ReplyCounter stat;
+        if (unit->GetCouplStatusStat(stat.handle(), WM_PARAMVALUE) != 0
+            || !m_h->waitFor([&] { return stat.counts[WM_PARAMVALUE] > 0; }))
+            return failed("curve state");
+        frame.DialogSheet()->SetPageMode(0);
         m_unit = unit;
         return unit;
     }

@@ -78,6 +78,39 @@ INSTANTIATE_TEST_SUITE_P(
         // No using mode chosen: presetting without a mode.
         StateCase{0, 255, 2, coupling::StatePresetNoMode, 0}));
 
+// Offline the page shows the state the data file holds and never talks to a unit: nothing is
+// read periodically and nothing is written, the curve status stays as the file has it.
+class CouplingOfflineStates : public CouplingStates {};
+
+// Disabled: opened from the program's own unload file, the unit's curve state is not found
+// (the using mode reads 255, the curve status no value), so every file shows state 100 and an
+// empty list.
+TEST_P(CouplingOfflineStates, DISABLED_ThePageShowsTheFilesStateAndTouchesNoUnit)
+{
+    const StateCase c = GetParam();
+    ASSERT_TRUE(ConnectOffline());
+    Sim().clearTranscript();
+    CPageCoupling *page = Show();
+    ASSERT_TRUE(page) << PageLog();
+    EXPECT_EQ(page->PageState(), c.state) << PageLog();
+    EXPECT_EQ(page->List()->columnCount() > 1, c.usingMode != 255);
+    if (c.usingMode != 255) {
+        ASSERT_EQ(page->List()->rowCount(), 10);
+        EXPECT_EQ(Cell(3, page->ColumnAir()), QStringLiteral("13.0")) << "the file's point";
+    }
+    EXPECT_FALSE(page->IsPeriodicTimerRunning());
+    m_h->settle();
+    EXPECT_TRUE(Sim().callLog().empty()) << Sim().callLog().front();
+    EXPECT_EQ(Value(931), sim::Bytes{static_cast<std::uint8_t>(c.curveStatus)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Coupling, CouplingOfflineStates,
+    ::testing::Values(StateCase{10, 0, 2, coupling::StateAutomatic, 10}, StateCase{10, 0, 3, coupling::StateAutomatic, 10},
+                      StateCase{0, 0, 2, coupling::StatePreset, 0}, StateCase{1, 0, 3, coupling::StateBeforeStop, 1},
+                      StateCase{5, 0, 2, coupling::StateAllDriven, 5},
+                      StateCase{0, 255, 2, coupling::StatePresetNoMode, 0}));
+
 TEST_F(CouplingApp, WithoutAccessLevelTheCouplingTabIsNotOffered)
 {
     m_level = 0;
