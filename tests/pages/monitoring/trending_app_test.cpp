@@ -206,6 +206,22 @@ TEST_F(TrendingVutApp, ShowingThePageReadsTheOperationModeWhileTheTabsAreLocked)
     EXPECT_EQ(m_h->frame().DialogSheet()->Sheet()->GetActiveIndex(), CPageTrending::PageIndex);
 }
 
+// The page never keeps the tabs: an operation mode the unit refuses or never answers still lets
+// the user go on.
+class TrendingVutFault : public TrendingVutApp, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(TrendingVutFault, AnOperationModeReadThatFailsFreesTheTabsAgain)
+{
+    m_h->simulator()->addFault(sim::namedFault(GetParam())->onParameter(933).always());
+    ShowTab(CPageTrending::PageIndex);
+    ASSERT_TRUE(Page()->isVisible());
+    EXPECT_TRUE(Settled()) << m_h->logText().toStdString();
+    EXPECT_TRUE(Called("read 933[0]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TrendingVutFault, ::testing::Values("refused", "silence"),
+                         [](const auto &info) { return std::string(info.param); });
+
 TEST_F(TrendingVutApp, AStepLoadIsDrawnAndRecordedAtItsStageAndThePasswordStepsWithTheRun)
 {
     ShowTab(CPageTrending::PageIndex);
