@@ -82,6 +82,8 @@ void CDlgUnlock1::showEvent(QShowEvent *event)
 void CDlgUnlock1::OnInitDialog()
 {
     OnLanguage(0, 0);
+    // The texts are laid out as their language keys; translated they need more room.
+    adjustSize();
     m_pProgress->setRange(0, kConfirmTicks);
     m_nProgress = 0;
     m_pProgress->setValue(0);
