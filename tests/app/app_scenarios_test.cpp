@@ -24,6 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using app_testing::AppHarness;
 using app_testing::LoginStartup;
+using app_testing::kStartUpTime;
 using app_testing::unitPassword;
 
 struct UnitCase {
@@ -233,7 +234,7 @@ TEST_P(ChangePassword, TheUnitTakesTheNewPasswordAndTheNextLoginUsesIt)
     ASSERT_TRUE(h().click(&frame(), cmd::Login));
     ASSERT_TRUE(h().waitFor([&] { return run->dialog()->isVisible(); }));
     run->Connect(level, newPassword);
-    ASSERT_TRUE(h().waitFor([&] { return h().logText().count(QString::fromLatin1(Unit().end)) == 2; }))
+    ASSERT_TRUE(h().waitFor([&] { return h().logText().count(QString::fromLatin1(Unit().end)) == 2; }, kStartUpTime))
         << h().logText().toStdString();
     EXPECT_EQ(frame().CurrentAutomat()->m_Login.nUsr, level);
     EXPECT_FALSE(h().boxes().contains(QStringLiteral("Incorrect password.")));

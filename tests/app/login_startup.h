@@ -15,11 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace app_testing {
+
+// A whole start-up reads every page of the unit: under the sanitizers on a loaded machine it takes
+// longer than the harness's usual deadline.
+inline constexpr std::chrono::seconds kStartUpTime{40};
 
 class LoginStartup {
 public:
@@ -58,7 +63,7 @@ public:
     }
     bool Ended(const char *line)
     {
-        return h->waitFor([&] { return h->logContains(QString::fromLatin1(line)); });
+        return h->waitFor([&] { return h->logContains(QString::fromLatin1(line)); }, kStartUpTime);
     }
 
     std::unique_ptr<AppHarness> h;
