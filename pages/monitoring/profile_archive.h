@@ -25,6 +25,18 @@ enum class ReadStatus {
 bool WriteFile(const QString &path, const QByteArray &bytes);
 // False when the file cannot be opened.
 bool ReadFile(const QString &path, QByteArray *bytes);
+// Reads the file through a profile kind's reader; a file that cannot be opened gives CannotOpen.
+template<class Result>
+Result ReadFileWith(const QString &path, Result (*read)(const QByteArray &))
+{
+    QByteArray bytes;
+    if (!ReadFile(path, &bytes)) {
+        Result result;
+        result.status = ReadStatus::CannotOpen;
+        return result;
+    }
+    return read(bytes);
+}
 
 class Writer {
 public:

@@ -64,13 +64,7 @@ bool WriteFile(const QString &path, const CTrendProfile &profile)
 
 ReadResult ReadFile(const QString &path)
 {
-    QByteArray bytes;
-    if (!profile_archive::ReadFile(path, &bytes)) {
-        ReadResult result;
-        result.status = ReadStatus::CannotOpen;
-        return result;
-    }
-    return Read(bytes);
+    return profile_archive::ReadFileWith<ReadResult>(path, &Read);
 }
 
 QString InfoText(const CTrendProfile &profile, const QString &descriptionLabel)

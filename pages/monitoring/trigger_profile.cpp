@@ -81,13 +81,7 @@ bool WriteFile(const QString &path, const CTriggerProfile &profile)
 
 ReadResult ReadFile(const QString &path)
 {
-    QByteArray bytes;
-    if (!profile_archive::ReadFile(path, &bytes)) {
-        ReadResult result;
-        result.status = ReadStatus::CannotOpen;
-        return result;
-    }
-    return Read(bytes);
+    return profile_archive::ReadFileWith<ReadResult>(path, &Read);
 }
 
 QString PreviewText(const QByteArray &data)
