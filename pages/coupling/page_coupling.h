@@ -80,7 +80,6 @@ public:
 
     // Window timers.
     static constexpr std::uintptr_t TimerPeriodic = 1;
-    static constexpr std::uintptr_t TimerHidden = 2;
     static constexpr std::uintptr_t TimerStandardize = 3;
     static constexpr std::uintptr_t TimerGuard = 4;
     static constexpr std::uintptr_t TimerFuelChange = 9;
@@ -118,7 +117,8 @@ public:
     short PageState() const { return m_nStatusCurveSetting; }
     int DrivingState() const { return m_nDriving; }
     bool BurnerOn() const { return m_bBurnerOn; }
-    bool IsLoading() const { return m_bLoading; }
+    // The curve status read that comes first on showing counts as loading too.
+    bool IsLoading() const { return m_bLoading || m_bFocusPending; }
     bool IsWorkDisabled() const { return m_bWorkDisabled; }
     bool InLoadLimitMode() const { return m_bLoadLimitMode; }
     bool IsPeriodicTimerRunning() const { return m_bPeriodicTimer; }

@@ -8,6 +8,7 @@
 #include "reports/print_view.h"
 #include "tests/reports/pdf_pages.h"
 #include "ui/color_ref.h"
+#include "ui/trend.h"
 
 #include <QCheckBox>
 #include <QPrinter>
@@ -79,13 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{0, 255, 2, coupling::StatePresetNoMode, 0}));
 
 // Offline the page shows the state the data file holds and never talks to a unit: nothing is
-// read periodically and nothing is written, the curve status stays as the file has it.
+// read periodically and nothing is written, the curve status stays as the file has it. The
+// phase comes only with the periodic status, so offline a first setting counts as above 60.
 class CouplingOfflineStates : public CouplingStates {};
 
-// Disabled: opened from the program's own unload file, the unit's curve state is not found
-// (the using mode reads 255, the curve status no value), so every file shows state 100 and an
-// empty list.
-TEST_P(CouplingOfflineStates, DISABLED_ThePageShowsTheFilesStateAndTouchesNoUnit)
+TEST_P(CouplingOfflineStates, ThePageShowsTheFilesStateAndTouchesNoUnit)
 {
     const StateCase c = GetParam();
     ASSERT_TRUE(ConnectOffline());
@@ -98,6 +97,8 @@ TEST_P(CouplingOfflineStates, DISABLED_ThePageShowsTheFilesStateAndTouchesNoUnit
         ASSERT_EQ(page->List()->rowCount(), 10);
         EXPECT_EQ(Cell(3, page->ColumnAir()), QStringLiteral("13.0")) << "the file's point";
     }
+    EXPECT_FALSE(app_testing::AppHarness::control(page, CPageCoupling::IDC_FUELLEG)->isEnabled());
+    EXPECT_TRUE(page->Chart()->isVisible());
     EXPECT_FALSE(page->IsPeriodicTimerRunning());
     m_h->settle();
     EXPECT_TRUE(Sim().callLog().empty()) << Sim().callLog().front();
@@ -107,7 +108,7 @@ TEST_P(CouplingOfflineStates, DISABLED_ThePageShowsTheFilesStateAndTouchesNoUnit
 INSTANTIATE_TEST_SUITE_P(
     Coupling, CouplingOfflineStates,
     ::testing::Values(StateCase{10, 0, 2, coupling::StateAutomatic, 10}, StateCase{10, 0, 3, coupling::StateAutomatic, 10},
-                      StateCase{0, 0, 2, coupling::StatePreset, 0}, StateCase{1, 0, 3, coupling::StateBeforeStop, 1},
+                      StateCase{0, 0, 2, coupling::StatePreset, 0}, StateCase{1, 0, 3, coupling::StateAbove60, 1},
                       StateCase{5, 0, 2, coupling::StateAllDriven, 5},
                       StateCase{0, 255, 2, coupling::StatePresetNoMode, 0}));
 
