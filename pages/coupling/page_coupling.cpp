@@ -528,11 +528,6 @@ void CPageCoupling::OnTimer(std::uintptr_t id)
         }
         OnPeriodicTick();
         return;
-    case TimerHidden:
-        platform::killWindowTimer(handle(), TimerHidden);
-        if (!IsShown() && !m_frame.IsClosing())
-            platform::sendMessage(handle(), WM_CLOSEUPDATES, 0, 1);
-        return;
     case TimerStandardize: {
         platform::killWindowTimer(handle(), TimerStandardize);
         const std::shared_ptr<CAutomat> automat = Automat();
