@@ -7,20 +7,16 @@
 #include "reports/print_service.h"
 #include "reports/print_view.h"
 #include "tests/app/harness/app_harness.h"
-#include "tests/app/harness/qen78_online.h"
-#include "tests/device/login_record.h"
+#include "tests/app/harness/vut_online.h"
 
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
-#include "device/device_state.h"
 #include "device/sequence.h"
 #include "device/vut/automat_status.h"
 #include "device/vut/automat_vut.h"
 #include "foundation/configuration.h"
 #include "foundation/message_box_style.h"
-#include "foundation/translation_tables.h"
 #include "foundation/window_messages.h"
-#include "tests/sim/device_secrets.h"
 #include "tests/sim/unit_fixtures.h"
 #include "ui/child_dialog.h"
 #include "ui/child_property_sheet.h"
@@ -97,39 +93,16 @@ protected:
         CPrintView::SetPrintDialogHook({});
     }
 
-    // The unit online at the level as the start-up leaves it: logged in, its pages, its
-    // descriptors and its static curve state read, the frame's data ready.
+    // The unit online at the level as the start-up leaves it, with its parameter tree; its
+    // errors from then on reach the frame.
     CAutomatVut *Connect()
     {
         CMainFrame &frame = m_h->frame();
-        auto device = std::make_unique<CAutomatVut>();
-        CAutomatVut *unit = device.get();
-        device->Init(m_parent.handle(), frame.handle(), m_online, CStringB(), frame.ErrorHandler());
-        const int level = m_level;
-        const std::string password = sim::fixtureSecrets().vutPasswords.at(level < 2 ? 2 : level);
-        device->m_Login = device_testing::LoginRecord(level, password);
-        device->m_Ident.cAutomatType = static_cast<std::uint8_t>(device_state::AutomatCode(device_state::FamilyVut));
-        frame.Configuration()->SetDeviceType(CConfiguration::TypeVut);
-        frame.Configuration()->SetUser(level);
         frame.Configuration()->SetCouplingPeriod(500);
-        frame.SetAutomat(std::move(device));
-        if (unit->Login(m_parent.handle(), WM_PING) != 0 || !m_h->waitFor([&] { return m_parent.counts[WM_PING] > 0; }))
+        CAutomatVut *unit = app_testing::ConnectVut(*m_h, m_parent, m_level);
+        if (!unit || !unit->GetParamTree(m_parent.handle())
+            || !m_h->waitFor([&] { return m_parent.counts[WM_PARAMTREE] > 0; }))
             return nullptr;
-        if (unit->GetAllPages(m_parent.handle()) != 0
-            || !m_h->waitFor([&] { return m_parent.pagesRead || m_parent.counts[WM_ERROR] > 0; })
-            || !m_parent.pagesRead)
-            return nullptr;
-        if (!unit->GetParamTree(m_parent.handle()) || !m_h->waitFor([&] { return m_parent.counts[WM_PARAMTREE] > 0; }))
-            return nullptr;
-        app_testing::ReplyCounter stat;
-        if (unit->GetCouplStatusStat(stat.handle(), WM_PARAMVALUE) != 0
-            || !m_h->waitFor([&] { return stat.counts[WM_PARAMVALUE] > 0; }))
-            return nullptr;
-        LoadTranslationTable(kParameterTable);
-        m_h->loginDialog()->loginAccepted = true;
-        frame.m_bDataReady = true;
-        frame.UpdateCommandUI();
-        frame.DialogSheet()->SetPageMode(0);
         m_parent.frame = &frame;
         m_unit = unit;
         return unit;
