@@ -173,13 +173,14 @@ platform::LResult CMainFrame::OnRefreshCurrentPhase(platform::Message &message)
     if (!automat)
         return 0;
     const bool locked = automat->IsLocked(static_cast<std::uint8_t>(phase & 0xFF));
+    // Taken for the unlock dialog too: a copy from an earlier lock may be stale by now.
+    m_nPwdCounter = m_pErrorHandler ? m_pErrorHandler->GetPwdCounter() : 0;
     if (m_bLockRequest) {
         if (locked) {
             LogLine(1, source, __LINE__, TranslateText(483), true);
             LockTabs(false, 0);
             return 0;
         }
-        m_nPwdCounter = m_pErrorHandler ? m_pErrorHandler->GetPasswordLevel() : 0;
         if (m_nPwdCounter == 1 && m_pErrorHandler)
             m_pErrorHandler->SetPwdCounter(0); // the periodic password waits for the lock
         StartLock(1);

@@ -117,6 +117,9 @@ public:
     const CComError &GetLastError() const { return m_LastError; }
     int GetRequestTimeout() const { return m_nRequestTimeout; }
     int GetPasswordLevel() const { return m_nLevel; }
+    // How far the periodic password stands below its start level: 1 while SetPwdCounter(1)
+    // holds it lowered, else 0.
+    int GetPwdCounter() const { return m_nLevelStart - m_nLevel; }
     bool IsTimerRunning(std::uintptr_t id) const;
     std::vector<std::uint32_t> PendingKeys() const { return m_CallStack.Keys(); }
     const hul::LinkSettings &Settings() const { return m_Settings; }

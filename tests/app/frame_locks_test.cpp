@@ -4,6 +4,7 @@
 
 #include "device/param_data.h"
 #include "foundation/message_box_style.h"
+#include "link/error_handler.h"
 #include "ui/child_property_sheet.h"
 #include "ui/wait_for_end.h"
 
@@ -57,6 +58,26 @@ TEST_F(FrameLocksTest, ALockIsAskedForThenStartedAfterThePhaseRead)
     send(WM_LOCKDONE, 1);
     EXPECT_EQ(frame().m_nLockState, 0);
     EXPECT_EQ(newBoxes().last(), QStringLiteral("The device is locked."));
+}
+
+// A trend holds the periodic password one below the login's level; the lock goes out at the
+// login's level and the trend gets its lowered level back when the lock is done.
+TEST_F(FrameLocksTest, ALockWhileThePeriodicPasswordIsLoweredGoesOutAtTheLoginsLevel)
+{
+    AutomatDouble &automat = connect(0, 3);
+    CErrorHandler &broker = *frame().ErrorHandler();
+    const std::uint8_t pwd[9] = {'1'}, pwdInv[9] = {0xCE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(broker.StartPeriodicPwd(frame().handle(), 600'000, pwd, pwdInv, 1, 0x0302), 0);
+    broker.SetPwdCounter(1);
+    ASSERT_EQ(broker.GetPasswordLevel(), 0x0301);
+    h().answerBoxesWith(IDYES);
+    send(WM_LOCK);
+    phaseArrives(12);
+    ASSERT_EQ(automat.unlocks.size(), 1u);
+    EXPECT_EQ(broker.GetPasswordLevel(), 0x0302);
+    automat.locked = true;
+    send(WM_LOCKDONE, 1);
+    EXPECT_EQ(broker.GetPasswordLevel(), 0x0301);
 }
 
 TEST_F(FrameLocksTest, ALockNotConfirmedAsksNothingOfTheDevice)

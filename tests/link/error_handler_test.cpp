@@ -389,10 +389,12 @@ TEST_F(BrokerTest, LoweredLevelIsSentOnceAndRestoredBeforeTheNextWrite)
 {
     startPassword();
     const std::size_t before = state->order.size();
+    EXPECT_EQ(broker->GetPwdCounter(), 0);
     broker->SetPwdCounter(1);
     broker->SetPwdCounter(1);
     ASSERT_EQ(state->order.size(), before + 1);
     EXPECT_EQ(state->find(state->lastOfKind(TRM_PASSWORT))->para1, 0x0401);
+    EXPECT_EQ(broker->GetPwdCounter(), 1);
 
     const std::uint8_t b[] = {1}, bi[] = {0xFE};
     std::uint32_t key = 0;
@@ -403,6 +405,7 @@ TEST_F(BrokerTest, LoweredLevelIsSentOnceAndRestoredBeforeTheNextWrite)
     EXPECT_EQ(state->find(state->order[before + 1])->typ, TRM_PASSWORT);
     EXPECT_EQ(state->find(state->order[before + 1])->para1, 0x0402);
     EXPECT_EQ(state->order[before + 2], key);
+    EXPECT_EQ(broker->GetPwdCounter(), 0);
 }
 
 TEST_F(BrokerTest, RefusedPasswordIsTriedOnceMoreThenReconnectsAndAsksForADeviceSearch)
