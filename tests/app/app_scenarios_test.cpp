@@ -1,15 +1,19 @@
 // What a user does with a connected unit, through the whole program against the simulated units
-// of each bus family: releasing and setting the parameter lock, changing the password, losing the
-// line and connecting again, and a unit that needs a newer program.
+// of each bus family: releasing and setting the parameter lock, changing the password, reading the
+// unit's texts on the information page, losing the line and connecting again, and a unit that
+// needs a newer program.
 #include "tests/app/login_startup.h"
 
 #include "app/ch_pwd_dlg.h"
 #include "app/command_ids.h"
 #include "app/dlg_unlock1.h"
+#include "app/dialog_sheet.h"
 #include "app/main_frame.h"
 #include "device/automat.h"
 #include "foundation/message_box_style.h"
+#include "pages/params/page_info.h"
 #include "tests/sim/unit_fixtures.h"
+#include "ui/list_ctrl_cb.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -244,9 +248,34 @@ const UnitCase kQen78Oem{"Qen78", sim::qen78Unit, 3, false, "Startup process end
 const UnitCase kVutOem{"Vut", [] { return sim::vutUnit(); }, 3, true, "Startup process ended Ok."};
 
 INSTANTIATE_TEST_SUITE_P(Scenario, ChangePassword,
-                         // The OEM user changes the SO password; a Vut user his own.
-                         ::testing::Values(PasswordCase{kQen78Oem, 2, "Ab7Cd9EF"}, PasswordCase{kVutOem, 3, "Ab7Cd"}),
-                         familyName<PasswordCase>);
+                         // The OEM user changes the SO password; a Vut user his own. On a Qen unit the
+                         // OEM user changes both, each of its parameter's length: four and five.
+                         ::testing::Values(PasswordCase{kQen78Oem, 2, "Ab7Cd9EF"}, PasswordCase{kVutOem, 3, "Ab7Cd"},
+                                           PasswordCase{kQen, 2, "Pd4S"}, PasswordCase{kQen, 3, "Ab7Cd"}),
+                         [](const auto &info) {
+                             return familyName(info) + "Level" + std::to_string(info.param.level);
+                         });
+
+// The information page shows the unit's name and burner ID as the texts they are.
+class InformationPage : public Scenario<> {};
+
+TEST_P(InformationPage, ShowsTheUnitsNameAndBurnerIdAsTexts)
+{
+    Online();
+    auto &info = *frame().DialogSheet()->PageAs<CPageInfo>(CPageInfo::PageIndex);
+    const auto text = [&](int number) {
+        for (const CParamPageInfo &row : info.Rows())
+            if (row.nParNr == number)
+                return info.ParamList()->GetItemText(row.row, 1).trimmed();
+        return QString();
+    };
+    EXPECT_TRUE(h().waitFor([&] { return !text(101).isEmpty() && !text(113).isEmpty(); }, kStartUpTime))
+        << h().logText().toStdString();
+    EXPECT_EQ(text(101), QString::fromStdString(unit().unit().name));
+    EXPECT_EQ(text(113), QStringLiteral("1234AbCd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, InformationPage, ::testing::Values(kQen), familyName<UnitCase>);
 
 class NewerProgramRequired : public ::testing::TestWithParam<VersionCase> {};
 

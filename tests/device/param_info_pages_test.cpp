@@ -120,8 +120,8 @@ TEST_F(ParamInfoPagesTest, QenPage14OfTheSimulatedUnit)
     const int minMaxAt = memory[sim::qen_directory::MinMax] | memory[sim::qen_directory::MinMax + 1] << 8;
     const CStringB limits = ToBytes(Part(memory, sim::qen_directory::MinMax, 2 + memory[minMaxAt] + memory[minMaxAt + 1]));
 
-    // The page is two head bytes and five records of twelve; its length byte says 62.
-    ASSERT_EQ(page.size(), 62u);
+    // The page is two head bytes and three records of twelve; its length byte says 38.
+    ASSERT_EQ(page.size(), 38u);
     ASSERT_TRUE(AddQen(page, limits));
 
     // Limit index 2 with two minimum entries: the first maximum entry, the minimum 0.
@@ -135,9 +135,11 @@ TEST_F(ParamInfoPagesTest, QenPage14OfTheSimulatedUnit)
     EXPECT_EQ(p280.nParIdx, -1);
     // Four elements seen first here: stored with index 1.
     EXPECT_EQ(Entry(701)->info.nParIdx, 1);
-    EXPECT_EQ(Entry(101)->info.cType, 22);
-    EXPECT_EQ(Entry(101)->info.cUnit, 0);
-    EXPECT_EQ(Entry(101)->info.GetMin(), 0); // limit index 0 selects minimum entry 0
+    EXPECT_EQ(Entry(770)->info.cType, 4);
+    EXPECT_EQ(Entry(770)->info.cSum, 1);
+    // The unit's texts are not among its records: the family's own table describes them.
+    EXPECT_EQ(Entry(101), nullptr);
+    EXPECT_EQ(Entry(113), nullptr);
 
     // A second decoding of the same page appends the elements again.
     ASSERT_TRUE(AddQen(page, limits));
@@ -258,6 +260,8 @@ TEST_F(ParamInfoPagesTest, QenLimitsAndSums)
     EXPECT_EQ(Entry(302)->info.GetMin(), 0);
     EXPECT_EQ(Entry(302)->info.GetMax(), 90);
     EXPECT_EQ(Entry(303)->info.GetMax(), 255);
+    EXPECT_EQ(Entry(303)->info.cType, 22);
+    EXPECT_EQ(Entry(303)->info.cUnit, 0);
     EXPECT_EQ(Entry(304)->info.cType, 4);
     EXPECT_EQ(Entry(304)->info.GetMax(), 0xFFFF);
     EXPECT_EQ(Entry(304)->info.cSum, 1);
