@@ -256,6 +256,53 @@ INSTANTIATE_TEST_SUITE_P(Scenario, ChangePassword,
                              return familyName(info) + "Level" + std::to_string(info.param.level);
                          });
 
+// A new password of another length than its parameter's never reaches the unit: the program
+// says why and asks again, with the current password kept and the new one to be entered anew.
+class PasswordOfAnotherLength : public Scenario<> {};
+
+TEST_P(PasswordOfAnotherLength, IsRefusedAndTheDialogAsksAgain)
+{
+    Online();
+    ASSERT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::ChangePassword); }));
+    const QString current = unitPassword(Unit().level, Unit().vut);
+    const QString tooLong = QStringLiteral("Ab7Cd9EF"); // the SO password has four characters
+    int runs = 0;
+    QStringList shownAgain;
+    run->onModal = [&](CChildDialog &dialog) {
+        auto *change = qobject_cast<CChPwdDlg *>(&dialog);
+        if (!change)
+            return IDOK;
+        const auto field = [&](int id) { return static_cast<QLineEdit *>(AppHarness::control(change, id)); };
+        if (runs++ > 0) {
+            shownAgain = {field(CChPwdDlg::IDC_CURRENT)->text(), field(CChPwdDlg::IDC_NEW)->text(),
+                          field(CChPwdDlg::IDC_CONFIRM)->text()};
+            EXPECT_TRUE(h().click(change, IDCANCEL));
+            return change->result();
+        }
+        field(CChPwdDlg::IDC_CURRENT)->setText(current);
+        field(CChPwdDlg::IDC_NEW)->setText(tooLong);
+        field(CChPwdDlg::IDC_CONFIRM)->setText(tooLong);
+        auto *users = static_cast<QComboBox *>(AppHarness::control(change, CChPwdDlg::IDC_USER));
+        const int index = users->findData(2);
+        users->setCurrentIndex(index);
+        emit users->activated(index);
+        EXPECT_TRUE(h().click(change, IDOK));
+        return change->result();
+    };
+    const std::size_t before = unit().calls().size();
+    ASSERT_TRUE(h().click(&frame(), cmd::ChangePassword));
+    ASSERT_TRUE(h().waitFor([&] { return runs == 2; })) << h().logText().toStdString();
+    EXPECT_TRUE(h().boxes().contains(QStringLiteral("Wrong new password length."))) << h().boxes().join(u'|').toStdString();
+    EXPECT_EQ(shownAgain, (QStringList{current, QString(), QString()}));
+    const std::vector<sim::Call> calls = unit().calls();
+    for (std::size_t i = before; i < calls.size(); ++i)
+        EXPECT_FALSE(calls[i].text().starts_with("write 41")) << calls[i].text();
+    const QByteArray old = unitPassword(2, Unit().vut).toLatin1();
+    EXPECT_TRUE(unit().unit().passwordMatches(2, sim::Bytes(old.begin(), old.end())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, PasswordOfAnotherLength, ::testing::Values(kQen), familyName<UnitCase>);
+
 // The information page shows the unit's name and burner ID as the texts they are.
 class InformationPage : public Scenario<> {};
 
