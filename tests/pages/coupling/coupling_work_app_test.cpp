@@ -133,6 +133,18 @@ TEST_F(CouplingApp, AnUnknownCurveStatusIsReportedAndReset)
     EXPECT_EQ(page->PageState(), coupling::StateUnknown);
 }
 
+// Another page's focus status reaches the coupling page also while it is hidden: a unit in
+// automatic operation keeps its curve status.
+TEST_F(CouplingApp, AFocusChangeWhileHiddenLeavesTheCurveStatusAlone)
+{
+    ASSERT_TRUE(Connect());
+    Sim().clearTranscript();
+    platform::sendMessage(m_h->frame().handle(), WM_FOCUSCHANGED, 0, 0);
+    m_h->settle();
+    EXPECT_TRUE(Jobs("write", 931).empty()) << PageLog();
+    EXPECT_EQ(Value(931), sim::Bytes{10});
+}
+
 // ---- editing, saving, calculating -----------------------------------------------------------
 
 class CouplingEdit : public CouplingApp {};
