@@ -1,6 +1,9 @@
 #include "link/call_stack.h"
 
+#include "link/job_kinds.h"
 #include "link/seq_log.h"
+
+#include "platform/message_window.h"
 
 #include <utility>
 
@@ -42,6 +45,13 @@ int CCallStack::AddCall(int nAuftTyp, IZilCom &link, std::unique_ptr<CCallStackI
                nAuftTyp, d.typ, d.para1, d.para2, d.bKey, d.nPriority, d.nOff, d.nLen, d.nNode,
                static_cast<int>(m_items.size() + m_parked.size())));
 
+    const bool keyedRead = nAuftTyp == Read && d.typ == RCV_PARA && d.bKey != 0;
+    const bool keyedWrite = nAuftTyp == Write && d.typ == TRM_PARA && d.bKey == 1;
+    const platform::WindowHandle holder = m_hKeyHolder;
+    // The keyed write starts the next parked read inside its submission, which names the new holder.
+    if (keyedWrite)
+        m_hKeyHolder = platform::WindowHandle::None;
+
     std::uint32_t number = 0;
     std::uint32_t ticket = 0;
     const int result = nAuftTyp == Read
@@ -51,9 +61,14 @@ int CCallStack::AddCall(int nAuftTyp, IZilCom &link, std::unique_ptr<CCallStackI
                            d.tsammel, d.nOff, d.nNode, d.bRam);
     d.data = nullptr;
     d.dataInv = nullptr;
-    if (result != 0)
+    if (result != 0) {
+        if (keyedWrite)
+            m_hKeyHolder = holder;
         return result;
+    }
 
+    if (keyedRead && ticket == 0)
+        m_hKeyHolder = item->hCaller;
     *key = number;
     d.nAuftrag = number;
     item->nAuftragInv = ~number;
@@ -84,6 +99,7 @@ std::vector<std::unique_ptr<CCallStackItem>> CCallStack::RemoveAll()
         all.push_back(std::move(item));
     m_items.clear();
     m_parked.clear();
+    m_hKeyHolder = platform::WindowHandle::None;
     return all;
 }
 
@@ -113,6 +129,7 @@ std::unique_ptr<CCallStackItem> CCallStack::StartParked(std::uint32_t ticket, st
         return nullptr;
     item->data.nAuftrag = key;
     item->nAuftragInv = ~key;
+    m_hKeyHolder = item->hCaller;
     auto displaced = Remove(key);
     m_items[key] = std::move(item);
     return displaced;
@@ -121,4 +138,16 @@ std::unique_ptr<CCallStackItem> CCallStack::StartParked(std::uint32_t ticket, st
 std::unique_ptr<CCallStackItem> CCallStack::RemoveParked(std::uint32_t ticket)
 {
     return take(m_parked, ticket);
+}
+
+bool CCallStack::KeyHolderRunning() const
+{
+    if (m_hKeyHolder == platform::WindowHandle::None || !platform::isWindow(m_hKeyHolder))
+        return false;
+    // An exchange waiting on a request of its own sends no keyed write meanwhile.
+    for (const auto &items : {&m_items, &m_parked})
+        for (const auto &entry : *items)
+            if (entry.second->hCaller == m_hKeyHolder)
+                return false;
+    return true;
 }

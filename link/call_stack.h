@@ -69,6 +69,11 @@ public:
     bool IsEmpty() const { return m_items.empty() && m_parked.empty(); }
     // True while items are left and all of them are parked reads.
     bool OnlyParked() const { return m_items.empty() && !m_parked.empty(); }
+    // True while the exchange whose serialised read the link let go last is still running and
+    // has no request waiting here: its keyed write will start the parked reads.
+    bool KeyHolderRunning() const;
+    // The exchange holding the serialised read ends without its keyed write.
+    void KeyReleased() { m_hKeyHolder = platform::WindowHandle::None; }
     std::vector<platform::WindowHandle> Callers() const;
 
     // The link started the parked read: it moves under its job number. Answers the item
@@ -82,4 +87,5 @@ private:
     platform::WindowHandle m_hLogWindow;
     std::map<std::uint32_t, std::unique_ptr<CCallStackItem>> m_items;
     std::map<std::uint32_t, std::unique_ptr<CCallStackItem>> m_parked; // by ticket
+    platform::WindowHandle m_hKeyHolder = platform::WindowHandle::None; // caller of that serialised read
 };

@@ -250,8 +250,10 @@ int CErrorHandler::DeleteJob(std::uint32_t key)
 void CErrorHandler::ReleaseSerialisedRead()
 {
     Guard lock(hul::LinkLock());
-    if (m_pZilCom && m_pZilCom->IsOpen())
+    if (m_pZilCom && m_pZilCom->IsOpen()) {
+        m_CallStack.KeyReleased();
         m_pZilCom->ReleaseSerialisedRead();
+    }
 }
 
 void CErrorHandler::SetRequestTimeout(int ms)
@@ -457,7 +459,10 @@ int CErrorHandler::RemoveFromStack(std::uint32_t k)
         return 0;
     }
     Log("CallStack keys: " + KeyList(keys));
-    if (m_CallStack.OnlyParked()) {
+    if (m_CallStack.OnlyParked() && m_CallStack.KeyHolderRunning()) {
+        // Between its value writes and its keyed write an exchange has no job here.
+        Log("Parked reads wait for the keyed write of the running exchange.");
+    } else if (m_CallStack.OnlyParked()) {
         // Parked reads wait for a start that nothing will give them any more.
         Log("ERROR: P5 is hanging ====================================================================");
         // A parked read is no job of the link yet, so there is no job 1 to delete.

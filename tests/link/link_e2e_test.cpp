@@ -239,6 +239,110 @@ TEST_F(LinkEndToEndTest, AParkedReadIsStartedByTheKeyedWriteAndReachesItsCallerU
     EXPECT_TRUE(broker->IsComOpen());
 }
 
+// A serialised read parked behind another caller's keyed exchange: only the parked read is
+// left while that exchange is between its value write and its keyed write.
+class ParkedReadTest : public LinkEndToEndTest {
+protected:
+    std::uint32_t keyedRead(CallerDouble &who, int number)
+    {
+        std::uint32_t key = 0;
+        EXPECT_EQ(broker->ReqData(RCV_PARA, &key, static_cast<int>(sim::toBcd(number)), 0, who.handle(),
+                                  CallerDouble::Reply, 1, 0, 1, 0, 240, 1),
+                  0);
+        return key;
+    }
+    void writeParameter(CallerDouble &who, int number, std::uint8_t value, std::uint8_t bKey)
+    {
+        const std::uint8_t inv = static_cast<std::uint8_t>(~value);
+        std::uint32_t key = 0;
+        EXPECT_EQ(broker->SendData(TRM_PARA, &value, &inv, 1, &key, bKey, static_cast<int>(sim::toBcd(number)), 0,
+                                   who.handle(), CallerDouble::Reply, 1, 0, 1, 0),
+                  0);
+    }
+    int portOpenings() const
+    {
+        return static_cast<int>(std::count_if(frame.log.begin(), frame.log.end(), [](const QByteArray &line) {
+            return line.contains("ZilCom initialized.");
+        }));
+    }
+};
+
+// The exchange ends with its keyed write, or without it (a failed step lets the key go).
+class ParkedReadWaitsTest : public ParkedReadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ParkedReadWaitsTest, ForTheRunningExchangeAndStartsWhenItEnds)
+{
+    const bool keyedWrite = GetParam();
+    login();
+    CallerDouble waiting(*broker);
+    // The exchange writes its value inside the answer to its keyed read; its keyed write
+    // follows later, as a sequence's next step does.
+    caller->inside = [&](std::uint32_t) {
+        if (caller->answers.size() == 1)
+            writeParameter(*caller, 281, 0x09, 0);
+    };
+    keyedRead(*caller, 113);
+    EXPECT_EQ(keyedRead(waiting, 101), 1u) << "the second serialised read waits its turn";
+
+    ASSERT_TRUE(processEventsUntil([&] { return caller->answers.size() == 2 || waiting.aborts > 0; }));
+    EXPECT_FALSE(frame.logged("P5 is hanging")) << "a read waiting for the keyed write is not hung";
+    EXPECT_EQ(broker->PendingKeys(), (std::vector<std::uint32_t>{1}));
+
+    if (keyedWrite)
+        writeParameter(*caller, 281, 0x0A, 1);
+    else
+        broker->ReleaseSerialisedRead();
+    ASSERT_TRUE(processEventsUntil([&] { return !waiting.answers.empty() || waiting.aborts > 0; }));
+    EXPECT_EQ(waiting.aborts, 0);
+    ASSERT_EQ(waiting.answers.size(), 1u);
+    EXPECT_GT(waiting.answers[0].result, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return broker->PendingKeys().empty(); }));
+    EXPECT_EQ(caller->aborts, 0);
+    EXPECT_FALSE(frame.logged("P5 is hanging"));
+    EXPECT_EQ(portOpenings(), 1) << "the port stays open under the running exchange";
+    EXPECT_TRUE(frame.hulErrors.empty());
+    std::vector<std::string> expected{"login L2 Ser42v", "read 113[0]", "write 281[0] 09"};
+    if (keyedWrite)
+        expected.push_back("write 281[0] 0A");
+    expected.push_back("read 101[0]");
+    EXPECT_EQ(wire(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkEndToEnd, ParkedReadWaitsTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "EndingWithItsKeyedWrite" : "EndingWithoutItsKeyedWrite";
+                         });
+
+// Nothing will start the parked read: the exchange holding the serialised read waits on a
+// parked read of its own, or its window is gone without its keyed write. The parked read is
+// given up and the port opened again.
+class ParkedReadNobodyStartsTest : public ParkedReadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ParkedReadNobodyStartsTest, IsAbortedAndThePortReopened)
+{
+    const bool holderGone = GetParam();
+    login();
+    auto holder = std::make_unique<CallerDouble>(*broker);
+    CallerDouble &parkedCaller = holderGone ? *caller : *holder;
+    keyedRead(*holder, 113);
+    EXPECT_EQ(keyedRead(parkedCaller, 101), 1u);
+    if (holderGone)
+        holder.reset();
+
+    ASSERT_TRUE(processEventsUntil([&] { return parkedCaller.aborts > 0; }));
+    EXPECT_TRUE(frame.logged("P5 is hanging"));
+    EXPECT_TRUE(broker->PendingKeys().empty());
+    EXPECT_EQ(portOpenings(), 2) << "the port is opened again";
+    EXPECT_TRUE(broker->IsComOpen());
+    const auto log = wire();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "read 101[0]"), 0) << "the parked read never went out";
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkEndToEnd, ParkedReadNobodyStartsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "HolderIsGoneWithoutItsKeyedWrite" : "HolderWaitsOnItsOwnParkedRead";
+                         });
+
 TEST_F(LinkEndToEndTest, SilentUnitEndsInTheNoAnswerErrorAndClosesThePort)
 {
     login();
