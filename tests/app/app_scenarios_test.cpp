@@ -69,7 +69,9 @@ const UnitCase &unitOf(const PasswordCase &c)
 // the unlock exchange reads back is the phase. Here it runs in phase 6 once released.
 struct LockCase {
     UnitCase unit;
-    int phasePage; // the page that brings the phase with the periodic data
+    // The page that brings the phase with the periodic data, where the test makes it follow the
+    // lock; 0 where the unit does so itself (Qen) or has no lock exchange (Vut).
+    int phasePage;
     std::size_t phaseByte; // where the phase parameter sits in that page
     // A Vut unit has no lock exchange: its Lock button opens the access the direct way, and the
     // user is told that the unit could not be locked.
@@ -196,7 +198,7 @@ TEST_P(UnlockAndLock, TheDialogReleasesTheUnitsLockAndTheLockButtonSetsItAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenario, UnlockAndLock,
-                         ::testing::Values(LockCase{kQen78, 84, 19, true}, LockCase{kQen, 80, 13, true},
+                         ::testing::Values(LockCase{kQen78, 84, 19, true}, LockCase{kQen, 0, 0, true},
                                            LockCase{kVut, 0, 0, false}),
                          familyName<LockCase>);
 

@@ -18,6 +18,8 @@ Parameter plainParameter(int number, std::map<int, Bytes> elements, Guard guard 
 // The position in the fast-data page of the byte that the image's program range table
 // points at; on page 80 of a Qen78 unit it shows the lock state.
 inline constexpr std::uint8_t FastDataPosition = 5;
+// On page 80 of a Qen unit the byte of its phase parameter.
+inline constexpr std::size_t QenPhaseByte = 13;
 
 std::vector<ImageBlock> qen78ImageBlocks(std::string_view name = "Qen78 SIM");
 std::vector<ImageBlock> qenImageBlocks(std::string_view name = "Qen 3 SIM");

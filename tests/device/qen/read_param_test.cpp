@@ -92,7 +92,7 @@ TEST_F(QenRead, ItsIndexCopiesAreCountedFromZero)
     CParamInfo info;
     ASSERT_TRUE(rig.device->GetParamInfo(961, &info, 0));
     ASSERT_TRUE(rig.device->GetParamInfo(961, &info, 1));
-    EXPECT_EQ(rig.Read(961, 0)->sValue, Bytes({0x0E}));
+    EXPECT_EQ(rig.Read(961, 0)->sValue, Bytes({0x01})) << "the phase of the locked unit";
 }
 
 struct FailedRead {
