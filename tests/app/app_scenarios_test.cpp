@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -305,10 +308,11 @@ TEST_P(PasswordOfAnotherLength, IsRefusedAndTheDialogAsksAgain)
 
 INSTANTIATE_TEST_SUITE_P(Scenario, PasswordOfAnotherLength, ::testing::Values(kQen), familyName<UnitCase>);
 
-// The information page shows the unit's name and burner ID as the texts they are.
+// The information page shows the unit's identity as the unit gives it: its name and burner ID as
+// the texts they are, its production date and its version.
 class InformationPage : public Scenario<> {};
 
-TEST_P(InformationPage, ShowsTheUnitsNameAndBurnerIdAsTexts)
+TEST_P(InformationPage, ShowsTheUnitsIdentity)
 {
     Online();
     auto &info = *frame().DialogSheet()->PageAs<CPageInfo>(CPageInfo::PageIndex);
@@ -318,10 +322,15 @@ TEST_P(InformationPage, ShowsTheUnitsNameAndBurnerIdAsTexts)
                 return info.ParamList()->GetItemText(row.row, 1).trimmed();
         return QString();
     };
-    EXPECT_TRUE(h().waitFor([&] { return !text(101).isEmpty() && !text(113).isEmpty(); }, kStartUpTime))
-        << h().logText().toStdString();
-    EXPECT_EQ(text(101), QString::fromStdString(unit().unit().name));
-    EXPECT_EQ(text(113), QStringLiteral("1234AbCd"));
+    const std::map<int, QString> identity{{101, QString::fromStdString(unit().unit().name)},
+                                          {102, QStringLiteral("23-11-02")},
+                                          {103, QStringLiteral("86120")},
+                                          {113, QStringLiteral("1234AbCd")}};
+    EXPECT_TRUE(h().waitFor([&] {
+        return std::all_of(identity.begin(), identity.end(), [&](const auto &row) { return !text(row.first).isEmpty(); });
+    }, kStartUpTime)) << h().logText().toStdString();
+    for (const auto &[number, shown] : identity)
+        EXPECT_EQ(text(number), shown) << number;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenario, InformationPage, ::testing::Values(kQen), familyName<UnitCase>);
