@@ -46,7 +46,11 @@ TEST_F(ParamInfoPagesTest, Qen78PagesOfTheSimulatedUnit)
     EXPECT_EQ(p280.GetMax(), 600);
     EXPECT_EQ(p280.cState & CParamInfo::StateFirst, CParamInfo::StateFirst);
     EXPECT_EQ(Entry(281)->info.cState & CParamInfo::StateWarm, CParamInfo::StateWarm);
-    EXPECT_EQ(Entry(101)->info.cType, 2); // class 9
+    EXPECT_EQ(Entry(770)->info.cType, 2); // class 9
+    EXPECT_EQ(Entry(770)->info.cSum, 1);
+    // The unit's texts are not among its records: the family's own table describes them.
+    for (int text : {101, 113, 119})
+        EXPECT_EQ(Entry(text), nullptr) << text;
     EXPECT_EQ(Entry(60)->info.cElements, 3);
     EXPECT_EQ(Entry(60)->info.nRecord, 206);
     EXPECT_TRUE(m_frame.logContains("#280[0] (t:6,r:0,u:0) (r:0,w:2,e:1) <0,600> First:1 Warm:0 Sum:0"));

@@ -68,7 +68,15 @@ TEST_F(InfoApp, TheUnitsParametersAreReadOneAtATimeAndAgainWithEachTick)
     ASSERT_TRUE(m_h->waitFor([&] { return info.ReadQueue().empty() && info.CurrentRecord().row == -1; }, 60s));
     EXPECT_GT(m_h->simulator()->calls().size(), calls);
     EXPECT_EQ(filled(), rows);
-    EXPECT_EQ(info.ParamList()->GetItemText(info.Rows().front().row, 1).trimmed(), QStringLiteral("25937"));
+    // The unit's name and burner ID read as the texts its image holds, not as numbers.
+    const auto text = [&](int number) {
+        for (const CParamPageInfo &row : info.Rows())
+            if (row.nParNr == number)
+                return info.ParamList()->GetItemText(row.row, 1).trimmed();
+        return QString();
+    };
+    EXPECT_EQ(text(101), QString::fromStdString(sim::qen78Unit().name));
+    EXPECT_EQ(text(113), QStringLiteral("1234AbCd"));
 
     // The error history the unit keeps, and the text of its newest entry for the status bar.
     ASSERT_TRUE(m_h->waitFor([&] { return info.HistoryList()->rowCount() > 0; }, 30s));

@@ -420,7 +420,8 @@ TEST_F(PmApp, ThePagesOwnButtonsPrintAndPreviewItsHistory)
     reports_testing::PdfPages pages = reports_testing::PdfPages::Read(printed);
     ASSERT_GE(pages.count, 1) << pages.error.toStdString();
     EXPECT_TRUE(pages.landscape(0));
-    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("PM Action History"), asn, QStringLiteral("Status Dev.:"),
+    // The ASN is the unit's name, padded with blanks that a printed line does not keep.
+    EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("PM Action History"), asn.trimmed(), QStringLiteral("Status Dev.:"),
                                   QStringLiteral("History of actions:"), QStringLiteral("Boiler room 2")}))
         << pages.texts[0].toStdString();
     EXPECT_EQ(QDir::currentPath(), folder);
