@@ -8,7 +8,7 @@
 // BM_PacedReads: the line at 19200 baud (1920 bytes/s) and the usual pause of 150 ms; N read
 // jobs one after the other against the lower bound the line allows: the bytes of every
 // request and reply at 1920 bytes/s plus one pause per transmission. The difference is what
-// the stack adds.
+// the stack adds; its median over the runs is the figure, min and max its spread.
 //
 // BM_PacedAllPagesRead: a Qen78 device object logged in at the simulated unit reads all its
 // pages as the login does, the line at 19200 baud with the 150 ms pause, against the same
@@ -32,8 +32,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -163,7 +165,16 @@ void BM_PacedReads(benchmark::State &state)
     state.counters["added_percent"] = (figures->measured - figures->bound) / figures->bound * 100;
     state.counters["added_ms_per_job"] = (figures->measured - figures->bound) * 1000 / n;
 }
-BENCHMARK(BM_PacedReads)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// One disturbance of a shared machine moves a single run a lot: ten runs of fifty reads each,
+// with their median and their spread.
+BENCHMARK(BM_PacedReads)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
 
 class DeviceStack {
 public:

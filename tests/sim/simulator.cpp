@@ -427,8 +427,10 @@ std::vector<std::size_t> Simulator::schedule(const Bytes &bytes, Clock::time_poi
         if (k > 0)
             due += gap;
         if (m_options.pacing) {
+            // A byte is there once all its bits have crossed the line: a byte time after it
+            // could start, which is after the byte before it.
             for (std::uint8_t b : piece) {
-                due = std::max(due, m_lastDue + m_options.byteTime);
+                due = std::max(due, m_lastDue) + m_options.byteTime;
                 m_out.push_back({due, Bytes{b}});
                 m_lastDue = due;
             }

@@ -45,7 +45,8 @@ public:
         unsigned seed = 1;
         // Pace the line at its rate (a byte every byteTime) for the tests and benchmarks that
         // measure timing: a reply starts once the request's bytes would have arrived and goes
-        // out a byte at a time; off, replies go out at once.
+        // out a byte at a time, each a byte time after the one before; off, replies go out at
+        // once.
         bool pacing = false;
         std::chrono::microseconds byteTime{521}; // 19200 baud 8N1; a Qad line: 1146 (9600 8O1)
         std::string linkPath; // where the port's stable path goes; a fresh folder when empty

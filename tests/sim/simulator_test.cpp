@@ -153,22 +153,28 @@ TEST_F(SimulatorTest, ReadsTheMemoryAndThePagesThroughThePort)
     EXPECT_EQ(page[0].body.size() + 1 - 7, 30u);
 }
 
-TEST_F(SimulatorTest, PacingSpreadsTheReplyOverTime)
+TEST_F(SimulatorTest, PacingKeepsEveryReplyByteToItsLineTime)
 {
     Simulator::Options paced;
     paced.pacing = true;
-    paced.byteTime = 3ms;
+    paced.byteTime = 4ms;
     startWith(qen78Unit(), paced);
     const Bytes request = wire::request(1, {wire::readParam(113, 0)});
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(port.write(request));
     ASSERT_TRUE(simulator->waitForExchanges(1));
     const std::size_t frameSize = simulator->transcript()[0].reply.size();
-    const Bytes bytes = port.readAtLeast(frameSize);
-    // A lower bound only, which no load can break: the request's bytes and then the reply's
-    // take their time on the line, where an unpaced reply is there at once.
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, paced.byteTime * (request.size() + frameSize - 1))
-        << "a paced reply does not arrive in one piece";
+    // Lower bounds only, which no load can break: byte k of the reply is on the line once the
+    // request's bytes and k reply bytes have taken their time, the last one at request + reply.
+    Bytes bytes;
+    while (bytes.size() < frameSize) {
+        const Bytes more = port.readSome();
+        ASSERT_FALSE(more.empty()) << "the reply stopped after " << bytes.size() << " bytes";
+        const auto arrived = std::chrono::steady_clock::now() - sent;
+        EXPECT_GE(arrived, paced.byteTime * (request.size() + bytes.size() + 1))
+            << "reply byte " << bytes.size() + 1 << " of " << frameSize << " came early";
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
     FrameScanner scanner;
     const auto items = scanner.feed(bytes);
     ASSERT_EQ(items.size(), 1u);
