@@ -1,13 +1,13 @@
 #include "app/single_instance.h"
 
 #include "foundation/string_ids.h"
+#include "platform/file_replace.h"
 #include "platform/settings_store.h"
 #include "res/string_table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <csignal>
@@ -131,12 +131,8 @@ bool CSingleInstance::Acquire(std::chrono::milliseconds wait)
 
 bool CSingleInstance::PublishProcessId() const
 {
-    QSaveFile file(PidPath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QByteArray::number(static_cast<qint64>(::getpid())));
-    return file.commit();
+    return platform::replaceFile(PidPath(), QByteArray::number(static_cast<qint64>(::getpid())), nullptr,
+                                 platform::FileAccess::Private);
 }
 
 void CSingleInstance::WithdrawProcessId() const

@@ -1,8 +1,9 @@
 #include "device/tag_file.h"
 
+#include "platform/file_replace.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 
@@ -163,14 +164,9 @@ bool CTagFile::Save()
         return true;
     if (m_sFileName.isEmpty())
         return Fail(QStringLiteral("No file loaded to save to."));
-    QSaveFile file(m_sFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(QStringLiteral("Cannot write %1: %2").arg(m_sFileName, file.errorString()));
-    if (file.write(m_sText) != m_sText.size() || !file.commit()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    QString error;
+    if (!platform::replaceFile(m_sFileName, m_sText, &error))
         return Fail(QStringLiteral("Cannot write %1: %2").arg(m_sFileName, error));
-    }
     return true;
 }
 

@@ -5,8 +5,9 @@
 #include "link/error_bits.h"
 #include "link/link_log.h"
 
+#include "platform/file_replace.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -80,12 +81,12 @@ bool readImage(const QString &path, ImageBuffer &buffer)
 bool writeImage(const QString &path, ImageBuffer &buffer)
 {
     storeChecksum(buffer);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(reinterpret_cast<const char *>(buffer.data()), Auftrag::ImageFileSize) != Auftrag::ImageFileSize)
-        return false;
-    return file.commit();
+    QString error;
+    if (platform::replaceFile(path, QByteArrayView(buffer.data(), buffer.size()), &error))
+        return true;
+    hul::linkLog(hul::LogLevel::Error, "Auftrag::ImageThread",
+                 "The backup file " + path.toStdString() + " could not be written: " + error.toStdString());
+    return false;
 }
 
 } // namespace

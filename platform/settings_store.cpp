@@ -1,7 +1,7 @@
 #include "platform/settings_store.h"
 
+#include "platform/file_replace.h"
 #include "platform/private_folders.h"
-#include "platform/write_all.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +9,7 @@
 
 #include <algorithm>
 #include <utility>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -139,29 +136,6 @@ std::optional<std::int32_t> parseNumber(const QString &raw)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
 }
 
-bool writeAtomically(const QString &path, const QByteArray &data)
-{
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // created 0600
-    if (fd < 0)
-        return false;
-    bool ok = detail::writeAll(fd, data.constData(), static_cast<std::size_t>(data.size())) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
 } // namespace
 
 QString SettingsStore::userFilePath(const QString &company, const QString &application)
@@ -264,7 +238,7 @@ bool SettingsStore::save(const Sections &sections)
     if (!makePrivateFolders(QFileInfo(m_filePath).absolutePath()))
         return false;
     if (!m_unreadable.isEmpty()) {
-        if (!writeAtomically(m_filePath + QLatin1String(".bad"), m_unreadable))
+        if (!replaceFile(m_filePath + QLatin1String(".bad"), m_unreadable, nullptr, FileAccess::Private))
             return false;
         m_unreadable.clear();
     }
@@ -280,7 +254,7 @@ bool SettingsStore::save(const Sections &sections)
             text += u'\n';
         }
     }
-    if (!writeAtomically(m_filePath, text.toUtf8()))
+    if (!replaceFile(m_filePath, text.toUtf8(), nullptr, FileAccess::Private))
         return false;
     m_state = fileState();
     return true;

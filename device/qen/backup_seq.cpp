@@ -143,7 +143,7 @@ void CBackupSeq::OnMemoryDone(platform::WParam result)
         return;
     case CBackupPgSeq::SaveFailed:
         Log("OnAllPgLng", __LINE__, "******** ERROR: The backup file could not be saved.");
-        Failed("OnAllPgLng", __LINE__, 0, 0);
+        Failed("OnAllPgLng", __LINE__, 0, 1);
         return;
     default:
         Log("OnAllPgLng", __LINE__, "******** ERROR: The memory of the device could not be read.");

@@ -1,7 +1,8 @@
 #include "pages/monitoring/profile_archive.h"
 
+#include "platform/file_replace.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace profile_archive {
@@ -15,8 +16,7 @@ constexpr std::uint16_t kWideMark = 0xFFFE;
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return platform::replaceFile(path, bytes);
 }
 
 bool ReadFile(const QString &path, QByteArray *bytes)

@@ -12,6 +12,7 @@
 #include "foundation/message_box_style.h"
 #include "foundation/translation.h"
 #include "foundation/window_messages.h"
+#include "platform/file_replace.h"
 #include "pages/params/backup_desc_dlg.h"
 #include "ui/butt.h"
 #include "ui/edi.h"
@@ -20,7 +21,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <chrono>
 
@@ -45,8 +45,7 @@ QString failedText()
 // Creates the file empty, replacing nothing unless asked before.
 bool createEmpty(const QString &path)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.commit();
+    return platform::replaceFile(path, {});
 }
 
 } // namespace

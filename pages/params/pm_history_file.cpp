@@ -3,11 +3,11 @@
 #include "foundation/local_path.h"
 #include "foundation/text_helpers.h"
 #include "foundation/translation.h"
+#include "platform/file_replace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <limits>
@@ -117,22 +117,19 @@ QByteArray Body(const QList<PmActionItem> &entries, int maxEntries)
 bool Write(const QString &path, const QStringList &captions, const QList<PmActionItem> &entries, int maxEntries,
            QString *error)
 {
-    const auto fail = [&] {
+    const auto fail = [&](const QString &reason) {
         if (error)
-            *error = CannotOpen(path);
+            *error = reason.isEmpty() ? CannotOpen(path) : CannotOpen(path) + QStringLiteral(" (") + reason + u')';
         return false;
     };
     if (path.isEmpty())
-        return fail();
+        return fail({});
     const QFileInfo info(path);
     if (!info.dir().exists() && !QDir().mkdir(info.dir().path()))
-        return fail();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    const QByteArray bytes = Header(captions) + Body(entries, maxEntries);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail();
+        return fail({});
+    QString reason;
+    if (!platform::replaceFile(path, Header(captions) + Body(entries, maxEntries), &reason))
+        return fail(reason);
     return true;
 }
 

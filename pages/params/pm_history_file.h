@@ -41,7 +41,8 @@ QByteArray Body(const QList<PmActionItem> &entries, int maxEntries);
 
 // Writes header and entries through a temporary file that replaces the old one only when
 // complete, so a crash or a full disk leaves the previous history readable. A missing last
-// folder level is created. Fails with the text "Can not open file: <name>" (in error).
+// folder level is created. Fails with the text "Can not open file: <name>" and the system's
+// reason (in error).
 bool Write(const QString &path, const QStringList &captions, const QList<PmActionItem> &entries,
            int maxEntries, QString *error);
 

@@ -1,5 +1,8 @@
 #include "app/single_instance.h"
 
+#include "tests/common/file_size_limit.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -141,6 +144,20 @@ TEST_F(SingleInstanceTest, TheProcessIdIsTakenBackOnlyWhenItIsOurs)
     writePid(instance, "1234567");
     instance.WithdrawProcessId();
     EXPECT_TRUE(QFile::exists(instance.PidPath())) << "a successor's file stays";
+}
+
+TEST_F(SingleInstanceTest, AProcessIdTheDiskCannotTakeIsReportedAndLeavesTheOldFile)
+{
+    CSingleInstance instance(m_dir.path());
+    writePid(instance, "9");
+    {
+        testing_support::FileSizeLimit limit(1);
+        EXPECT_FALSE(instance.PublishProcessId());
+    }
+    QFile file(instance.PidPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("9"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"torva.pid*"}, QDir::Files), QStringList{"torva.pid"});
 }
 
 TEST_F(SingleInstanceTest, WithoutAPredecessorNothingHappens)

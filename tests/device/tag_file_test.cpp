@@ -1,5 +1,6 @@
 #include "device/tag_file.h"
 
+#include "tests/common/file_size_limit.h"
 #include "tests/common/qt_printers.h"
 
 #include <QDir>
@@ -7,9 +8,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -206,44 +204,25 @@ TEST_F(TagFileTest, SaveKeepsTheFilesPermissions)
     EXPECT_EQ(QFile::permissions(name) & everyone, permissions);
 }
 
-// A write that the disk cannot take: the file-size limit stands in for a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
 TEST_F(TagFileTest, FailedSaveLeavesTheOldFileIntact)
 {
     const QByteArray old = "<AutomatName>QEN78</AutomatName>\r\n<SlowData>0102</SlowData>\r\n";
     const QString name = write("backup.bkp", old);
+    // A large file fails while it is written, a small one only when it is flushed at the end.
+    for (const int size : {20000, 550}) {
+        CTagFile file(name);
+        file.SetValue("<SlowData>", QByteArray(size, 'x'));
+        {
+            testing_support::FileSizeLimit limit(400);
+            EXPECT_FALSE(file.Save()) << size;
+        }
+        EXPECT_TRUE(file.LastError().contains(name)) << file.LastError().toStdString();
+        EXPECT_EQ(read(name), old) << size;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"backup.bkp"});
+    }
+
     CTagFile file(name);
     file.SetValue("<SlowData>", QByteArray(20000, 'x'));
-    {
-        FileSizeLimit limit(4096);
-        EXPECT_FALSE(file.Save());
-    }
-    EXPECT_FALSE(file.LastError().isEmpty());
-    EXPECT_EQ(read(name), old);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"backup.bkp"});
-
     EXPECT_TRUE(file.Save());
     EXPECT_EQ(ValueOf(CTagFile(name), "<SlowData>"), QByteArray(20000, 'x'));
 }

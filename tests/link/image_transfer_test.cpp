@@ -2,11 +2,13 @@
 #include "link/auftrag.h"
 #include "link/error_bits.h"
 #include "link/job_kinds.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/common/wait.h"
 #include "tests/link/model_link.h"
 
 #include "foundation/window_messages.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,22 @@ TEST_F(ImageTransferTest, ABackupTheUnitEndsBeforeTheWholeImageHasComeIsNoBackup
     writeFile(file, older);
     EXPECT_EQ(run(RCV_BACKUP, file), hul::e1::Checksum);
     EXPECT_EQ(readFile(file), older) << "the backup that was there stays as it was";
+}
+
+TEST_F(ImageTransferTest, ABackupTheDiskCannotTakeFailsAndKeepsTheOlderFile)
+{
+    const std::string file = path("kept.bkp");
+    const sim::Bytes older = imageFile(sim::Bytes(5000, 0x33));
+    writeFile(file, older);
+    std::uint32_t e1 = 0;
+    {
+        // The whole image fits any write buffer: it fails only when flushed at the end.
+        testing_support::FileSizeLimit limit(4096);
+        e1 = run(RCV_BACKUP, file);
+    }
+    EXPECT_NE(e1, 0u);
+    EXPECT_EQ(readFile(file), older);
+    EXPECT_EQ(QDir(m.dir.path()).entryList({"kept.bkp*"}, QDir::Files), QStringList{"kept.bkp"});
 }
 
 TEST_F(ImageTransferTest, ATransferLeavesTheResponseTimeOutOfTheFramesAfterItAsItWas)

@@ -5,7 +5,11 @@
 #include "device/qen_backup_file.h"
 #include "foundation/ansi_text.h"
 
+#include "tests/common/file_size_limit.h"
+
 #include <QFile>
+
+#include <optional>
 
 namespace {
 
@@ -189,13 +193,34 @@ TEST_F(Qen78Backup, ABurnerIdThatCannotBeReadIsAFailedBackup)
     EXPECT_FALSE(QFile::exists(ConvertToWide(File("unread.bkp"))));
 }
 
-TEST_F(Qen78Backup, AFileThatCannotBeSavedIsAFailedBackup)
+TEST_F(Qen78Backup, AFileThatCannotBeSavedIsAFailedBackupAndKeepsTheOlderFile)
 {
-    auto a = Unit(sim::qen78Unit());
-    const Outcome backup = Run(*a, true, File("missing/folder/unit.bkp"));
-    EXPECT_FALSE(backup.done);
-    EXPECT_EQ(backup.error, 5u);
-    EXPECT_FALSE(a->frame.exclusive);
+    const QByteArray older = "<CRCSignature>1</CRCSignature>\r\n";
+    QFile kept(ConvertToWide(File("kept.bkp")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(older);
+    kept.close();
+    struct Case {
+        const char *name;
+        const char *file;
+        std::optional<rlim_t> limit;
+    };
+    // The whole file fits any write buffer: the full disk shows only when it is flushed.
+    for (const Case &c : {Case{"missing folder", "missing/folder/unit.bkp", {}}, Case{"full disk", "kept.bkp", 300}}) {
+        auto a = Unit(sim::qen78Unit());
+        std::optional<testing_support::FileSizeLimit> limit;
+        if (c.limit)
+            limit.emplace(*c.limit);
+        const Outcome backup = Run(*a, true, File(c.file));
+        limit.reset();
+        EXPECT_FALSE(backup.done) << c.name;
+        EXPECT_EQ(backup.error, 5u) << c.name;
+        ASSERT_EQ(a->page.count(WM_ERROR), 1u) << c.name;
+        EXPECT_EQ(a->page.of(WM_ERROR)[0].lParam, 1) << c.name << ": reported as a failed backup";
+        EXPECT_FALSE(a->frame.exclusive) << c.name;
+    }
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), older);
 }
 
 TEST_F(Qen78Backup, ALinkFaultMidBackupIsAFailedBackup)

@@ -2,10 +2,12 @@
 #include "pages/monitoring/trend_record.h"
 
 #include "pages/monitoring/profile_archive.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/common/qt_printers.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,15 @@ TEST(TrendProfile, FilesAreReplacedWholeOrNotAtAll)
     ASSERT_TRUE(trend_profile::WriteFile(path, sampleProfile()));
     EXPECT_EQ(trend_profile::ReadFile(path).profile, sampleProfile());
     EXPECT_FALSE(trend_profile::WriteFile(dir.path() + QStringLiteral("/gone/p.ptd"), sampleProfile()));
+
+    CTrendProfile longer = sampleProfile();
+    longer.sDescription = QString(300, u'x');
+    {
+        testing_support::FileSizeLimit limit(100);
+        EXPECT_FALSE(trend_profile::WriteFile(path, longer));
+    }
+    EXPECT_EQ(trend_profile::ReadFile(path).profile, sampleProfile());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.ptd"});
     EXPECT_EQ(trend_profile::ReadFile(dir.path() + QStringLiteral("/none.ptd")).status,
               trend_profile::ReadStatus::CannotOpen);
 }

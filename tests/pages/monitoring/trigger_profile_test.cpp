@@ -1,7 +1,9 @@
 #include "pages/monitoring/trigger_profile.h"
 
+#include "tests/common/file_size_limit.h"
 #include "tests/common/qt_printers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -170,6 +172,13 @@ TEST(TriggerProfileTest, FileRoundTripAndFailures)
 
     EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("missing.ptg"))).status, ReadStatus::CannotOpen);
     EXPECT_FALSE(WriteFile(dir.filePath(QStringLiteral("no/such/folder/x.ptg")), other));
+
+    {
+        testing_support::FileSizeLimit limit(20);
+        EXPECT_FALSE(WriteFile(path, ThreeRows()));
+    }
+    EXPECT_EQ(ReadFile(path).profile, other);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"flame.ptg"});
 }
 
 TEST(TriggerProfileTest, PreviewListsTheCellsThenTheDescription)

@@ -2,6 +2,8 @@
 // damaged or foreign file gives.
 #include "pages/params/pm_history_file.h"
 
+#include "tests/common/file_size_limit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -120,8 +122,26 @@ TEST(PmHistoryFile, WriteFailuresNameTheFile)
     for (const QString &path : {QString(), dir.filePath("a/b/h.pmh"), dir.path()}) {
         QString error;
         EXPECT_FALSE(Write(path, captions, {entry(0, 41)}, DefaultMaxEntries, &error)) << path.toStdString();
-        EXPECT_EQ(error, "Can not open file: " + path);
+        EXPECT_TRUE(error.startsWith("Can not open file: " + path)) << error.toStdString();
     }
+}
+
+TEST(PmHistoryFile, AWriteTheDiskCannotTakeKeepsTheEarlierHistory)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.pmh");
+    const QList<PmActionItem> earlier{entry(1, 59), entry(0, 41)};
+    ASSERT_TRUE(Write(path, captions, earlier, DefaultMaxEntries, nullptr));
+    const QByteArray before = readAll(path);
+    QString error;
+    {
+        testing_support::FileSizeLimit limit(before.size());
+        EXPECT_FALSE(Write(path, captions, {entry(2, 83), entry(1, 59), entry(0, 41)}, DefaultMaxEntries, &error));
+    }
+    EXPECT_TRUE(error.startsWith("Can not open file: " + path)) << error.toStdString();
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(Read(path, DefaultMaxEntries).entries, earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"h.pmh"});
 }
 
 TEST(PmHistoryFile, DamagedOrForeignFilesAreRefusedKeepingEarlierEntries)
