@@ -22,6 +22,10 @@ const std::vector<Fault> &catalogue()
         c.push_back(make("silence", {Effect::Silence}));
         c.push_back(make("first-attempt-lost", {Effect::Silence}).times(1));
         c.push_back(make("late-reply", {Effect::Delay}).lasting(400ms));
+        // Every poll of a value the unit works on answered later than the tests' one-second
+        // polls come (50 ms at their time divisor of 20), yet within the quick link's response
+        // time-out: a second poll falls due while the first is still out.
+        c.push_back(make("late-poll-reply", {Effect::Delay}).onPolls().always().lasting(120ms));
         c.push_back(make("split-reply", {Effect::Split}).inPieces(3).lasting(100ms));
         c.push_back(make("bad-checksum", {Effect::BadChecksum}));
         c.push_back(make("bad-stop-byte", {Effect::BadStopByte}));
@@ -62,8 +66,10 @@ bool Fault::has(Effect e) const
     return std::find(effects.begin(), effects.end(), e) != effects.end();
 }
 
-bool Fault::matches(const SubRequest &job) const
+bool Fault::matches(const SubRequest &job, bool isPoll) const
 {
+    if (polls && !isPoll)
+        return false;
     if (code && job.code != *code)
         return false;
     if (parameter && (!isParameterJob(job.code) || job.parameterNumber() != *parameter))
@@ -89,17 +95,18 @@ std::vector<std::string> faultNames()
     return names;
 }
 
-std::vector<Fault> FaultPlan::fire(const std::vector<SubRequest> &jobs, std::uint8_t node)
+std::vector<Fault> FaultPlan::fire(const std::vector<SubRequest> &jobs, std::uint8_t node,
+                                   const std::vector<bool> &polls)
 {
     std::vector<Fault> fired;
     for (Active &a : m_faults) {
         const Fault &f = a.fault;
         if (f.node && *f.node != node)
             continue;
-        const bool criteria = f.code || f.parameter || f.page;
-        const bool hit = jobs.empty() ? !criteria
-                                      : std::any_of(jobs.begin(), jobs.end(),
-                                                    [&](const SubRequest &j) { return f.matches(j); });
+        const bool criteria = f.code || f.parameter || f.page || f.polls;
+        bool hit = jobs.empty() && !criteria;
+        for (std::size_t i = 0; i < jobs.size() && !hit; ++i)
+            hit = f.matches(jobs[i], i < polls.size() && polls[i]);
         if (!hit)
             continue;
         if (a.seen++ < f.skip)

@@ -41,6 +41,7 @@ struct Fault {
     std::optional<int> parameter; // decimal; parameter jobs only
     std::optional<int> page;      // page and page-node jobs only
     std::optional<std::uint8_t> node;
+    bool polls = false; // only the unit's polled values (UnitModel::isPoll)
 
     int skip = 0;  // let this many matching requests pass first
     int count = 1; // fire this many times; 0 = for ever
@@ -55,6 +56,7 @@ struct Fault {
     Fault &onParameter(int n) { parameter = n; return *this; }
     Fault &onPage(int p) { page = p; return *this; }
     Fault &onNode(std::uint8_t n) { node = n; return *this; }
+    Fault &onPolls() { polls = true; return *this; }
     Fault &after(int n) { skip = n; return *this; }
     Fault &times(int n) { count = n; return *this; }
     Fault &always() { count = 0; return *this; }
@@ -65,7 +67,8 @@ struct Fault {
     Fault &withWords(std::uint16_t e2, std::uint16_t e3) { words = {e2, e3}; return *this; }
 
     bool has(Effect e) const;
-    bool matches(const SubRequest &job) const;
+    // isPoll: whether the job reads a value the unit changes by itself.
+    bool matches(const SubRequest &job, bool isPoll = false) const;
 };
 
 // The named failure modes; nothing for an unknown name.
@@ -82,8 +85,10 @@ public:
     bool empty() const { return m_faults.empty(); }
 
     // The faults that fire for a request frame of these jobs to that node; an empty job list
-    // stands for a Qad frame (only faults without criteria fire for it).
-    std::vector<Fault> fire(const std::vector<SubRequest> &jobs, std::uint8_t node);
+    // stands for a Qad frame (only faults without criteria fire for it). polls[i]: job i
+    // reads a polled value.
+    std::vector<Fault> fire(const std::vector<SubRequest> &jobs, std::uint8_t node,
+                            const std::vector<bool> &polls = {});
     std::uint32_t draw(std::uint32_t below);
 
 private:

@@ -315,7 +315,10 @@ void Simulator::answer(Exchange &ex, Clock::time_point now)
     }
     ex.jobs = std::move(*jobs);
 
-    const std::vector<Fault> fired = m_faults.fire(ex.jobs, node);
+    std::vector<bool> polls;
+    for (const SubRequest &job : ex.jobs)
+        polls.push_back(unitNode && m_unit.isPoll(job));
+    const std::vector<Fault> fired = m_faults.fire(ex.jobs, node, polls);
     auto any = [&](Effect e) {
         return std::find_if(fired.begin(), fired.end(), [&](const Fault &f) { return f.has(e); });
     };
@@ -338,20 +341,21 @@ void Simulator::answer(Exchange &ex, Clock::time_point now)
     // A frame holds at most 255 bytes from C on: the unit answers the jobs whose replies fit
     // and leaves out the rest, which the program counts as unanswered.
     std::size_t room = MaxReplyPayload;
-    for (const SubRequest &job : ex.jobs) {
+    for (std::size_t i = 0; i < ex.jobs.size(); ++i) {
+        const SubRequest &job = ex.jobs[i];
         // A job the unit answers with an error or a refusal is one it has not carried out.
-        const bool refused = std::any_of(fired.begin(), fired.end(), [&job](const Fault &f) {
-            return f.matches(job) && (f.has(Effect::ErrorReply) || f.has(Effect::Refuse));
+        const bool refused = std::any_of(fired.begin(), fired.end(), [&](const Fault &f) {
+            return f.matches(job, polls[i]) && (f.has(Effect::ErrorReply) || f.has(Effect::Refuse));
         });
         SubReply reply;
         if (unitNode && !refused)
-            reply = m_unit.answer(job);
+            reply = m_unit.answer(job, now);
         else if (job.code == code::Ping && job.malformed.empty())
             reply = SubReply{job.code, job.tag, {static_cast<std::uint8_t>(m_unit.family), m_unit.status}};
         else
             reply = refusal(job);
         for (const Fault &f : fired) {
-            if (!f.matches(job))
+            if (!f.matches(job, polls[i]))
                 continue;
             if (f.has(Effect::ErrorReply))
                 reply = errorReply(job, f.words);

@@ -17,6 +17,22 @@
 // Port:      vanishPort() closes the pseudo-terminal (the program sees its port fail),
 //            restorePort() opens a new one behind the same portPath().
 //
+// A Vut unit (vutUnit()) works as one does, on the simulator's clock:
+//   late polls  addFault(*sim::namedFault("late-poll-reply")): every read of a value the unit
+//               changes by itself (load, calculation progress, backup/restore state) is
+//               answered 120 ms late, later than the one-second polls at the tests' time
+//               divisor of 20; .lasting(...) gives another delay.
+//   fuel        withUnit([](sim::UnitModel &u) { u.switchFuel(1); }) now, or
+//               u.vut.fuelChange = sim::VutModel::FuelChange{1, steady_clock::now() + 300ms}
+//               for a change the burner makes by itself during a run.
+//   load        runs towards the target load by vut.loadStep every vut.loadTick (50 ms);
+//               loadStep 0: stuck.
+//   confirmation  a token lives vut.confirmationLifetime (10 s) from its read; a later
+//               confirmation is refused and drops the writes waiting for it.
+//   limits      a written value outside its descriptor's limits is refused (its all-ones
+//               "no value" resets a setting); the using mode is the unit's own
+//               (vut.usingMode), read back through R(47)/R(48).
+//
 // Every node answers from the unit's model: the unit's own node and the broadcast nodes
 // 253 to 255 in full, the adapter's node only the probe; requests for other nodes go
 // unanswered. A Qad unit sends its image over and over and reads nothing.

@@ -153,11 +153,13 @@ SubReply UnitModel::readParameter(const SubRequest &r, Parameter &p, int index)
     Bytes body = numberHighFirst(r);
     body.push_back(r.index);
     if (p.role == Role::RestoreStatus || p.role == Role::Confirmation) {
+        if (p.role == Role::Confirmation)
+            state.tokenRead = m_now;
         body.push_back(p.role == Role::Confirmation ? state.token : liveByte(LiveByte::RestoreStatus));
         return ok(r, body);
     }
     if (p.role == Role::Load)
-        stepLoad(p);
+        settleLoad(p);
     Bytes value;
     if (p.role == Role::LevelPassword && hashedPasswords && passwordHashes.count(p.level))
         value = lowFirst(passwordHashes.at(p.level), 2);
@@ -165,7 +167,7 @@ SubReply UnitModel::readParameter(const SubRequest &r, Parameter &p, int index)
         value = passwords.at(p.level);
     else if (VutJob *job = jobOf(p, index); job && job->at)
         value = Bytes{readJob(*job)};
-    else if (p.elements.count(index) || (p.role == Role::Mirror && parameters.count(p.source)))
+    else if (p.elements.count(index))
         value = valueAsRead(p, index);
     else
         return errorReply(r, errors.unknown);
@@ -194,7 +196,7 @@ SubReply UnitModel::writeParameter(const SubRequest &r, Parameter &p, int number
             state.locked = true;
         return ok(r, numberHighFirst(r));
     case Role::RestoreStatus:
-    case Role::Mirror:
+    case Role::UsingModeState:
     case Role::Load:
         return errorReply(r, errors.accessDenied);
     case Role::Confirmation:
@@ -212,7 +214,7 @@ SubReply UnitModel::writeParameter(const SubRequest &r, Parameter &p, int number
         const auto element = p.elements.find(index);
         if (element == p.elements.end())
             return errorReply(r, errors.unknown);
-        if (element->second.size() != r.data.size())
+        if (element->second.size() != r.data.size() || !inRange(number, r.data))
             return errorReply(r, errors.badValue);
     }
     PendingWrite write{number, index, r.data};
@@ -225,7 +227,9 @@ SubReply UnitModel::writeParameter(const SubRequest &r, Parameter &p, int number
 
 SubReply UnitModel::confirm(const SubRequest &r)
 {
-    const bool right = r.data.size() == 1 && r.data[0] == static_cast<std::uint8_t>(state.token + confirmOffset);
+    const bool inTime = m_now - state.tokenRead <= vut.confirmationLifetime;
+    const bool right = inTime && r.data.size() == 1
+                       && r.data[0] == static_cast<std::uint8_t>(state.token + confirmOffset);
     std::vector<PendingWrite> writes;
     writes.swap(state.unconfirmed);
     if (!right) {
@@ -259,6 +263,9 @@ void UnitModel::carryOut(PendingWrite &w)
         if (w.index == 0)
             vut.calculation.start();
         break;
+    case Role::UsingMode:
+        vut.usingMode[std::size_t(p.source)] = w.value[0] == 0xFF ? 0 : w.value[0];
+        break;
     case Role::ProgramModule:
         // The module carries the action out; the element then reads its result.
         state.actions.push_back({w.index, w.value});
@@ -270,6 +277,13 @@ void UnitModel::carryOut(PendingWrite &w)
     default:
         if (vut.held.count({w.number, w.index}))
             return;
+        if (family == Family::Vut && w.number == vut.targetNumber) {
+            // A new target: the load runs on from where it stands now.
+            for (auto &[number, load] : parameters)
+                if (load.role == Role::Load)
+                    settleLoad(load);
+            vut.loadSince = m_now;
+        }
         break;
     }
     p.elements[w.index] = std::move(w.value);
@@ -296,8 +310,11 @@ std::uint8_t UnitModel::runModuleAction(const ProgramModuleAction &action)
     return result;
 }
 
-SubReply UnitModel::answer(const SubRequest &r)
+SubReply UnitModel::answer(const SubRequest &r, std::chrono::steady_clock::time_point now)
 {
+    m_now = now;
+    if (family == Family::Vut)
+        runClock();
     if (!r.malformed.empty())
         return refusal(r);
     if (state.sessionLost && r.code != code::Ping && r.code != code::Password)

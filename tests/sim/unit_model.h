@@ -3,6 +3,7 @@
 #include "tests/sim/telegram.h"
 #include "tests/sim/vut_model.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -52,8 +53,9 @@ enum class Role {
     DeviceJob,     // the same, and its elements read the state of the job the codes started
     Calculation,   // index 1 the point, index 0 the direction; index 0 reads the progress
     Phase,         // reads 0 in its low byte while the parameters are locked
-    Load,          // runs towards the target load, a step per read
-    Mirror,        // reads what parameter `source` holds at index 0
+    Load,          // runs towards the target load with time
+    UsingMode,     // selects the using mode of fuel `source`; the byte's "no value" resets it
+    UsingModeState, // reads the using mode the unit runs fuel `source` in
 };
 
 struct Parameter {
@@ -64,7 +66,7 @@ struct Parameter {
     Guard guard = Guard::KeyWindow;
     Role role = Role::Plain;
     int level = 0;  // Role::LevelPassword
-    int source = 0; // Role::Mirror
+    int source = 0; // Role::UsingMode, Role::UsingModeState: the fuel
 };
 
 // A page byte that shows the unit's live state instead of stored data.
@@ -117,6 +119,9 @@ struct UnitState {
     std::vector<ProgramModuleAction> actions;
     std::vector<PendingWrite> unconfirmed;
     std::uint8_t token = 0x41;
+    // When the confirmation token was last read: the unit takes its confirmation only within
+    // the confirmation's lifetime from then.
+    std::chrono::steady_clock::time_point tokenRead{};
     int backupOffset = -1; // device-led image transfer: next block, -1 when idle
     int backupLast = 0;
     int restoreOffset = -1;
@@ -163,14 +168,22 @@ struct UnitModel {
     VutModel vut;
     UnitState state;
 
-    // The reply of the unit to one job. Jobs of a malformed shape are refused (0x50).
-    SubReply answer(const SubRequest &request);
+    // The reply of the unit to one job that arrives at `now`. Jobs of a malformed shape are
+    // refused (0x50).
+    SubReply answer(const SubRequest &request,
+                    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
     // Test conveniences.
     Parameter &parameter(int number);
     void setValue(int number, int index, Bytes value);
     Bytes value(int number, int index) const;
     void setPassword(int level, const std::string &password);
+    // A Vut unit's burner goes over to that fuel (0 or 1) now; vut.fuelChange has it do so
+    // by itself at a given time.
+    void switchFuel(int fuel);
+    // A read of a value that the unit changes by itself while it works (the load, the
+    // calculation's progress, the state of a backup or restore): what the program polls.
+    bool isPoll(const SubRequest &request) const;
     std::uint8_t liveByte(LiveByte source) const;
     Bytes pageAsRead(int page) const; // with the live bytes patched in
     // What a read of the element gives, without changing anything.
@@ -190,7 +203,17 @@ private:
     std::uint8_t readJob(VutJob &job);
     // The pages a Vut unit shows of itself.
     Bytes vutPage(int page) const;
-    void stepLoad(Parameter &load);
+    // The current load, as the actuators have moved it by now.
+    std::uint16_t loadNow() const;
+    int loadGoal() const;
+    // Keeps where the load stands now in its parameter, and the part of a step under way.
+    void settleLoad(Parameter &load);
+    // A Vut unit's own range check of a written value against its descriptor.
+    bool inRange(int number, const Bytes &value) const;
+    // What happens at the unit on its own before it answers a job at `now`.
+    void runClock();
+
+    std::chrono::steady_clock::time_point m_now{};
 };
 
 // The shape of a refusal with error words, and of the refusal without them.

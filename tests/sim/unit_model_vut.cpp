@@ -68,8 +68,10 @@ std::uint16_t UnitModel::passwordHash(const Bytes &password) const
 
 Bytes UnitModel::valueAsRead(const Parameter &p, int index) const
 {
-    if (p.role == Role::Mirror)
-        return value(p.source, 0);
+    if (p.role == Role::Load)
+        return lowFirst(loadNow(), 2);
+    if (p.role == Role::UsingModeState)
+        return {vut.usingMode[std::size_t(p.source)]};
     const auto element = p.elements.find(index);
     Bytes bytes = element == p.elements.end() ? Bytes{} : element->second;
     if (p.role == Role::Phase && state.locked && !bytes.empty())
@@ -96,11 +98,8 @@ std::uint8_t UnitModel::readJob(VutJob &job)
         job.at = at + 1;
         return read;
     }
-    if (!job.done && &job == &vut.calculation && read == 0 && vut.calculationSwitchesFuel
-        && parameters.count(vut.fuelNumber)) {
-        Bytes &fuel = parameters[vut.fuelNumber].elements[0];
-        fuel = lowFirst(word(fuel) == 0 ? 1 : 0, fuel.size());
-    }
+    if (!job.done && &job == &vut.calculation && read == 0 && vut.calculationSwitchesFuel)
+        switchFuel(word(value(vut.fuelNumber, 0)) == 0 ? 1 : 0);
     job.done = true;
     return read;
 }
@@ -122,6 +121,7 @@ void UnitModel::runFunctions()
                 if (parameters.count(vut.reference(31)))
                     for (auto &[index, status] : parameters[vut.reference(31)].elements)
                         status = {NoCurve};
+                vut.usingMode = {0, 0}; // no curve to run in a mode of its own
                 break;
             case VutAction::Backup:
                 vut.backup.start();
@@ -135,15 +135,91 @@ void UnitModel::runFunctions()
     vut.codes.clear();
 }
 
-void UnitModel::stepLoad(Parameter &load)
+int UnitModel::loadGoal() const
 {
-    Bytes &now = load.elements[0];
-    int goal = word(value(vut.targetNumber, 0));
-    if (goal == vut.targetOff)
-        goal = 0;
-    const int current = word(now);
-    const int step = std::min(vut.loadStep, std::abs(goal - current));
-    now = lowFirst(static_cast<std::uint32_t>(current + (goal > current ? step : -step)), 2);
+    const int goal = word(value(vut.targetNumber, 0));
+    return goal == vut.targetOff ? 0 : goal;
+}
+
+std::uint16_t UnitModel::loadNow() const
+{
+    const auto load = std::find_if(parameters.begin(), parameters.end(),
+                                   [](const auto &p) { return p.second.role == Role::Load; });
+    if (load == parameters.end())
+        return 0;
+    const int from = word(value(load->first, 0));
+    const int goal = loadGoal();
+    using std::chrono::microseconds;
+    const auto elapsed = std::chrono::duration_cast<microseconds>(m_now - vut.loadSince).count();
+    const auto tick = std::chrono::duration_cast<microseconds>(vut.loadTick).count();
+    if (vut.loadStep <= 0 || tick <= 0 || elapsed <= 0)
+        return static_cast<std::uint16_t>(from);
+    const long long moved = std::min<long long>(elapsed * vut.loadStep / tick, std::abs(goal - from));
+    return static_cast<std::uint16_t>(from + (goal > from ? moved : -moved));
+}
+
+void UnitModel::settleLoad(Parameter &load)
+{
+    const int from = word(load.elements[0]);
+    const std::uint16_t now = loadNow();
+    if (now != from)
+        vut.loadSince += std::chrono::duration_cast<std::chrono::microseconds>(vut.loadTick) * std::abs(now - from)
+                         / vut.loadStep;
+    else if (vut.loadStep <= 0 || now == loadGoal())
+        vut.loadSince = m_now; // standing still: no time is saved up for later
+    load.elements[0] = lowFirst(now, 2);
+}
+
+void UnitModel::switchFuel(int fuel)
+{
+    if (parameters.count(vut.fuelNumber))
+        setValue(vut.fuelNumber, 0, lowFirst(std::uint32_t(fuel), 2));
+}
+
+void UnitModel::runClock()
+{
+    if (vut.fuelChange && m_now >= vut.fuelChange->at) {
+        switchFuel(vut.fuelChange->fuel);
+        vut.fuelChange.reset();
+    }
+}
+
+bool UnitModel::isPoll(const SubRequest &r) const
+{
+    if (r.code != code::ReadParam)
+        return false;
+    const auto p = parameters.find(r.parameterNumber());
+    if (p == parameters.end())
+        return false;
+    const Role role = p->second.role;
+    return role == Role::Load || role == Role::DeviceJob || (role == Role::Calculation && r.parameterIndex() == 0);
+}
+
+bool UnitModel::inRange(int number, const Bytes &bytes) const
+{
+    const VutDescriptor *d = family == Family::Vut ? vut.descriptor(number) : nullptr;
+    if (!d || bytes.empty() || bytes.size() > 4)
+        return true;
+    std::uint32_t raw = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        raw = raw << 8 | bytes[i];
+    const std::uint32_t allOnes = bytes.size() == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes.size())) - 1;
+    std::int64_t v = raw;
+    switch (d->type) {
+    case 1: case 3: case 4: case 7: // signed
+        if (raw & (1u << (8 * bytes.size() - 1)))
+            v = static_cast<std::int64_t>(raw) - (std::int64_t(allOnes) + 1);
+        break;
+    case 2: case 5: case 6: case 8: case 9:
+        break;
+    default: // texts, dates and times: no limits
+        return true;
+    }
+    // Its own "no value" resets a setting; a stepped load names its stage from 10001 on.
+    constexpr int FirstStage = 10001, LastStage = 10008;
+    if (raw == allOnes || (d->type == 8 && v >= FirstStage && v <= LastStage))
+        return true;
+    return d->min <= v && v <= d->max;
 }
 
 Bytes UnitModel::vutPage(int page) const

@@ -2,6 +2,8 @@
 
 #include "tests/sim/telegram.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -95,11 +97,31 @@ struct VutModel {
     // Backup and restore carried out by the unit: the state element reads these.
     VutJob backup{{3, 1, 0}, std::nullopt};
     VutJob restore{{2, 1, 0}, std::nullopt};
-    // The load runs towards its target by this much per read; 0: it is stuck.
+    // The load runs towards its target by loadStep every loadTick (the one-second poll of a
+    // drive at the tests' time divisor of 20); 0: it is stuck. It starts where it stood when
+    // the target was written.
     int loadStep = 250;
+    std::chrono::milliseconds loadTick{50};
     int targetNumber = 0;
     // A target that stands for "off": the load runs to 0.
     std::uint16_t targetOff = 0x7FFF;
+    // Since when the load runs from the value its parameter holds.
+    std::chrono::steady_clock::time_point loadSince{};
+
+    // A confirmation token lives this long from its read; a confirmation that comes later is
+    // refused and the writes waiting for it are dropped.
+    std::chrono::milliseconds confirmationLifetime{10000};
+
+    // The using mode of each fuel, as the unit runs it (0 to 3; 0 after a reset).
+    std::array<std::uint8_t, 2> usingMode{0, 0};
+
+    // A fuel change the burner makes on its own during a run, at that time (see
+    // UnitModel::switchFuel).
+    struct FuelChange {
+        int fuel = 1;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::optional<FuelChange> fuelChange;
 
     const VutDescriptor *descriptor(int number) const;
     // The parameter number of a reference index; 0 when the unit has none.

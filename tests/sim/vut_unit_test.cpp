@@ -1,10 +1,13 @@
 #include "tests/sim/checksum.h"
 #include "tests/sim/device_secrets.h"
+#include "tests/sim/fault.h"
 #include "tests/sim/memory_layout.h"
 #include "tests/sim/unit_fixtures.h"
 #include "tests/sim/wire.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace sim;
 
@@ -23,11 +26,17 @@ bool isError(const SubReply &reply) { return (reply.code & code::ErrorBit) != 0;
 
 int word(const Bytes &b, std::size_t at) { return b[at] | b[at + 1] << 8; }
 
-// A Vut unit and the program's side of the talk: reads, writes, the confirmation.
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A Vut unit and the program's side of the talk: reads, writes, the confirmation, at a time of
+// the test's choosing.
 struct Talk {
     UnitModel unit = vutUnit();
+    Clock::time_point now = Clock::now();
 
-    SubReply read(int number, int index) { return unit.answer(job(wire::readParam(number, index, 1, Binary))); }
+    SubReply ask(const Bytes &sub) { return unit.answer(job(sub), now); }
+    SubReply read(int number, int index) { return ask(wire::readParam(number, index, 1, Binary)); }
     // The value bytes of a read (after the echoed number and index).
     Bytes value(int number, int index)
     {
@@ -37,7 +46,7 @@ struct Talk {
     }
     SubReply write(int number, int index, const Bytes &value)
     {
-        return unit.answer(job(wire::writeParam(number, index, value, 1, Binary)));
+        return ask(wire::writeParam(number, index, value, 1, Binary));
     }
     std::uint8_t token() { return value(911, 0).at(0); }
     SubReply confirm(std::uint8_t token)
@@ -54,7 +63,7 @@ struct Talk {
     }
     Bytes page(int page, int offset, int count)
     {
-        const SubReply reply = unit.answer(job(wire::readPageNode(page, offset, count)));
+        const SubReply reply = ask(wire::readPageNode(page, offset, count));
         EXPECT_FALSE(isError(reply));
         return Bytes(reply.body.begin() + 4, reply.body.end() - 2);
     }
@@ -70,7 +79,7 @@ struct Talk {
     }
     void logIn(int level)
     {
-        ASSERT_FALSE(isError(unit.answer(job(wire::login(level, fixtureSecrets().vutPasswords.at(level))))));
+        ASSERT_FALSE(isError(ask(wire::login(level, fixtureSecrets().vutPasswords.at(level)))));
     }
 };
 
@@ -256,31 +265,132 @@ TEST(VutUnitTest, BackupRestoreAndCalculationRunAsJobsThatPollsFollow)
     EXPECT_EQ(t.value(944, 0), Bytes{0xFF}) << "failed";
 }
 
-TEST(VutUnitTest, TheLoadRunsTowardsItsTargetUnlessItIsStuck)
+TEST(VutUnitTest, TheLoadRunsTowardsItsTargetWithTimeUnlessItIsStuck)
 {
     Talk t;
     t.logIn(2);
     t.confirmed({{927, 0, lowFirst(600, 2)}});
-    for (int expected : {250, 500, 600, 600})
+    EXPECT_EQ(word(t.value(929, 0), 0), 0) << "no time has passed";
+    EXPECT_EQ(word(t.value(929, 0), 0), 0) << "reads move nothing";
+    for (int expected : {250, 500, 600, 600}) {
+        t.now += 50ms;
         EXPECT_EQ(word(t.value(929, 0), 0), expected);
+    }
+    t.now += 20ms;
     t.confirmed({{927, 0, lowFirst(0x7FFF, 2)}});
-    for (int expected : {350, 100, 0})
-        EXPECT_EQ(word(t.value(929, 0), 0), expected) << "the target for off is load 0";
+    t.now += 100ms;
+    EXPECT_EQ(word(t.value(929, 0), 0), 100) << "the target for off is load 0; it runs from where it stood";
+    t.now += 10ms;
+    EXPECT_EQ(word(t.value(929, 0), 0), 50) << "part of a step";
+    t.now += 1s;
+    EXPECT_EQ(word(t.value(929, 0), 0), 0);
 
     t.unit.vut.loadStep = 0;
     t.confirmed({{927, 0, lowFirst(400, 2)}});
-    EXPECT_EQ(word(t.value(929, 0), 0), 0);
+    t.now += 1s;
     EXPECT_EQ(word(t.value(929, 0), 0), 0);
 }
 
-TEST(VutUnitTest, ItReportsTheUsingModeBackAndTheTrendListOnItsTrendPage)
+TEST(VutUnitTest, AConfirmationComesWithinTheLifetimeOfItsTokenOrItsWritesAreDropped)
+{
+    Talk t;
+    t.logIn(2);
+    t.unit.vut.confirmationLifetime = 100ms;
+    std::uint8_t token = t.token();
+    ASSERT_FALSE(isError(t.write(902, 0, lowFirst(450, 2))));
+    t.now += 101ms;
+    EXPECT_TRUE(isError(t.confirm(token))) << "too late";
+    EXPECT_EQ(t.value(902, 0), lowFirst(300, 2));
+    token = t.token();
+    ASSERT_FALSE(isError(t.confirm(token)));
+    EXPECT_EQ(t.value(902, 0), lowFirst(300, 2)) << "the writes went with the expired confirmation";
+
+    token = t.token();
+    ASSERT_FALSE(isError(t.write(902, 0, lowFirst(450, 2))));
+    t.now += 100ms;
+    EXPECT_FALSE(isError(t.confirm(token))) << "just in time";
+    EXPECT_EQ(t.value(902, 0), lowFirst(450, 2));
+}
+
+TEST(VutUnitTest, ItRefusesAWriteOutsideTheLimitsOfItsDescriptor)
+{
+    struct Case {
+        const char *what;
+        int number;
+        Bytes value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"within", 902, lowFirst(600, 2), true},
+        {"above the maximum", 902, lowFirst(601, 2), false},
+        {"a byte above its maximum", 932, {4}, false},
+        {"the byte's own no-value resets", 932, {0xFF}, true},
+        {"a stage of a stepped load", 912, lowFirst(10003, 2), true},
+        {"a load above its maximum", 912, lowFirst(1001, 2), false},
+        {"a curve point above its maximum", 966, lowFirst(1001, 2), false},
+        {"a text has no limits", 114, textBytes("Hall 9", 12, 0), true},
+    };
+    for (const Case &c : cases) {
+        Talk t;
+        t.logIn(3);
+        const std::uint8_t token = t.token();
+        EXPECT_EQ(isError(t.write(c.number, 0, c.value)), !c.taken) << c.what;
+        ASSERT_FALSE(isError(t.confirm(token))) << c.what;
+        EXPECT_EQ(t.value(c.number, 0) == c.value, c.taken) << c.what;
+    }
+}
+
+TEST(VutUnitTest, ItRunsEachFuelInAUsingModeOfItsOwn)
 {
     Talk t;
     t.logIn(2);
     t.confirmed({{933, 0, {2}}});
     EXPECT_EQ(t.value(958, 0), Bytes{2});
     EXPECT_EQ(t.value(957, 0), Bytes{0});
+    t.confirmed({{933, 0, {0xFF}}});
+    EXPECT_EQ(t.value(958, 0), Bytes{0}) << "a reset runs the fuel in mode 0, not in the byte written";
+    t.confirmed({{932, 0, {3}}});
+    t.confirmed({{930, 0, {1}}, {930, 0, {2}}});
+    EXPECT_EQ(t.value(957, 0), Bytes{0}) << "no curve left to run in that mode";
+    EXPECT_TRUE(isError(t.write(957, 0, {1}))) << "the state is the unit's";
+}
 
+TEST(VutUnitTest, ItsBurnerChangesTheFuelAtTheTimeATestGives)
+{
+    Talk t;
+    t.logIn(2);
+    t.unit.vut.fuelChange = VutModel::FuelChange{1, t.now + 200ms};
+    t.now += 199ms;
+    EXPECT_EQ(t.value(926, 0), lowFirst(0, 2));
+    t.now += 1ms;
+    EXPECT_EQ(t.value(926, 0), lowFirst(1, 2));
+    t.unit.switchFuel(0);
+    EXPECT_EQ(t.value(926, 0), lowFirst(0, 2));
+}
+
+TEST(VutUnitTest, ItsPollsAreTheReadsOfWhatItWorksOnByItself)
+{
+    const UnitModel unit = vutUnit();
+    auto poll = [&](const Bytes &sub) { return unit.isPoll(job(sub)); };
+    EXPECT_TRUE(poll(wire::readParam(929, 0, 1, Binary))) << "the load";
+    EXPECT_TRUE(poll(wire::readParam(944, 0, 1, Binary))) << "the calculation's progress";
+    EXPECT_TRUE(poll(wire::readParam(920, 1, 1, Binary))) << "a restore's state";
+    EXPECT_FALSE(poll(wire::readParam(944, 1, 1, Binary))) << "the point";
+    EXPECT_FALSE(poll(wire::readParam(911, 0, 1, Binary))) << "the confirmation";
+    EXPECT_FALSE(poll(wire::writeParam(927, 0, lowFirst(1000, 2), 1, Binary)));
+
+    const Fault late = *namedFault("late-poll-reply");
+    FaultPlan plan;
+    plan.add(late);
+    EXPECT_EQ(plan.fire({job(wire::readParam(929, 0, 1, Binary))}, 1, {true}).size(), 1u);
+    EXPECT_TRUE(plan.fire({job(wire::readParam(911, 0, 1, Binary))}, 1, {false}).empty());
+    EXPECT_EQ(plan.fire({job(wire::readParam(929, 0, 1, Binary))}, 1, {true}).size(), 1u) << "every time";
+}
+
+TEST(VutUnitTest, ItReportsTheTrendListOnItsTrendPage)
+{
+    Talk t;
+    t.logIn(2);
     t.confirmed({{924, 0, lowFirst(953, 2)}, {925, 0, {1}}, {924, 1, lowFirst(926, 2)}, {925, 1, {0}},
                  {924, 2, lowFirst(945, 2)}, {925, 2, {0}}, {924, 3, lowFirst(0xFFFF, 2)}, {925, 3, {255}}});
     const Bytes trend = t.page(10, 0, 236);

@@ -47,6 +47,7 @@ protected:
         app_testing::AppHarness::Options options = app_testing::VutOnlineOptions(
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         options.unit->parameters[kUsingModeFuel0].elements[0] = {1};
+        options.unit->vut.usingMode[0] = 1;
         options.unit->parameters[kLoad].elements[0] = {0x12, 0x27};
         options.modal = [this](CChildDialog &dialog) { return m_modal ? m_modal(dialog) : IDOK; };
         m_h = std::make_unique<app_testing::AppHarness>(options);
