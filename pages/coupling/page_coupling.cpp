@@ -185,6 +185,11 @@ void CPageCoupling::CreateControls()
     connect(m_pVsdActivation, &QCheckBox::clicked, this, [this] { OnBnClickedCbVsda(); });
     connect(m_pFuelLeg, &QComboBox::activated, this, [this] { EnableSaveControls(true); });
     connect(m_pList, &QTableWidget::cellClicked, this, [this](int row, int column) { SelectCell(row, column); });
+    // Keys, the right button and a drag move the list's current cell: the selection follows.
+    connect(m_pList, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        if (row >= 0 && (row != m_nEditRow || (column != m_nEditColumn && ChannelOfColumn(column) >= 0)))
+            SelectCell(row, column);
+    });
     connect(m_pSlider, &QSlider::actionTriggered, this, [this] {
         // The position the action leads to is set after this signal.
         QMetaObject::invokeMethod(this, [this] { OnSliderMoved(); }, Qt::QueuedConnection);
@@ -402,7 +407,6 @@ void CPageCoupling::OnShow()
     m_nP521_0 = m_nP521_1 = m_nP522 = m_nP523 = -1;
     m_pMaxText->clear();
     m_pMinText->clear();
-    m_nFuelAtDrive = 0xFFFF;
     if (IsOnline()) {
         ShowBusy(TranslateText(TextReadingUsingMode));
         EnableLoadLimitControls(false);
@@ -486,6 +490,7 @@ void CPageCoupling::InitData()
         m_bPeriodicTimer = platform::setWindowTimer(handle(), TimerPeriodic, std::chrono::milliseconds(period));
         m_bLoading = false;
     }
+    m_nCurveFuel = static_cast<std::uint16_t>(CurrentFuel());
     m_pActFuel->setText(QString::number(StatusValue(S::CurrentFuel)));
     SetColByStatus();
     InsertColumnsToList();

@@ -223,6 +223,9 @@ private:
     // Editing, saving, calculating.
     void OnSliderMoved();
     void SetMaskOnClick(bool enable);
+    // Saves the changed point; drivenInParts: its values have just been driven in parts for
+    // this save, which the user has confirmed.
+    void SaveChangedPoint(bool drivenInParts);
     int SaveToRamRow(platform::MessageId reply);
     platform::LResult OnPointSet(platform::Message &message);
     platform::LResult OnPointRead(platform::WParam point);
@@ -235,6 +238,13 @@ private:
 
     // Driving.
     bool DriveToPoint(int target);
+    // The point the burner stands at, as the unit reports its load; -1 without a device.
+    int BurnerPoint();
+    // The burner may be driven now: started from this page, in phase 60, no drive running, and
+    // the list shows the curve of the fuel the unit runs.
+    bool MayDrive();
+    // Every point of the walk from one point to another may be driven to.
+    bool IsWayDrivable(int from, int to);
     bool StartDriving(int point);
     void MarkSetPointsUndriven();
     void SetDriveOnClick();
@@ -279,8 +289,9 @@ private:
     platform::LResult OnCouplCheckState();
     platform::LResult OnError(platform::WParam code, platform::LParam key);
     void OnGuardTimeout();
-    // Leaving while a drive runs ends it first.
-    void EndDriveForLeave();
+    // Ends the page's drive and drive in parts at once. replace: the unit's running drive is
+    // replaced by the way off the curve once the leave's writes are through.
+    void StopDriving(bool replace, const QString &why);
     void ReplaceDriveAfterLeave();
 
     // Device access.
@@ -369,7 +380,8 @@ private:
     int m_nLastVsd = coupling::NoUsingMode;
     int m_nLastPhase = 0xFFFF;
     short m_nLastState = -1;
-    std::uint16_t m_nFuelAtDrive = 0xFFFF;
+    // The fuel whose curve the list holds: every point the page writes names it.
+    std::uint16_t m_nCurveFuel = 0;
     int m_nProgramStop = 0;
     // The value a write's read-back must show (VSD activation, load limits).
     int m_nWriteExpected = 0;
@@ -387,7 +399,8 @@ private:
     bool m_bGuardTimer = false;
     bool m_bStandardizeUnavailable = false;
     bool m_bInParts = false;
-    bool m_bInPartsDone = false;
+    // The restore of a change that a fuel change dropped waits for the part still on its way.
+    bool m_bRestoreAfterPart = false;
     bool m_bReload = false;
     bool m_bReloadAsked = false;
     bool m_bCalcPending = false;

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QEvent>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace coupling_text;
@@ -440,10 +441,14 @@ platform::LResult CPageCoupling::OnActFuelChng()
 {
     Log(false, 0, 3, "OnActFuelChng", __LINE__, QStringLiteral("OnActFuelChng"));
     m_nLastUsingMode = NoUsingMode;
+    // Nothing of the old fuel's curve may move the burner any further.
+    const bool partOnItsWay = m_bPartsWritePending;
+    StopDriving(false, QStringLiteral("The fuel has changed"));
     if (!IsShown())
         return 0;
     EnableCalcControls(false);
     EnableSaveControls(false);
+    m_pDrive->setEnabled(false);
     if (m_bLoadLimitMode) {
         m_pLoadMin->clear();
         m_pLoadMax->clear();
@@ -464,6 +469,11 @@ platform::LResult CPageCoupling::OnActFuelChng()
         return 0;
     }
     RestoreRowValues(false);
+    if (partOnItsWay) {
+        // Two writes at once would spoil each other's confirmation: the part's answer sends it.
+        m_bRestoreAfterPart = true;
+        return 0;
+    }
     if (SaveToRamRow(WM_COUPLDONE) != 1)
         OnCouplDone();
     return 0;
@@ -554,8 +564,21 @@ void CPageCoupling::UpdateMinMax(bool start)
         else
             number = maximum ? (table ? automat->GetParaNrRef(60) : 546) : (table ? automat->GetParaNrRef(59) : 545);
         CParamInfo info;
-        const int resolution = automat && automat->GetParamInfo(number, &info, 0) ? info.cResolution : 0;
-        const auto value = static_cast<std::uint16_t>(edit->text().toDouble() * std::pow(10.0, resolution));
+        const bool described = automat && automat->GetParamInfo(number, &info, 0);
+        bool isNumber = false;
+        const double typed = edit->text().toDouble(&isNumber) * std::pow(10.0, described ? info.cResolution : 0);
+        if (!described || !isNumber || !std::isfinite(typed) || typed < std::max(0, info.GetMin())
+            || std::trunc(typed) > std::min(0xFFFF, info.GetMax())) {
+            // Typed by the user: a value the parameter cannot hold is never sent.
+            Log(true, 0, 1, method, __LINE__, TranslateText(TextOutOfRange));
+            m_nMinMaxStep = 0;
+            DisableCtrlsAtWork(false, false);
+            EnableSaveControls(true);
+            EnableSliderControls(true);
+            HideBusy();
+            return;
+        }
+        const auto value = static_cast<std::uint16_t>(std::trunc(typed));
         if (CAutomatStatus *status = Status())
             status->SetValue(maximum ? 27 : 26, value, static_cast<std::uint16_t>(~value));
         m_nWriteExpected = value;

@@ -34,18 +34,16 @@ bool CPageCoupling::IsCloseDone() const
     return m_bClosing && !m_bLoadCommanded;
 }
 
-void CPageCoupling::EndDriveForLeave()
+void CPageCoupling::StopDriving(bool replace, const QString &why)
 {
     if (m_nDriving == 0 && !m_bInParts)
         return;
     const std::shared_ptr<CAutomat> automat = Automat();
-    Log(false, 0, 1, "OnCloseUpdates", __LINE__,
-        QStringLiteral("The page is left while driving (driving state %1, in parts %2): the drive is ended.")
-            .arg(m_nDriving)
-            .arg(m_bInParts));
+    Log(false, 0, 1, "StopDriving", __LINE__,
+        QStringLiteral("%1 (driving state %2, in parts %3): the drive is ended.").arg(why).arg(m_nDriving).arg(m_bInParts));
     // The unit's drive is replaced by the way off the curve once the leave's writes are through:
     // two confirmed series at once would spoil each other's confirmation.
-    m_bReplaceDrive = automat && m_nDriving != 0;
+    m_bReplaceDrive = replace && automat && m_nDriving != 0;
     m_nDriving = 0;
     m_bInParts = false;
     m_bPartsWritePending = false;
@@ -91,7 +89,7 @@ platform::LResult CPageCoupling::OnCloseUpdates(platform::WParam loadStop, platf
         return 255;
     };
     if (loadStop == 0) {
-        EndDriveForLeave();
+        StopDriving(true, QStringLiteral("The page is left while driving"));
         if (m_bClosing && !m_bLoadCommanded) {
             m_frame.LockNavigation(false, PageIndex);
             return 0;
@@ -232,10 +230,6 @@ platform::LResult CPageCoupling::OnError(platform::WParam code, platform::LParam
     Log(true, 0, 2, method, __LINE__, TranslateText(TextWriteFailed));
     Log(false, 0, 3, method, __LINE__, QStringLiteral("OnError: Err=%1").arg(code));
     platform::postMessage(handle(), WM_CLOSEUPDATES, 0, Again);
-    EnableCalcControls(true);
-    EnableSaveControls(true);
-    EnableSliderControls(true);
-    m_pDrive->setEnabled(true);
     DisableCtrlsAtWork(false, false);
     m_frame.LockNavigation(false, PageIndex);
     if (m_nSaveRows > 0)
@@ -245,6 +239,8 @@ platform::LResult CPageCoupling::OnError(platform::WParam code, platform::LParam
         SynchronizeMinMaxLoad();
     m_pList->setEnabled(true);
     EnableLoadLimitControls(false);
+    // The page's usual rules decide what is offered again: the error changed none of them.
+    SetMaskOnClick(true);
     HideBusy();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <QApplication>
 
 #include <cmath>
+#include <utility>
 
 using namespace coupling_text;
 using namespace coupling;
@@ -51,10 +52,32 @@ bool CPageCoupling::IsRowDrivable(int row)
     return true;
 }
 
+bool CPageCoupling::IsWayDrivable(int from, int to)
+{
+    if (!IsRowDrivable(to))
+        return false;
+    // A modulating curve is walked point by point: every point on the way must be complete.
+    for (int row = std::max(std::min(from, to), 0); !m_bStages && row <= std::max(from, to); ++row)
+        if (!IsPointSet(row))
+            return false;
+    return true;
+}
+
+int CPageCoupling::BurnerPoint()
+{
+    const std::shared_ptr<CAutomat> automat = Automat();
+    return automat ? static_cast<int>(std::lround(automat->GetCurrentPoint())) : -1;
+}
+
+bool CPageCoupling::MayDrive()
+{
+    return m_bBurnerOn && Phase() == 60 && m_nDriving == 0 && !m_bInParts && CurrentFuel() == m_nCurveFuel;
+}
+
 void CPageCoupling::SetDriveOnClick()
 {
     const int row = SelectedRow();
-    EnableDriveControls(row >= 0 && IsPointSet(row) && IsRowDrivable(row) && Phase() == 60 && m_nDriving == 0);
+    EnableDriveControls(row >= 0 && IsPointSet(row) && IsRowDrivable(row) && MayDrive());
 }
 
 void CPageCoupling::MarkSetPointsUndriven()
@@ -125,19 +148,33 @@ void CPageCoupling::OnBnClickedBtnMDrive()
     const char *method = "OnBnClickedBtnMDrive";
     if (IsLocked())
         return;
-    m_bInParts = false;
-    m_nFuelAtDrive = static_cast<std::uint16_t>(CurrentFuel());
+    // The button may have been enabled under other conditions: the drive checks them itself.
+    const int row = SelectedRow();
     const int changed = FindChangedRow();
-    if (changed >= 0 && changed == m_Path.Current() && !m_bStages) {
+    const bool inParts = changed >= 0 && changed == BurnerPoint() && !m_bStages;
+    if (m_nDriving != 0 || m_bInParts) {
+        Log(false, 0, 1, method, __LINE__, QStringLiteral("OnBnClickedBtnMDrive: a drive runs already."));
+        return;
+    }
+    unsigned refused = 0;
+    if (!m_bBurnerOn || Phase() != 60)
+        refused = TextNotInPhase60;
+    else if (CurrentFuel() != m_nCurveFuel)
+        refused = TextFuelChanged;
+    else if (!inParts && (row < 0 || !IsWayDrivable(BurnerPoint(), row)))
+        refused = TextEmptyPoint;
+    if (refused != 0) {
+        Log(true, 0, 1, method, __LINE__, TranslateText(refused));
+        SetMaskOnClick(true);
+        return;
+    }
+    if (inParts) {
         m_nDIPStep = 0;
         m_nDIPStepInv = ~0;
         m_bPartsFromDrive = true;
         platform::postMessage(handle(), WM_DRIVINGINPARTS, static_cast<platform::WParam>(changed), 0);
         return;
     }
-    const int row = SelectedRow();
-    if (row < 0)
-        return;
     EnableCalcControls(false);
     EnableSaveControls(false);
     EnableSliderControls(false);
@@ -203,6 +240,11 @@ bool CPageCoupling::DriveToPoint(int target)
         return false;
     }
     const int current = static_cast<int>(automat->GetCurrentPoint());
+    if (target >= 0 && !IsWayDrivable(current, target)) {
+        Log(true, 0, 0, "DriveToPoint", __LINE__,
+            TranslateText(TextEmptyPoint) + QStringLiteral(" (%1 -> %2)").arg(current).arg(target));
+        return false;
+    }
     if (m_nDriving != 0) {
         m_Path.Begin(current, target, m_bStages);
         return true;
@@ -434,6 +476,12 @@ platform::LResult CPageCoupling::OnDrivingInParts(platform::Message &message)
     if (!automat)
         return 0;
     const int step = m_nDIPStep;
+    if (step < 0) {
+        // The answer of a part that a stopped drive had sent.
+        if (std::exchange(m_bRestoreAfterPart, false) && SaveToRamRow(WM_COUPLDONE) != 1)
+            OnCouplDone();
+        return 0;
+    }
     const auto advance = [this](int to) {
         m_nDIPStep = to;
         m_nDIPStepInv = ~to;
@@ -662,15 +710,12 @@ platform::LResult CPageCoupling::OnCouplButton(platform::WParam action)
 {
     switch (action) {
     case 0:
-        m_bInPartsDone = true;
         SetMaskOnClick(true);
         return 0;
     case 1:
-        m_bInPartsDone = true;
-        OnBnClickedBtnMSave();
+        SaveChangedPoint(true);
         return 0;
     case 2:
-        m_bInPartsDone = false;
         m_bCancelAfterParts = true;
         OnBnClickedBtnMReset();
         return 0;

@@ -90,7 +90,7 @@ int CPageCoupling::SaveToRamRow(platform::MessageId reply)
     const std::uint16_t air = word(S::ChannelAir);
     const std::uint16_t vsd = word(S::ChannelVSD);
     if (automat->SetCouplPoint(handle(), reply, row, ~row, fuel, static_cast<std::uint16_t>(~fuel), air,
-                               static_cast<std::uint16_t>(~air), vsd, static_cast<std::uint16_t>(~vsd), true, m_nFuelAtDrive)
+                               static_cast<std::uint16_t>(~air), vsd, static_cast<std::uint16_t>(~vsd), true, m_nCurveFuel)
         == 0) {
         Log(false, 0, 2, "SaveToRam", __LINE__, QStringLiteral("saving coupling point in RAM ..."));
         m_bLoadCommanded = true;
@@ -156,7 +156,6 @@ void CPageCoupling::SetMaskOnClick(bool enable)
 
 void CPageCoupling::OnBnClickedBtnMSave()
 {
-    const char *method = "OnBnClickedBtnMSave";
     if (m_nStatusCurveSetting == StatePresetNoMode) {
         SaveUsingMode();
         return;
@@ -165,6 +164,12 @@ void CPageCoupling::OnBnClickedBtnMSave()
         UpdateMinMax(true);
         return;
     }
+    SaveChangedPoint(false);
+}
+
+void CPageCoupling::SaveChangedPoint(bool drivenInParts)
+{
+    const char *method = "OnBnClickedBtnMSave";
     m_Trace.Clear();
     const int row = FindChangedRow();
     const std::shared_ptr<CAutomat> automat = Automat();
@@ -197,9 +202,10 @@ void CPageCoupling::OnBnClickedBtnMSave()
     }
     m_nSaveRows = static_cast<int>(dialog.m_aRows.size());
     dialog.SetVisibleRows(m_nSaveRows);
-    const bool fromParts = m_bInPartsDone;
-    m_bInPartsDone = false;
-    if (!fromParts && (m_nSaveRows == 0 || dialog.DoModal() != IDOK)) {
+    // The fuel the user confirms the values for: a fuel change meanwhile drops the change.
+    const std::uint16_t fuel = m_nCurveFuel;
+    if (!drivenInParts && (m_nSaveRows == 0 || dialog.DoModal() != IDOK || FindChangedRow() != row || m_nCurveFuel != fuel
+                           || CurrentFuel() != fuel)) {
         for (int column = 1; column < m_pList->columnCount(); ++column)
             if (GetBaseState(GetCellState(row, column)) == Saving)
                 SetCellState(row, column, ChangedBefore);
@@ -211,7 +217,7 @@ void CPageCoupling::OnBnClickedBtnMSave()
     m_pVsdActivation->setEnabled(false);
     m_pStandardize->setEnabled(false);
     DisableCtrlsAtWork(true, false);
-    if (!fromParts && m_bBurnerOn && std::lround(automat->GetCurrentPoint()) == row && !m_bStages) {
+    if (!drivenInParts && m_bBurnerOn && BurnerPoint() == row && !m_bStages) {
         // The burner stands at this point: the new values go out in small parts first.
         m_nDIPStep = 0;
         m_nDIPStepInv = ~0;
@@ -224,13 +230,13 @@ void CPageCoupling::OnBnClickedBtnMSave()
         DisableCtrlsAtWork(false, false);
         return;
     }
-    const std::uint16_t fuel = values[S::ChannelFuel];
+    const std::uint16_t fuelValue = values[S::ChannelFuel];
     const std::uint16_t air = values[S::ChannelAir];
     const std::uint16_t vsd = values[S::ChannelVSD];
     Log(false, 0, 3, method, __LINE__,
-        QStringLiteral("SetCouplPoint(): nEditItem=%1, nFuel=%2, nAir=%3, nVSD=%4").arg(row).arg(fuel).arg(air).arg(vsd));
-    if (automat->SetCouplPoint(handle(), WM_POINTSET, row, ~row, fuel, static_cast<std::uint16_t>(~fuel), air,
-                               static_cast<std::uint16_t>(~air), vsd, static_cast<std::uint16_t>(~vsd), false, 0xFFFF)
+        QStringLiteral("SetCouplPoint(): nEditItem=%1, nFuel=%2, nAir=%3, nVSD=%4").arg(row).arg(fuelValue).arg(air).arg(vsd));
+    if (automat->SetCouplPoint(handle(), WM_POINTSET, row, ~row, fuelValue, static_cast<std::uint16_t>(~fuelValue), air,
+                               static_cast<std::uint16_t>(~air), vsd, static_cast<std::uint16_t>(~vsd), false, fuel)
         == 0) {
         Log(false, 0, 2, method, __LINE__, QStringLiteral("saving coupling point in ERPROM ..."));
         ShowBusy(TranslateText(TextSavingPermanent));
@@ -460,11 +466,9 @@ void CPageCoupling::OnBnClickedBtnMReset()
     if (m_pList->isVisible()) {
         const int row = FindChangedRow();
         RestoreRowValues(false);
-        const std::shared_ptr<CAutomat> automat = Automat();
         const bool drivenBack = m_bCancelAfterParts;
         m_bCancelAfterParts = false;
-        if (!drivenBack && row >= 0 && m_bBurnerOn && automat && std::lround(automat->GetCurrentPoint()) == row
-            && !m_bStages) {
+        if (!drivenBack && row >= 0 && m_bBurnerOn && BurnerPoint() == row && !m_bStages) {
             m_nDIPStep = 0;
             m_nDIPStepInv = ~0;
             m_bPartsFromDrive = false;
@@ -551,7 +555,7 @@ bool CPageCoupling::StartCalcOf(int row, bool plus, bool allSet)
     if (!automat)
         return false;
     // The unit checks that it still runs the fuel the page calculated for.
-    const auto fuel = static_cast<std::uint16_t>(CurrentFuel());
+    const std::uint16_t fuel = m_nCurveFuel;
     Log(false, 0, 3, "StartCalc", __LINE__, QStringLiteral("Calculate(point=%1, plus=%2, all set=%3)").arg(row).arg(plus).arg(allSet));
     m_bCalcPending = true;
     if (automat->Calculate(handle(), WM_STATCHANGED, row, ~row, plus, !plus, fuel, static_cast<std::uint16_t>(~fuel)) == 0)

@@ -14,7 +14,9 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -222,8 +224,11 @@ void CPageCoupling::InsertCouplingItem()
         }
     }
     m_pList->setUpdatesEnabled(true);
-    if (m_nPointCount > 0)
+    if (m_nPointCount > 0) {
+        // Only highlighted: the page's selection stays with the user.
+        const QSignalBlocker quiet(m_pList);
         m_pList->selectRow(0);
+    }
 }
 
 std::uint16_t CPageCoupling::GetCouplPointValue(int channel, int row)
@@ -297,7 +302,7 @@ void CPageCoupling::SelectCell(int row, int column)
         return;
     }
     CPropPage::SelectCell(row, m_nEditColumn);
-    m_pList->selectRow(row);
+    m_pList->setCurrentCell(row, std::max(m_nEditColumn, 0));
     const std::shared_ptr<CAutomat> automat = Automat();
     const int channel = ChannelOfColumn(m_nEditColumn);
     m_pChart->SetCursorColor(0, colorOfChannel(channel));

@@ -334,9 +334,9 @@ bool CPageCoupling::AdjustStatus()
     } else {
         next = 0;
     }
-    if (m_nFuelAtDrive != 0xFFFF && m_nFuelAtDrive != fuel) {
+    if (m_nCurveFuel != fuel) {
         Log(false, 0, 3, "AdjustStatus", __LINE__,
-            QStringLiteral("Current fuel has changed. Old=%1/New=%2 -> CurveStatus not updated.").arg(m_nFuelAtDrive).arg(fuel));
+            QStringLiteral("Current fuel has changed. Old=%1/New=%2 -> CurveStatus not updated.").arg(m_nCurveFuel).arg(fuel));
         return answer(1, 1);
     }
     Log(false, 0, 3, "AdjustStatus", __LINE__,

@@ -240,4 +240,105 @@ protected:
     std::function<int(CChildDialog &)> m_modal;
 };
 
+// The unit's parameters the drive tests look at.
+inline constexpr int kAirPoints = 966;   // air positions of fuel 0, element = point + 3
+inline constexpr int kVsdPoints = 967;
+inline constexpr int kTarget = 927;
+inline constexpr int kLoad = 929;
+inline constexpr int kProgramStop = 943;
+inline constexpr int kDriven = 0xC8C8FF;
+inline constexpr int kReached = 0xFFB4B4;
+
+// The load of a modulating point as the unit reports it (hundredths).
+inline sim::Bytes LoadOf(int point)
+{
+    return Word((point + 1) * 1000);
+}
+
+// The burner running in phase 60, brought to a point of the curve; the unit's load moves by
+// m_loadStep per read.
+class CouplingDrive : public CouplingApp {
+protected:
+    void Prepare(sim::UnitModel &unit) override
+    {
+        // The burner runs in phase 60 at point 2.
+        unit.parameters[945].elements[0] = Word(60);
+        unit.parameters[kLoad].elements[0] = LoadOf(2);
+        unit.parameters[kTarget].elements[0] = LoadOf(2);
+        unit.vut.loadStep = m_loadStep;
+    }
+
+    // The shown page has taken its load back (the burner heads for its ignition load); the
+    // burner is brought to the point again and the page sees it there.
+    bool StandAt(int point)
+    {
+        if (!m_h->waitFor([&] { return Value(kTarget) == Word(0x7FFF); }))
+            return false;
+        Sim().withUnit([&](sim::UnitModel &u) {
+            u.parameters[kTarget].elements[0] = LoadOf(point);
+            u.parameters[kLoad].elements[0] = LoadOf(point);
+        });
+        const int load = (point + 1) * 1000;
+        return m_h->waitFor([&] { return m_unit->Status().GetValue(CAutomatStatus::LoadPosition) == load; });
+    }
+
+    // The unit online, the page shown and the burner running at the point as the page sees it.
+    CPageCoupling *RunningAt(int point)
+    {
+        CPageCoupling *page = Connect() ? Show() : nullptr;
+        if (!page || !StandAt(point) || !m_h->waitFor([&] { return page->BurnerOn(); })) {
+            ADD_FAILURE() << "the burner does not run at point " << point << "\n" << PageLog();
+            return nullptr;
+        }
+        return page;
+    }
+
+    int m_loadStep = 500;
+};
+
+// The burner running at point 3.
+class CouplingParts : public CouplingDrive {
+protected:
+    void Prepare(sim::UnitModel &unit) override
+    {
+        CouplingDrive::Prepare(unit);
+        unit.parameters[kLoad].elements[0] = LoadOf(3);
+        unit.parameters[kTarget].elements[0] = LoadOf(3);
+    }
+};
+
+// The minimum and maximum load of fuel 0.
+inline constexpr int kLoadMin = 960;
+inline constexpr int kLoadMax = 962;
+
+// The first setting of a complete curve, the burner running at its first point.
+class CouplingLimits : public CouplingDrive {
+protected:
+    void Prepare(sim::UnitModel &unit) override
+    {
+        m_loadStep = 1000;
+        CouplingDrive::Prepare(unit);
+        unit.parameters[931].elements[0] = {2};
+    }
+
+    // Every point driven to: the unit takes the last point, and the user answers "Check
+    // Min-Max." with No, which opens the load limits to the slider.
+    CPageCoupling *ReachLoadLimits()
+    {
+        CPageCoupling *page = Connect() ? Show() : nullptr;
+        if (!page || !StandAt(0) || !m_h->waitFor([&] { return page->BurnerOn(); }))
+            return nullptr;
+        m_h->answerBoxesWith(IDNO);
+        page->SelectCell(9, page->ColumnAir());
+        page->OnBnClickedBtnMDrive();
+        if (!m_h->waitFor([&] { return page->InLoadLimitMode() && !page->IsWorkDisabled(); }, 30s)) {
+            ADD_FAILURE() << "no load limits\n" << PageLog();
+            return nullptr;
+        }
+        EXPECT_TRUE(BoxShown(QStringLiteral("Check Min-Max.")));
+        EXPECT_EQ(Value(931), sim::Bytes{5}) << "the last point is achieved";
+        return page;
+    }
+};
+
 } // namespace coupling_testing

@@ -18,20 +18,6 @@ namespace {
 using namespace coupling_testing;
 using S = CAutomatStatus;
 
-constexpr int kAirPoints = 966;   // air positions of fuel 0, element = point + 3
-constexpr int kVsdPoints = 967;
-constexpr int kTarget = 927;
-constexpr int kLoad = 929;
-constexpr int kProgramStop = 943;
-constexpr int kDriven = 0xC8C8FF;
-constexpr int kReached = 0xFFB4B4;
-
-// The load of a modulating point as the unit reports it (hundredths).
-sim::Bytes LoadOf(int point)
-{
-    return Word((point + 1) * 1000);
-}
-
 // ---- page states ----------------------------------------------------------------------------
 
 struct StateCase {
@@ -238,41 +224,10 @@ TEST_F(CouplingEdit, ACalculationTheUnitReportsFailedIsShown)
 
 // ---- driving ----------------------------------------------------------------------------------
 
-class CouplingDrive : public CouplingApp {
-protected:
-    void Prepare(sim::UnitModel &unit) override
-    {
-        // The burner runs in phase 60 at point 2.
-        unit.parameters[945].elements[0] = Word(60);
-        unit.parameters[kLoad].elements[0] = LoadOf(2);
-        unit.parameters[kTarget].elements[0] = LoadOf(2);
-        unit.vut.loadStep = m_loadStep;
-    }
-
-    // The shown page has taken its load back (the burner heads for its ignition load); the
-    // burner is brought to the point again and the page sees it there.
-    bool StandAt(int point)
-    {
-        if (!m_h->waitFor([&] { return Value(kTarget) == Word(0x7FFF); }))
-            return false;
-        Sim().withUnit([&](sim::UnitModel &u) {
-            u.parameters[kTarget].elements[0] = LoadOf(point);
-            u.parameters[kLoad].elements[0] = LoadOf(point);
-        });
-        const int load = (point + 1) * 1000;
-        return m_h->waitFor([&] { return m_unit->Status().GetValue(S::LoadPosition) == load; });
-    }
-
-    int m_loadStep = 500;
-};
-
 TEST_F(CouplingDrive, ADriveWalksPointByPointAndPaintsTheRows)
 {
-    ASSERT_TRUE(Connect());
-    CPageCoupling *page = Show();
+    CPageCoupling *page = RunningAt(2);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(StandAt(2));
-    ASSERT_TRUE(m_h->waitFor([&] { return page->BurnerOn(); }));
     ASSERT_TRUE(ReachPhase(60));
     page->SelectCell(5, page->ColumnAir());
     ASSERT_TRUE(m_h->waitFor([&] { return app_testing::AppHarness::control(page, CPageCoupling::IDC_DRIVE)->isEnabled(); }))
@@ -297,10 +252,8 @@ TEST_F(CouplingDrive, ADriveWalksPointByPointAndPaintsTheRows)
 
 TEST_F(CouplingDrive, ATargetOffTheCurveIsRefusedBeforeAnythingIsSent)
 {
-    ASSERT_TRUE(Connect());
-    CPageCoupling *page = Show();
+    CPageCoupling *page = RunningAt(2);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(StandAt(2));
     page->SelectCell(5, page->ColumnAir());
     // The unit's curve was rebuilt under the page and now ends at point 3.
     m_unit->Status().m_nLastPoint = 3;
@@ -330,10 +283,12 @@ TEST_F(CouplingStuck, AStuckDriveIsEndedByTheWatchdogAndTheLoadTakenBack)
     CPageCoupling *page = Show();
     ASSERT_TRUE(page);
     ASSERT_TRUE(m_h->waitFor([&] { return page->BurnerOn(); }));
+    ASSERT_TRUE(ReachPhase(60));
     page->SelectCell(4, page->ColumnAir());
+    ASSERT_TRUE(app_testing::AppHarness::control(page, CPageCoupling::IDC_DRIVE)->isEnabled()) << PageLog();
     Sim().clearTranscript();
     page->OnBnClickedBtnMDrive();
-    ASSERT_TRUE(m_h->waitFor([&] { return page->DrivingState() != 0; }));
+    ASSERT_TRUE(m_h->waitFor([&] { return page->DrivingState() != 0; })) << PageLog();
     ASSERT_TRUE(m_h->waitFor([&] { return page->DrivingState() == 0; }, 30s)) << PageLog();
     EXPECT_FALSE(page->DrivePath().Reached(3)) << "a stuck drive reaches nothing";
     EXPECT_NE(RowColor(4), kReached);
@@ -347,23 +302,10 @@ TEST_F(CouplingStuck, AStuckDriveIsEndedByTheWatchdogAndTheLoadTakenBack)
 
 // ---- driving in parts -------------------------------------------------------------------------
 
-class CouplingParts : public CouplingDrive {
-protected:
-    void Prepare(sim::UnitModel &unit) override
-    {
-        CouplingDrive::Prepare(unit);
-        unit.parameters[kLoad].elements[0] = LoadOf(3);
-        unit.parameters[kTarget].elements[0] = LoadOf(3);
-    }
-};
-
 TEST_F(CouplingParts, AChangeWhereTheBurnerStandsGoesOutInPartsThenIsSaved)
 {
-    ASSERT_TRUE(Connect());
-    CPageCoupling *page = Show();
+    CPageCoupling *page = RunningAt(3);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(StandAt(3));
-    ASSERT_TRUE(m_h->waitFor([&] { return page->BurnerOn(); }));
     const int air = page->ColumnAir();
     page->SelectCell(3, air);
     page->SetSliderValue(15.0);
@@ -426,39 +368,6 @@ TEST_F(CouplingParts, AChannelWhoseLimitsAreEqualRefusesTheDriveInParts)
 }
 
 // ---- load limits ----------------------------------------------------------------------------------
-
-constexpr int kLoadMin = 960;
-constexpr int kLoadMax = 962;
-
-// The first setting of a complete curve, the burner running at its first point.
-class CouplingLimits : public CouplingDrive {
-protected:
-    void Prepare(sim::UnitModel &unit) override
-    {
-        m_loadStep = 1000;
-        CouplingDrive::Prepare(unit);
-        unit.parameters[931].elements[0] = {2};
-    }
-
-    // Every point driven to: the unit takes the last point, and the user answers "Check
-    // Min-Max." with No, which opens the load limits to the slider.
-    CPageCoupling *ReachLoadLimits()
-    {
-        CPageCoupling *page = Connect() ? Show() : nullptr;
-        if (!page || !StandAt(0) || !m_h->waitFor([&] { return page->BurnerOn(); }))
-            return nullptr;
-        m_h->answerBoxesWith(IDNO);
-        page->SelectCell(9, page->ColumnAir());
-        page->OnBnClickedBtnMDrive();
-        if (!m_h->waitFor([&] { return page->InLoadLimitMode() && !page->IsWorkDisabled(); }, 30s)) {
-            ADD_FAILURE() << "no load limits\n" << PageLog();
-            return nullptr;
-        }
-        EXPECT_TRUE(BoxShown(QStringLiteral("Check Min-Max.")));
-        EXPECT_EQ(Value(931), sim::Bytes{5}) << "the last point is achieved";
-        return page;
-    }
-};
 
 TEST_F(CouplingLimits, TheLoadLimitsAreWrittenAndReadBack)
 {
