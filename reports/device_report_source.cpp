@@ -28,6 +28,11 @@ CParamData CDeviceReportSource::FetchParamValue(int number, int index)
     return m_fetch.Fetch(number, index);
 }
 
+void CDeviceReportSource::FetchAhead(const std::vector<std::pair<int, int>> &values)
+{
+    m_fetch.FetchAhead(values);
+}
+
 QString CDeviceReportSource::GetParamValueText(int number, int index, const CStringB &raw)
 {
     return ParamValueText(m_frame.GetAutomat().get(), number, index, raw);

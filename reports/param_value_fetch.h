@@ -5,13 +5,18 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <utility>
+#include <vector>
 
 class QEventLoop;
 
-// Fetches one parameter value for a report: asks the device to answer this window with
-// WM_PARAMVALUE and waits a short while, letting the program's messages through meanwhile.
+// Fetches parameter values for a report: asks the device to answer this window with
+// WM_PARAMVALUE and waits, letting the program's messages through meanwhile. The values of a
+// report are read ahead, before its pages are laid out, and each page then takes them as they
+// came; a value not read ahead gets a short wait of its own.
 // Only an answer for the number and index asked for, with its complements in order, fills
 // the value; an answer that comes after its wait, or belongs to another parameter, is
 // dropped, so it can never stand in another value's place. UI thread only.
@@ -26,7 +31,22 @@ public:
     explicit CParamValueFetch(Request request, std::chrono::milliseconds wait = DefaultWait);
     ~CParamValueFetch() override;
 
-    // The value, or an empty value when the read did not start or nothing fitting came in time.
+    // Reads over the line take a pause and the bytes of an exchange each: the bound only ends a
+    // wait whose answer the link never sends.
+    static constexpr std::chrono::milliseconds AheadWaitPerValue{2000};
+    // Reads at most this many values at a time, so that the link's queue keeps room for others.
+    static constexpr std::size_t AheadReads = 32;
+
+    using Key = std::pair<int, int>; // number, index
+
+    // Reads the values ahead and keeps each answer as it comes: all the reads are asked for at
+    // once, as far as AheadReads lets them, and the wait ends when every read has answered, or
+    // did not start, or the bound per value has passed for them all. Forgets what an earlier
+    // read ahead kept.
+    void FetchAhead(const std::vector<Key> &values, std::chrono::milliseconds perValue = AheadWaitPerValue);
+
+    // The value read ahead, or else the value read now; an empty value when the read did not
+    // start or nothing fitting came in time.
     CParamData Fetch(int number, int index);
 
     int DroppedAnswers() const { return m_dropped; }
@@ -35,10 +55,15 @@ protected:
     platform::LResult windowProc(platform::Message &message) override;
 
 private:
+    // Runs the program's messages until an answer fitting a wait comes or the bound passes.
+    void WaitForAnswer(std::chrono::milliseconds bound);
+
     Request m_request;
     std::chrono::milliseconds m_wait;
-    std::optional<std::pair<int, int>> m_awaited;
+    std::optional<Key> m_awaited;
     std::optional<CParamData> m_answer;
+    std::set<Key> m_ahead;             // asked for ahead, not answered yet
+    std::map<Key, CParamData> m_kept;  // answered ahead
     QEventLoop *m_loop = nullptr;
     int m_dropped = 0;
 };

@@ -199,6 +199,9 @@ bool CPrintView::OnBeginPrinting(const PrintRect &rect)
         return true;
 
     m_bCounting = true;
+    m_aheadValues.reset();
+    if (m_nKind == KindReport)
+        m_aheadValues.emplace();
     int remembered = 1;
     do {
         remembered = m_nPage;
@@ -210,6 +213,11 @@ bool CPrintView::OnBeginPrinting(const PrintRect &rect)
     } while (m_nPage != 1 && !m_failure);
     m_bCounting = false;
     m_nLastPage = remembered;
+    // The counting has asked for every value the pages print: one read of them all now takes
+    // the line's time once, where each page would wait for its values in turn.
+    if (m_aheadValues && m_pReportSource && !m_failure)
+        m_pReportSource->FetchAhead(*m_aheadValues);
+    m_aheadValues.reset();
     // Printing starts from a fresh state; a job that starts past page 1 skips to its page.
     m_nPage = 1;
     m_nSection = 1;
@@ -324,6 +332,8 @@ int CPrintView::GetPageOrientation(int page) const
 CParamData CPrintView::FetchParamValue(int number, int index)
 {
     if (m_bCounting || !m_pReportSource) {
+        if (m_aheadValues)
+            m_aheadValues->emplace_back(number, index);
         CParamData none;
         none.nParNr = number;
         none.nParIdx = index;

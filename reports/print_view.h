@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CPrintView;
@@ -83,7 +84,8 @@ public:
     // 1 portrait, 2 landscape.
     int GetPageOrientation(int page) const;
     // The value of this number and index for a report; an empty value when the device did not
-    // give one in time. A silent rendering (counting, skipping) asks the device for nothing.
+    // give one in time. A silent rendering (counting, skipping) asks the device for nothing;
+    // the values the counting meets are read ahead before the first page is printed.
     CParamData FetchParamValue(int number, int index);
 
     // The list-table printer: a list drawn as a table from x 200 to right - 200, its columns
@@ -163,6 +165,8 @@ private:
     PrintRect m_scratchRect;
     int m_nLastPage = 1;
     std::optional<QString> m_failure;
+    // While a report is counted: the values (number, index) its pages print, in order.
+    std::optional<std::vector<std::pair<int, int>>> m_aheadValues;
     bool m_bPrinting = false;
 };
 

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 // What a report needs of the connected device and of the program's value formatting. The
 // print view's creator puts the device behind it; tests put a double.
 class IReportSource {
@@ -17,6 +20,10 @@ public:
     // The value of this number and index as the device gave it in time; an empty value when
     // none came. Never the value of another parameter.
     virtual CParamData FetchParamValue(int number, int index) = 0;
+    // Reads the values (number, index) a report prints before its pages are laid out, so that
+    // FetchParamValue has them however slow the line; a source with its values at hand reads
+    // nothing.
+    virtual void FetchAhead(const std::vector<std::pair<int, int>> &) {}
     // The display text of a raw value, and that text as a whole number.
     virtual QString GetParamValueText(int number, int index, const CStringB &raw) = 0;
     virtual int GetParamValueInt(int number, int index, const CStringB &raw) = 0;

@@ -118,6 +118,10 @@ TEST_F(AppPrint, OnlineReportPrintsEachValueInItsOwnPlace)
 {
     CAutomatQen78 *unit = connect();
     ASSERT_NE(unit, nullptr) << m_h->logText().toStdString();
+    // A line slower than the report's short waits: every read of a parameter comes late.
+    sim::Fault slow{"slow line", {sim::Effect::Delay}};
+    slow.on(sim::code::ReadParam).always().lasting(std::chrono::milliseconds(60));
+    m_h->simulator()->addFault(slow);
     m_pdf = m_h->sandbox().root() + QStringLiteral("/report.pdf");
     bool frameHidden = false;
     CPrintView::SetPreviewHook([&](CPrintPreview &preview) {
@@ -153,9 +157,11 @@ TEST_F(AppPrint, OnlineReportPrintsEachValueInItsOwnPlace)
                 continue;
             }
             ++withValue;
-            // A value that needs the bus does not come within the report's short wait.
+            // A value that needs the bus comes over the line however long that takes; one the
+            // unit refuses comes as its type's no-value marker.
             if (shown == QLatin1String("---")) {
-                missing << match.captured(0).trimmed();
+                if (*value != unit->InvalidValue(number, index).mid(1))
+                    missing << match.captured(0).trimmed();
                 continue;
             }
             EXPECT_EQ(shown, ParamValueText(unit, number, index, *value).trimmed()) << match.captured(0).toStdString();
@@ -167,6 +173,8 @@ TEST_F(AppPrint, OnlineReportPrintsEachValueInItsOwnPlace)
     std::printf("online report: %d lines, %d values held by the unit, %lld of them printed as no value\n%s\n", printed,
                 withValue, static_cast<long long>(missing.size()), qPrintable(missing.join(u'\n')));
     EXPECT_GT(withValue, 0);
+    EXPECT_TRUE(missing.isEmpty()) << "values the unit holds printed as no value:\n"
+                                   << missing.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -3,7 +3,12 @@
 #include "foundation/window_messages.h"
 #include "tests/common/wait.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 #include <memory>
 #include <vector>
@@ -115,6 +120,80 @@ TEST(ParamValueFetch, ReadThatDoesNotStartGivesNoValueAtOnce)
     CParamValueFetch fetch(device.request(), 10s);
     EXPECT_TRUE(fetch.Fetch(101, 0).sValue.isEmpty());
     EXPECT_EQ(device.reads.size(), 1u);
+}
+
+// A device on a slow line: each read is answered a while after it was asked for, as the link
+// delivers it, far beyond a single fetch's short wait.
+struct SlowDevice {
+    CParamValueFetch::Request request()
+    {
+        return [this](platform::WindowHandle receiver, platform::MessageId, int number, int index) {
+            ++asked;
+            ++outstanding;
+            mostOutstanding = std::max(mostOutstanding, outstanding);
+            if (silent.count({number, index}))
+                return true;
+            QTimer::singleShot(delay, [this, receiver, number, index] {
+                --outstanding;
+                Post(receiver, Answer(number, index, QByteArray::number(number * 10 + index)));
+            });
+            return true;
+        };
+    }
+
+    std::chrono::milliseconds delay{60};
+    std::set<std::pair<int, int>> silent;
+    int asked = 0;
+    int outstanding = 0;
+    int mostOutstanding = 0;
+};
+
+TEST(ParamValueFetch, ValuesReadAheadAreTakenAsTheyCameWithoutAnotherRead)
+{
+    SlowDevice device;
+    CParamValueFetch fetch(device.request(), 5ms);
+    fetch.FetchAhead({{101, 0}, {922, 1}, {101, 0}, {545, 3}});
+    EXPECT_EQ(device.asked, 3) << "each value is read once";
+    EXPECT_EQ(fetch.Fetch(922, 1).sValue, QByteArray("9221"));
+    EXPECT_EQ(fetch.Fetch(545, 3).sValue, QByteArray("5453"));
+    EXPECT_EQ(fetch.Fetch(101, 0).sValue, QByteArray("1010"));
+    EXPECT_EQ(fetch.Fetch(101, 0).sValue, QByteArray("1010")) << "a value printed twice";
+    EXPECT_EQ(device.asked, 3);
+    EXPECT_EQ(fetch.DroppedAnswers(), 0);
+}
+
+TEST(ParamValueFetch, ReadAheadKeepsOnlyAFewDozenReadsWaitingAtOnce)
+{
+    SlowDevice device;
+    device.delay = 5ms;
+    CParamValueFetch fetch(device.request(), 5ms);
+    std::vector<CParamValueFetch::Key> values;
+    for (int number = 300; number < 300 + 3 * static_cast<int>(CParamValueFetch::AheadReads); ++number)
+        values.emplace_back(number, 0);
+    fetch.FetchAhead(values);
+    EXPECT_EQ(device.asked, static_cast<int>(values.size()));
+    EXPECT_LE(device.mostOutstanding, static_cast<int>(CParamValueFetch::AheadReads));
+    for (const auto &[number, index] : values)
+        EXPECT_EQ(fetch.Fetch(number, index).sValue, QByteArray::number(number * 10)) << number;
+}
+
+TEST(ParamValueFetch, ValueThatNeverComesIsNoValueAndItsLateAnswerTakesNoPlace)
+{
+    SlowDevice device;
+    device.silent = {{113, 0}};
+    CParamValueFetch fetch(device.request(), 5ms);
+    fetch.FetchAhead({{113, 0}, {101, 0}}, 100ms);
+    EXPECT_EQ(fetch.Fetch(101, 0).sValue, QByteArray("1010"));
+    EXPECT_TRUE(fetch.Fetch(113, 0).sValue.isEmpty()) << "no value once the bound has passed";
+
+    // The answer that never came in time turns up during the next report's read ahead.
+    Post(fetch.handle(), Answer(113, 0, "BURNER-7"));
+    device.silent.clear();
+    fetch.FetchAhead({{101, 0}});
+    EXPECT_EQ(fetch.DroppedAnswers(), 1);
+    const CParamData again = fetch.Fetch(113, 0);
+    EXPECT_TRUE(again.sValue.isEmpty() || again.sValue == QByteArray("1130"))
+        << "never the late answer of the report before";
 }
 
 } // namespace

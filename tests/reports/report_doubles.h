@@ -57,6 +57,12 @@ public:
         return data;
     }
 
+    void FetchAhead(const std::vector<std::pair<int, int>> &values) override
+    {
+        ahead.insert(ahead.end(), values.begin(), values.end());
+        fetchedBeforeAhead = fetched.size();
+    }
+
     QString GetParamValueText(int, int, const CStringB &raw) override
     {
         return QStringLiteral(" %1 ").arg(QString::fromUtf8(raw));
@@ -91,6 +97,9 @@ public:
     std::map<int, QStringList> curves;
     int family = 4;
     std::vector<std::pair<int, int>> fetched;
+    // What the report read ahead, and how many values it had fetched by then.
+    std::vector<std::pair<int, int>> ahead;
+    std::size_t fetchedBeforeAhead = 0;
 };
 
 // A list control's content.

@@ -2,6 +2,8 @@
 
 #include "reports/print_preview.h"
 
+#include <set>
+
 namespace {
 
 using reports_testing::Near;
@@ -46,6 +48,28 @@ TEST_F(ReportRenderer, ParameterBlockDrawsLabelsValuesSpacersAndLeavesAGap)
     // One empty line before the next element.
     EXPECT_TRUE(Near(middle(word(pages, 0, QStringLiteral("Next"))), FirstLine - 5 * 55 - 27.5));
     EXPECT_TRUE(pages.find(0, QStringLiteral("555:[0]")).empty());
+}
+
+TEST_F(ReportRenderer, EveryValueThePagesPrintIsReadAheadBeforeTheFirstPage)
+{
+    source.add(101, 0, QStringLiteral("Burnername"), QStringLiteral("QEN-SIM"));
+    source.add(922, 1, QStringLiteral("Load"), QStringLiteral("42"));
+    source.add(545, 3, QStringLiteral("Air"), QStringLiteral("17"));
+    const PdfPages pages = print(R"(<report><page>
+  <parameters left="200" width="1000"><param number="101" index="0"/><param number="555" index="0"/></parameters>
+</page><page>
+  <parameters left="200" width="1000"><param number="922" index="1"/></parameters>
+  <table left="200" width="600"><tr><td width="300">Point</td><td width="300">Air</td></tr>
+    <tr><td width="300">P1</td><td width="300"><v number="545" index="3"/></td></tr></table>
+</page></report>)");
+    ASSERT_EQ(pages.count, 2);
+    EXPECT_EQ(source.fetchedBeforeAhead, 0u) << "no page waits for a value before the read ahead";
+    ASSERT_FALSE(source.fetched.empty());
+    const std::set<std::pair<int, int>> ahead(source.ahead.begin(), source.ahead.end());
+    for (const auto &value : source.fetched)
+        EXPECT_TRUE(ahead.count(value)) << value.first << "[" << value.second << "] was not read ahead";
+    EXPECT_FALSE(ahead.count({555, 0})) << "a parameter the unit does not describe is not read";
+    EXPECT_FALSE(pages.find(1, QStringLiteral("42")).empty());
 }
 
 TEST_F(ReportRenderer, LabelsKeepTheirNumberOnlyWhenTheReportShowsThem)

@@ -33,7 +33,7 @@ platform::LResult ReplyCounter::windowProc(platform::Message &message)
     return 0;
 }
 
-CAutomatQen78 *ConnectQen78(AppHarness &h, ReplyCounter &parent)
+CAutomatQen78 *ConnectQen78(AppHarness &h, ReplyCounter &parent, std::chrono::milliseconds deadline)
 {
     CMainFrame &frame = h.frame();
     auto device = std::make_unique<CAutomatQen78>();
@@ -52,17 +52,17 @@ CAutomatQen78 *ConnectQen78(AppHarness &h, ReplyCounter &parent)
     frame.Configuration()->SetDeviceType(CConfiguration::TypeQen78);
     frame.Configuration()->SetUser(2);
     frame.SetAutomat(std::move(device));
-    if (unit->Login(parent.handle(), WM_PING) != 0 || !h.waitFor([&] { return parent.counts[WM_PING] > 0; }))
+    if (unit->Login(parent.handle(), WM_PING) != 0 || !h.waitFor([&] { return parent.counts[WM_PING] > 0; }, deadline))
         return nullptr;
     if (unit->GetAllPages(parent.handle()) != 0
-        || !h.waitFor([&] { return parent.counts[WM_ALLPGLNG] > 0 || parent.counts[WM_ERROR] > 0; }))
+        || !h.waitFor([&] { return parent.counts[WM_ALLPGLNG] > 0 || parent.counts[WM_ERROR] > 0; }, deadline))
         return nullptr;
     if (parent.counts[WM_ALLPGLNG] == 0)
         return nullptr;
     // The name the start-up reads (parameter 101) and keeps with the device object.
     ReplyCounter name;
     if (!unit->GetParamValue(name.handle(), WM_PARAMVALUE, 101, ~101, 0, -1)
-        || !h.waitFor([&] { return !name.values.empty(); }))
+        || !h.waitFor([&] { return !name.values.empty(); }, deadline))
         return nullptr;
     unit->m_Ident.sAutomatName = name.values.front().sValue;
     EndStartup(h);

@@ -4,6 +4,7 @@
 #include "tests/app/harness/app_harness.h"
 #include "platform/message_window.h"
 
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -34,7 +35,8 @@ AppHarness::Options Qen78OnlineOptions(const QString &runName);
 // The harness's simulated Qen78 unit online as the start-up leaves it: a device object of the
 // frame logged in at level 2, its pages and its name read, the frame's data ready and its
 // commands and tabs on. The parent gets the device's replies and must outlive it. Null when a
-// step failed.
-CAutomatQen78 *ConnectQen78(AppHarness &harness, ReplyCounter &parent);
+// step failed or took longer than the deadline (a paced line needs a longer one).
+CAutomatQen78 *ConnectQen78(AppHarness &harness, ReplyCounter &parent,
+                            std::chrono::milliseconds deadline = std::chrono::seconds(15));
 
 } // namespace app_testing
