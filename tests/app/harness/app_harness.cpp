@@ -94,11 +94,11 @@ bool AppHarness::start()
     frame.serialPorts.roots.dev = m_serialTree->dev();
     frame.serialPorts.comMapFolder = m_sandbox.comPortFolder();
 
-    // The program's link on its COM port, without the pause before each transmission.
+    // The program's link on its COM port, with the run's pause before each transmission.
     const QString sleepTime = m_sandbox.root() + QStringLiteral("/SleepTime.ini");
     QFile file(sleepTime);
     if (file.open(QIODevice::WriteOnly))
-        file.write("[SleepTime]\nSleepTime=0\n");
+        file.write("[SleepTime]\nSleepTime=" + QByteArray::number(m_options.sleepTime) + "\n");
     file.close();
     const hul::LinkSettings settings = link_testing::QuickLinkSettings();
     frame.linkSettings = settings;

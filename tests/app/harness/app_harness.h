@@ -57,6 +57,8 @@ public:
         // the harness binds its own.
         QString port;
         sim::Simulator::Options simulator;
+        // The link's pause before each transmission, in ms (none, so that tests run fast).
+        int sleepTime = 0;
         // A name for the screenshots of this run.
         QString runName = QStringLiteral("app");
         // Changes the application's environment before it starts.
