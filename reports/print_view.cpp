@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <cmath>
@@ -113,6 +114,12 @@ bool CPrintView::FilePrintPreview(QWidget *parent)
 
 bool CPrintView::Print(QPagedPaintDevice &device, int fromPage, int toPage)
 {
+    // A PDF file carries the printout's title in its document information; a printer's queue
+    // keeps the job's name.
+    if (auto *writer = dynamic_cast<QPdfWriter *>(&device))
+        writer->setTitle(m_strTitle);
+    else if (auto *printer = dynamic_cast<QPrinter *>(&device); printer && printer->outputFormat() == QPrinter::PdfFormat)
+        printer->setDocName(m_strTitle);
     CDeviceOutput output(device);
     return PrintPages(output, fromPage, toPage);
 }

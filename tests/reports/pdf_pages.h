@@ -31,6 +31,8 @@ struct PdfWord {
 // pdftotext with its layout, each word with its box.
 struct PdfPages {
     int count = 0;
+    // The title of the document information.
+    QString title;
     // Width and height in millimetres.
     std::vector<QSizeF> sizes;
     std::vector<QString> texts;
@@ -78,6 +80,8 @@ struct PdfPages {
         static const QRegularExpression size(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
                                              QRegularExpression::MultilineOption);
         pdf.count = pages.match(output).captured(1).toInt();
+        static const QRegularExpression title(QStringLiteral("^Title:\\s+(.*)$"), QRegularExpression::MultilineOption);
+        pdf.title = title.match(output).captured(1).trimmed();
         for (auto it = size.globalMatch(output); it.hasNext();) {
             const auto match = it.next();
             pdf.sizes.emplace_back(match.captured(1).toDouble() * 25.4 / 72, match.captured(2).toDouble() * 25.4 / 72);

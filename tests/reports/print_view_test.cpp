@@ -32,6 +32,7 @@ TEST_F(PrintView, EveryPageCarriesTheFrame)
 {
     const PdfPages pages = pdf.print(view);
     ASSERT_EQ(pages.count, 1);
+    EXPECT_EQ(pages.title, QStringLiteral("Sheet title")) << "and the file's document information its title";
     // Portrait A4: the middle is at 1050, the right edge at 2100, the bottom at -2970.
     const PdfWord title = word(pages, 0, QStringLiteral("title"));
     EXPECT_TRUE(Near((word(pages, 0, QStringLiteral("Sheet")).left + title.right) / 2, 1050 - 100, 3))
@@ -204,6 +205,7 @@ TEST_F(PrintView, PrintDialogChoosesThePagesToPrint)
     const PdfPages pages = PdfPages::Read(path);
     ASSERT_EQ(pages.count, 2);
     EXPECT_TRUE(pages.inOrder(0, {QStringLiteral("Page 2/3")}));
+    EXPECT_EQ(pages.title, QStringLiteral("Sheet title")) << "a PDF is titled as its pages, not as the job";
 }
 
 TEST_F(PrintView, PrinterTurnsEachPageOfAReportAsItsTemplateSays)
