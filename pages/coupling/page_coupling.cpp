@@ -402,6 +402,7 @@ void CPageCoupling::OnShowWindow(bool show)
 
 void CPageCoupling::OnShow()
 {
+    m_bProgramClosing = false;
     m_bInParts = false;
     m_nDriving = 0;
     m_nP521_0 = m_nP521_1 = m_nP522 = m_nP523 = -1;
@@ -510,7 +511,7 @@ void CPageCoupling::OnHide()
 {
     m_pChart->hide();
     EnableProgramStop(false, 10);
-    if (!IsOnline())
+    if (!IsOnline() || m_bProgramClosing)
         return;
     if (FindChangedRow() >= 0) {
         RestoreRowValues(false);
@@ -524,6 +525,10 @@ void CPageCoupling::OnHide()
 
 void CPageCoupling::OnTimer(std::uintptr_t id)
 {
+    if (m_bProgramClosing && id != TimerGuard) {
+        platform::killWindowTimer(handle(), id);
+        return;
+    }
     switch (id) {
     case TimerPeriodic:
         if (m_frame.IsClosing()) {
@@ -723,6 +728,8 @@ platform::LResult CPageCoupling::windowProc(platform::Message &message)
     case WM_CLOSE4: return OnCloseWrite(message);
     case WM_COUPLCHECKSTATE: return OnCouplCheckState();
     case WM_CLOSEAPP:
+        // The change the user dropped at the close is in the unit again: nothing of it is left to write.
+        ForgetChangedRow();
         platform::postMessage(MainWindowHandle(), WM_CLOSE, 0, 0);
         return 0;
     case WM_ERROR: return OnError(message.wParam, message.lParam);

@@ -230,6 +230,8 @@ private:
     platform::LResult OnPointSet(platform::Message &message);
     platform::LResult OnPointRead(platform::WParam point);
     platform::LResult OnCancelDone();
+    // The changed row's change is gone: its cells lose their marks.
+    void ForgetChangedRow();
     void CopyRowP0ToP1(int from, int to);
     bool CheckItemValue(int row, int column, int value);
     void FinishPointRead();
@@ -293,6 +295,10 @@ private:
     // replaced by the way off the curve once the leave's writes are through.
     void StopDriving(bool replace, const QString &why);
     void ReplaceDriveAfterLeave();
+    // Ends the leave that could not be completed; unconfirmed: the unit did not confirm.
+    void GiveUpLeave(bool unconfirmed);
+    // The program closes: the page's timers and periodic reads end.
+    void StopForProgramClose();
 
     // Device access.
     std::shared_ptr<CAutomat> Automat() const;
@@ -364,6 +370,10 @@ private:
     bool m_bLoading = false;
     bool m_bFocusPending = false;
     bool m_bClosing = false;
+    // The program's close has reached the page; showing it again ends that.
+    bool m_bProgramClosing = false;
+    // The user has been told that a leave was not confirmed.
+    bool m_bLeaveWarned = false;
     // A load or program stop was commanded since the last time both were taken back.
     bool m_bLoadCommanded = false;
     // A drive the leave has ended still runs in the unit until the leave's writes are through.

@@ -30,8 +30,38 @@ constexpr int kRefProgramStop = 43;
 
 bool CPageCoupling::IsCloseDone() const
 {
-    // A page that has commanded a load or a program stop since is not done.
-    return m_bClosing && !m_bLoadCommanded;
+    // The program's close has reached the page, and nothing the page commanded still holds.
+    return m_bProgramClosing && m_bClosing && !m_bLoadCommanded;
+}
+
+void CPageCoupling::StopForProgramClose()
+{
+    // The log-out is the last exchange with the unit: the page's own reads and writes end here.
+    m_bProgramClosing = true;
+    for (const std::uintptr_t id : {TimerPeriodic, TimerStandardize, TimerFuelChange})
+        platform::killWindowTimer(handle(), id);
+    m_bPeriodicTimer = false;
+    m_bPeriodicBusy = false;
+}
+
+void CPageCoupling::GiveUpLeave(bool unconfirmed)
+{
+    platform::killWindowTimer(handle(), TimerGuard);
+    m_bGuardTimer = false;
+    m_bClosing = true;
+    ReplaceDriveAfterLeave();
+    m_frame.LockNavigation(false, PageIndex);
+    HideBusy();
+    // Told once until a leave is confirmed again: a silent unit fails every exchange in turn.
+    if (unconfirmed && !m_bLeaveWarned) {
+        m_bLeaveWarned = true;
+        Log(true, 0, 1, "OnCloseUpdates", __LINE__, TranslateText(TextCloseUnconfirmed));
+    }
+    if (m_nCloseAction == Closing) {
+        // The page can do no more: the program's close goes on.
+        m_bLoadCommanded = false;
+        platform::postMessage(MainWindowHandle(), WM_CLOSE, 0, 0);
+    }
 }
 
 void CPageCoupling::StopDriving(bool replace, const QString &why)
@@ -71,31 +101,34 @@ platform::LResult CPageCoupling::OnCloseUpdates(platform::WParam loadStop, platf
 {
     const char *method = "OnCloseUpdates";
     Log(false, 0, 3, method, __LINE__, QStringLiteral("OnCloseUpdates: nLoadStop=%1, nAction=%2").arg(loadStop).arg(action));
+    if (loadStop == 0 && action == Closing)
+        StopForProgramClose();
     const std::shared_ptr<CAutomat> automat = Automat();
     if (!automat) {
         m_bClosing = true;
-        return 254;
-    }
-    const auto refused = [&]() -> platform::LResult {
-        platform::killWindowTimer(handle(), TimerGuard);
-        m_bGuardTimer = false;
-        m_bClosing = true;
-        ReplaceDriveAfterLeave();
-        m_frame.LockNavigation(false, PageIndex);
-        HideBusy();
-        Log(true, 0, 1, method, __LINE__, TranslateText(TextCloseUnconfirmed));
         if (action == Closing)
             platform::postMessage(MainWindowHandle(), WM_CLOSE, 0, 0);
+        return 254;
+    }
+    // A write that cannot start: nothing more can be done; the user hears of it only when the
+    // page holds a load or a program stop.
+    const auto refused = [&]() -> platform::LResult {
+        GiveUpLeave(m_bLoadCommanded);
         return 255;
     };
     if (loadStop == 0) {
         StopDriving(true, QStringLiteral("The page is left while driving"));
-        if (m_bClosing && !m_bLoadCommanded) {
-            m_frame.LockNavigation(false, PageIndex);
-            return 0;
-        }
+        // One leave at a time.
         if (m_bGuardTimer) {
             Log(false, 0, 3, method, __LINE__, QStringLiteral("OnCloseUpdates: Break during closing in progress ..."));
+            return 0;
+        }
+        if (!m_bLoadCommanded && (m_bClosing || action == Closing)) {
+            // Neither a load nor a program stop of the page holds the burner: nothing to take back.
+            m_bClosing = true;
+            m_frame.LockNavigation(false, PageIndex);
+            if (action == Closing)
+                platform::postMessage(MainWindowHandle(), WM_CLOSE, 0, 0);
             return 0;
         }
         if (action != Again)
@@ -124,15 +157,7 @@ platform::LResult CPageCoupling::OnCloseWrite(platform::Message &message)
     const int action = message.id == WM_CLOSE1 || message.id == WM_CLOSE2 ? Closing : m_nCloseAction == Again ? Again : Leaving;
     if (!WrittenAsSent(message, first ? kInvalidLoad : QByteArray(1, '\0'))) {
         // The unit did not confirm: the user must know what may still hold the burner.
-        platform::killWindowTimer(handle(), TimerGuard);
-        m_bGuardTimer = false;
-        m_bClosing = true;
-        ReplaceDriveAfterLeave();
-        m_frame.LockNavigation(false, PageIndex);
-        HideBusy();
-        Log(true, 0, 1, "OnCloseWrite", __LINE__, TranslateText(TextCloseUnconfirmed));
-        if (action == Closing)
-            platform::postMessage(MainWindowHandle(), WM_CLOSE, 0, 0);
+        GiveUpLeave(true);
         return 0;
     }
     if (first) {
@@ -142,6 +167,7 @@ platform::LResult CPageCoupling::OnCloseWrite(platform::Message &message)
     platform::killWindowTimer(handle(), TimerGuard);
     m_bGuardTimer = false;
     m_bLoadCommanded = false;
+    m_bLeaveWarned = false;
     m_bClosing = true;
     ReplaceDriveAfterLeave();
     if (action == Closing) {
@@ -161,18 +187,10 @@ platform::LResult CPageCoupling::OnCloseWrite(platform::Message &message)
 
 void CPageCoupling::OnGuardTimeout()
 {
-    platform::killWindowTimer(handle(), TimerGuard);
-    m_bGuardTimer = false;
     Log(false, 0, 0, "OnTimer", __LINE__,
         QStringLiteral("OnTimer: the unit did not confirm the invalid load and the program stop within %1 ms.")
             .arg(m_Times.guard.count()));
-    m_frame.LockNavigation(false, PageIndex);
-    m_bClosing = true;
-    ReplaceDriveAfterLeave();
-    HideBusy();
-    Log(true, 0, 1, "OnTimer", __LINE__, TranslateText(TextCloseUnconfirmed));
-    if (m_nCloseAction == Closing)
-        platform::postMessage(MainWindowHandle(), WM_CLOSE, 0, 0);
+    GiveUpLeave(true);
 }
 
 platform::LResult CPageCoupling::OnCouplCheckState()

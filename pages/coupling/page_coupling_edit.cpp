@@ -486,13 +486,18 @@ void CPageCoupling::OnBnClickedBtnMReset()
     EnableLoadLimitControls(false);
 }
 
-platform::LResult CPageCoupling::OnCancelDone()
+void CPageCoupling::ForgetChangedRow()
 {
-    SetCurveNewVal();
     const int row = FindChangedRow();
     if (row >= 0)
         for (int column = 1; column < m_pList->columnCount(); ++column)
             RemoveCellState(row, column);
+}
+
+platform::LResult CPageCoupling::OnCancelDone()
+{
+    SetCurveNewVal();
+    ForgetChangedRow();
     HideBusy();
     EnableBurnerOnControls(true);
     SelectCell(-1, -1);

@@ -113,6 +113,10 @@ void CPageCoupling::OnPeriodicTick()
 
 platform::LResult CPageCoupling::OnPeriodStat()
 {
+    if (m_bProgramClosing) {
+        m_bPeriodicBusy = false;
+        return 0;
+    }
     if (!IsShown() && !m_bFirstRefresh)
         return 0;
     m_bFirstRefresh = false;
@@ -482,6 +486,8 @@ platform::LResult CPageCoupling::OnStatChanged5(platform::Message &message)
 
 platform::LResult CPageCoupling::OnFocusChanged()
 {
+    if (m_bProgramClosing)
+        return 0;
     if (IsShown() && (m_nStatusCurveSetting == StateBeforeStop || m_nStatusCurveSetting == StateAllDriven))
         SetControlsStatus(StateBeforeStop);
     LoadCurveData(WM_CURVEDATA);
