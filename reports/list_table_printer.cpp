@@ -2,7 +2,13 @@
 #include "reports/print_list.h"
 #include "reports/print_view.h"
 
+#include <QLoggingCategory>
+
 namespace {
+
+// Where each list goes on the page, cell by cell, for whoever follows a printout in the
+// debugger output (QT_LOGGING_RULES="torva.print.list.debug=true"); silent otherwise.
+Q_LOGGING_CATEGORY(lcListTable, "torva.print.list", QtInfoMsg)
 
 // 0.1 mm per on-screen pixel, so that the columns fill the page between its 20 mm margins.
 float Scale(const IPrintList &list, const PrintRect &rect)
@@ -65,6 +71,9 @@ int CPrintView::PrintListRows(CPrintDC &dc, const PrintRect &rect, PrintFont hea
     dc.SelectFont(headerFont);
     PrintListHeader(dc, rect, list, startY, rightAlign, grid);
     dc.SelectFont(bodyFont);
+    if (!wrapped)
+        qCDebug(lcListTable, "Ration %f  at [%d,%d] : [%d,%d]", static_cast<double>(scale), rect.left, rect.top,
+                rect.right, rect.bottom);
 
     // Rows stop 30 mm above the bottom edge, clear of the footer.
     const int lowest = rect.bottom + 300;
@@ -89,7 +98,11 @@ int CPrintView::PrintListRows(CPrintDC &dc, const PrintRect &rect, PrintFont hea
                               (alignRight ? Qt::AlignRight : Qt::AlignLeft);
             const PrintRect cell = alignRight ? PrintRect{left, y, right - 10, y - rowHeight}
                                               : PrintRect{left + 10, y, right, y - rowHeight};
-            dc.DrawText(cell, list.CellText(row, column), flags);
+            const QString text = list.CellText(row, column);
+            if (!wrapped)
+                qCDebug(lcListTable, "#%d %s at [%d,%d] : [%d,%d]", column, qUtf8Printable(text), left, y, right,
+                        y - rowHeight);
+            dc.DrawText(cell, text, flags);
             if (grid && column + 1 < columns)
                 dc.Line(right, y, right, y - rowHeight);
             left = right;

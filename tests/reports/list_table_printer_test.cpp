@@ -1,6 +1,8 @@
 #include "reports/page_sheets.h"
 #include "tests/reports/print_fixture.h"
 
+#include <QLoggingCategory>
+
 #include <functional>
 
 namespace {
@@ -71,6 +73,48 @@ TEST_F(ListTablePrinter, ColumnsAreScaledAcrossThePageAndNumbersRightAligned)
     EXPECT_TRUE(Near((caption.left + caption.right) / 2, 1050, 3)) << "captions centred";
 }
 
+// The debugger output of the list printer while the test lives, with its traces on or off.
+class ListTrace {
+public:
+    explicit ListTrace(bool on)
+    {
+        s_lines = &lines;
+        QLoggingCategory::setFilterRules(on ? QStringLiteral("torva.print.list.debug=true") : QString());
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (context.category && QByteArray(context.category) == "torva.print.list")
+                s_lines->append(text);
+        });
+    }
+    ~ListTrace()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_lines = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static inline QStringList *s_lines = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(ListTablePrinter, TraceNamesTheScaleAndWhereEachCellGoes)
+{
+    list.fill(1);
+    useListSheet();
+    {
+        ListTrace silent(false);
+        ASSERT_EQ(pdf.print(view).count, 1);
+        EXPECT_TRUE(silent.lines.isEmpty()) << "no trace unless asked for";
+    }
+    ListTrace trace(true);
+    ASSERT_EQ(pdf.print(view).count, 1);
+    // Portrait A4 in 0.1 mm; 1700 units for 400 pixels; the first row 40 units under the header.
+    for (const char *line : {"Ration 4.250000  at [0,0] : [2100,-2970]", "#0 r0c0 at [200,-540] : [625,-580]",
+                             "#1 r0c1 at [625,-540] : [1475,-580]", "#2 r0c2 at [1475,-540] : [1900,-580]"})
+        EXPECT_TRUE(trace.lines.contains(QLatin1String(line))) << line << "\n" << trace.lines.join(u'\n').toStdString();
+}
+
 TEST_F(ListTablePrinter, EmptyListPrintsItsHeaderRowOnly)
 {
     useListSheet();
@@ -126,8 +170,10 @@ TEST_F(ListTablePrinter, WrappedRowsKeepLongTextsInsideTheirCell)
     view.m_pSheet = std::make_unique<CallSheet>([&](CPrintView &v, CPrintDC &dc, const PrintInfo &info) {
         v.PrintListTableWrapped(dc, info.rect, F30B, F28, actions, -490, true, false, 100);
     });
+    ListTrace trace(true);
     const PdfPages pages = pdf.print(view);
     ASSERT_EQ(pages.count, 1);
+    EXPECT_TRUE(trace.lines.isEmpty()) << "the wrapped table writes no trace";
     const PdfWord first = word(pages, 0, QStringLiteral("restored"));
     const PdfWord last = word(pages, 0, QStringLiteral("module"));
     EXPECT_LT(last.top, first.bottom) << "the text wraps onto a second line";
