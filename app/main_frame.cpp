@@ -159,6 +159,9 @@ bool CMainFrame::OnCreate()
     settings.passwordHashStart = static_cast<std::uint16_t>(m_pConfiguration->GetPasswordHashStart());
     m_pErrorHandler = std::make_unique<CErrorHandler>(m_env.linkFactory, settings);
     OnDeviceType(0, device_state::Reset);
+    // Told once the window is up, so the message box has the program behind it.
+    if (const QString damaged = m_pConfiguration->DamagedSettingsText(); !damaged.isEmpty())
+        QTimer::singleShot(0, this, [this, damaged] { LogLine(1, "CMainFrame::OnCreate", __LINE__, damaged, true); });
     return true;
 }
 

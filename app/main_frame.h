@@ -137,8 +137,8 @@ public:
     int DeleteAutomat();
 
     // The shutdown publishes the process id once the configuration is written, so that a
-    // successor ends this process should it hang; false when it could not be written.
-    bool PublishProcessId() { return m_env.publishProcessId && m_env.publishProcessId(); }
+    // successor ends this process should it hang; false (and logged) when it could not be written.
+    bool PublishProcessId();
 
     // Device search and connect.
     int FindComPort();

@@ -129,6 +129,17 @@ void CMainFrame::OnTimer(std::uintptr_t id)
     }
 }
 
+bool CMainFrame::PublishProcessId()
+{
+    if (!m_env.publishProcessId)
+        return false;
+    if (m_env.publishProcessId())
+        return true;
+    LogLine(1, "CMainFrame::PublishProcessId", __LINE__,
+            QStringLiteral("The process id could not be written: should this shutdown hang, the next start cannot end it."));
+    return false;
+}
+
 void CMainFrame::CheckDiskSpace()
 {
     const qint64 available = FreeDiskBytes();

@@ -6,6 +6,7 @@
 #include "foundation/message_box_style.h"
 #include "foundation/string_ids.h"
 #include "foundation/translation.h"
+#include "platform/settings_store.h"
 #include "res/string_table.h"
 
 #include <exception>
@@ -88,6 +89,20 @@ bool CConfiguration::WriteRegistry()
     if (!written)
         ReportFailure(ids::RegistryWriteFailed, "CConfiguration::WriteRegistry", __LINE__);
     return written;
+}
+
+QString CConfiguration::DamagedSettingsText() const
+{
+    if (m_damagedSettings.isEmpty())
+        return {};
+    const QString file = platform::SettingsStore::userFilePath(text(ids::CompanyName), text(ids::AppTitle));
+    QString message = TranslateString(QStringLiteral("Settings that could not be read were reset: %1. The file as it was is kept in %2."))
+                          .arg(m_damagedSettings.join(QStringLiteral(", ")), file + QStringLiteral(".bad"));
+    for (const QString &password : m_unreadablePasswords)
+        message += u'\n'
+            + TranslateString(QStringLiteral("The login password %1 could not be read: it lets no one in until it is set again."))
+                  .arg(password);
+    return message;
 }
 
 void CConfiguration::ReportFailure(unsigned textId, const char *source, int line)

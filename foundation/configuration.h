@@ -4,6 +4,7 @@
 #include "foundation/restore_status.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -33,6 +34,16 @@ public:
 
     // Reads every setting, then writes them all back normalised.
     void Load();
+    // The settings whose lines in the file could not be read at the last read, each as
+    // "section\name" (or the line's number); they hold their defaults, except the login
+    // passwords below.
+    const QStringList &DamagedSettings() const { return m_damagedSettings; }
+    // The login passwords whose stored value could not be read. Such a password is not put back
+    // to the delivered one, which anyone may know: it is empty and lets no one in until it is
+    // set again.
+    const QStringList &UnreadablePasswords() const { return m_unreadablePasswords; }
+    // What the user is told of the two lists above; empty when the settings were read whole.
+    QString DamagedSettingsText() const;
     void ReadRegistry();
     // False when a write failed; the failure has been reported to the user.
     bool WriteRegistry();
@@ -185,6 +196,8 @@ private:
 
     int m_nDeviceType = 0;
     int m_nForcedType = 0;
+    QStringList m_damagedSettings;
+    QStringList m_unreadablePasswords;
     const QString m_sLanguageSheet;
     const short m_nLanguageFirstRow = 10;
 

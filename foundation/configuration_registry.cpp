@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,7 @@ void CConfiguration::ReadPass(CLocalRegistry &registry)
 {
     using namespace ids;
     Settings s(registry);
+    m_damagedSettings = registry.UnreadableValues();
 
     const int language = s.number(LanguageSection, LanguageValue, 0);
     m_nLanguage = static_cast<short>(limited(language, 0, 1000, 0));
@@ -155,8 +157,16 @@ void CConfiguration::ReadPass(CLocalRegistry &registry)
         family.reportFile = s.string(family.section, ReportFileValue, family.reportFile);
         family.statusFile = s.string(family.section, StatusFileValue, family.statusFile);
     }
-    m_sQadPassword23 = s.string(AutomatQen12KLQad, QadPassword23Value, m_sQadPassword23);
-    m_sQadPassword4 = s.string(AutomatQen12KLQad, QadPassword4Value, m_sQadPassword4);
+    m_unreadablePasswords.clear();
+    for (auto [name, password] : {std::pair{&QadPassword23Value, &m_sQadPassword23}, {&QadPassword4Value, &m_sQadPassword4}}) {
+        // With lines of the file unreadable, a password not found may be one of them.
+        if (!m_damagedSettings.isEmpty() && !registry.HasValue(text(AutomatQen12KLQad), *name)) {
+            password->clear();
+            m_unreadablePasswords.append(*name);
+        } else {
+            *password = s.string(AutomatQen12KLQad, *name, *password);
+        }
+    }
     m_nPasswordHashStart = s.number(CommonSection, PasswordHashStartValue, m_nPasswordHashStart) & 0xFFFF;
     for (int i = 0; i < KeyCount; ++i) {
         QByteArray *key = keyOf(m_DeviceKeys, i);

@@ -28,6 +28,18 @@ bool CLocalRegistry::OpenSectionKey(const QString &section)
     return store && store->createSection(section);
 }
 
+bool CLocalRegistry::HasValue(const QString &section, const QString &name)
+{
+    platform::SettingsStore *store = OpenAppKey();
+    return store && store->value(section, name).has_value();
+}
+
+QStringList CLocalRegistry::UnreadableValues()
+{
+    platform::SettingsStore *store = OpenAppKey();
+    return store ? store->unreadableValues() : QStringList();
+}
+
 int CLocalRegistry::GetProfileInt(const QString &section, const QString &name, int defaultValue)
 {
     if (!OpenSectionKey(section))

@@ -3,6 +3,7 @@
 #include "platform/settings_store.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,11 @@ public:
     platform::SettingsStore *OpenAppKey();
     // Creates the section when it is missing; false when it cannot.
     bool OpenSectionKey(const QString &section);
+
+    // Whether a value of that name is stored (a number or a text).
+    bool HasValue(const QString &section, const QString &name);
+    // The values of the store's file that could not be read (see SettingsStore).
+    QStringList UnreadableValues();
 
     // The number stored under the name, else the default (also for a text).
     int GetProfileInt(const QString &section, const QString &name, int defaultValue);

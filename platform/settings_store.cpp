@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <utility>
@@ -183,6 +184,7 @@ void SettingsStore::refresh() const
     m_state = now;
     m_sections.clear();
     m_unreadable.clear();
+    m_unreadableValues.clear();
     QFile file(m_filePath);
     if (now.exists && file.open(QIODevice::ReadOnly))
         parse(file.readAll());
@@ -190,16 +192,21 @@ void SettingsStore::refresh() const
 
 void SettingsStore::parse(const QByteArray &content) const
 {
-    bool unreadable = false;
+    m_unreadableValues.clear();
     Section *current = nullptr;
-    for (QString line : QString::fromUtf8(content).split(u'\n')) {
-        line = line.trimmed();
+    int lineNumber = 0;
+    for (const QByteArray &bytes : content.split('\n')) {
+        ++lineNumber;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString line = QString(decoder(bytes)).trimmed();
+        // A line that is not UTF-8 is not taken with replacement characters in it.
+        const bool text = !decoder.hasError();
         if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[')) {
             const QString path = line.endsWith(u']') ? line.mid(1, line.size() - 2).trimmed() : QString();
-            if (!validSection(path)) {
-                unreadable = true;
+            if (!text || !validSection(path)) {
+                m_unreadableValues.append(QStringLiteral("line %1").arg(lineNumber));
                 current = nullptr;
                 continue;
             }
@@ -208,20 +215,24 @@ void SettingsStore::parse(const QByteArray &content) const
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (!current || eq < 0) {
-            unreadable = true;
+        const QString name = eq < 0 ? QString() : line.left(eq).trimmed();
+        const auto refuse = [&] {
+            const bool named = current && !name.isEmpty() && !name.contains(QChar::ReplacementCharacter);
+            m_unreadableValues.append(named ? current->path + kSeparator + name : QStringLiteral("line %1").arg(lineNumber));
+        };
+        if (!current || eq < 0 || !text) {
+            refuse();
             continue;
         }
-        const QString name = line.left(eq).trimmed();
         const QString raw = line.mid(eq + 1).trimmed();
         Value value;
         if (raw.startsWith(u'"')) {
-            const auto text = unquote(raw);
-            if (!text) {
-                unreadable = true;
+            const auto quoted = unquote(raw);
+            if (!quoted) {
+                refuse();
                 continue;
             }
-            value = *text;
+            value = *quoted;
         } else if (const auto number = parseNumber(raw)) {
             value = *number;
         } else {
@@ -229,7 +240,7 @@ void SettingsStore::parse(const QByteArray &content) const
         }
         putEntry(current->entries, name, value);
     }
-    if (unreadable)
+    if (!m_unreadableValues.isEmpty())
         m_unreadable = content;
 }
 

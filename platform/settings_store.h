@@ -36,6 +36,14 @@ public:
     // writes fail, so a file that could not be read is never overwritten.
     bool isOpen() const { return m_open; }
     const QString &filePath() const { return m_filePath; }
+    // The lines of the file as last read that could not be read, whose values read as missing:
+    // "section\name" where the line names its value, else "line <number>". The file as it
+    // was is kept in "<file>.bad" at the next write.
+    const QStringList &unreadableValues() const
+    {
+        refresh();
+        return m_unreadableValues;
+    }
 
     bool hasSection(const QString &section) const;
     // Creates the section and its parents; true when it exists afterwards.
@@ -95,6 +103,7 @@ private:
     mutable FileState m_state;
     // The file held lines that could not be read; they are kept aside before the next save.
     mutable QByteArray m_unreadable;
+    mutable QStringList m_unreadableValues;
     bool m_inBatch = false;
     bool m_batchChanged = false;
 };

@@ -3,7 +3,12 @@
 #include "tests/app/frame_fixture.h"
 
 #include "foundation/message_box_style.h"
+#include "platform/settings_store.h"
 #include "res/string_table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +157,30 @@ TEST_F(FrameErrorsTest, ABrokenComplementEndsTheProgramAfterTheMessage)
     EXPECT_EQ(newBoxes(), QStringList{QStringLiteral("Error2200: Inverse check failed!")});
     ASSERT_TRUE(h().waitFor([&] { return frame().IsWindowClosed(); }));
     EXPECT_TRUE(h().logContains(QStringLiteral("Normal termination.")));
+}
+
+class DamagedSettingsTest : public app_testing::AppFixture {};
+
+TEST_F(DamagedSettingsTest, ADamagedSettingsFileIsToldOnceTheWindowIsUp)
+{
+    app_testing::AppHarness::Options options = optionsForThisTest();
+    options.configure = [](tAppEnvironment &environment) { environment.frame.pageMaker = app_testing::MakePageDouble; };
+    start(options, [](app_testing::AppHarness &h) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(h.sandbox().settingsFile()).path()));
+        QFile file(h.sandbox().settingsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Automat\\Qen12KL-Qad]\nLoginPassword23=\"mine23__\n");
+    });
+    const auto told = [&] { return h().boxes().filter(QStringLiteral("Automat\\Qen12KL-Qad\\LoginPassword23")); };
+    ASSERT_TRUE(h().waitFor([&] { return !told().isEmpty(); }));
+    h().settle();
+    ASSERT_EQ(told().size(), 1);
+    EXPECT_TRUE(told().first().contains(QStringLiteral("The login password LoginPassword23 could not be read")))
+        << told().first().toStdString();
+    EXPECT_FALSE(told().first().contains(QStringLiteral("mine23")));
+    EXPECT_TRUE(h().logText().contains(QStringLiteral("Automat\\Qen12KL-Qad\\LoginPassword23")));
+    EXPECT_EQ(h().sandbox().setting(QStringLiteral("Automat\\Qen12KL-Qad"), QStringLiteral("LoginPassword23")),
+              platform::SettingsStore::Value(QString()));
 }
 
 } // namespace

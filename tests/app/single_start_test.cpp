@@ -5,7 +5,9 @@
 #include "app/torva_app.h"
 #include "ui/status_static.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,17 @@ TEST(SingleStart, TheShutdownPublishesTheProcessIdForASuccessor)
     // Ending normally takes it back.
     h.app().ExitInstance();
     EXPECT_FALSE(QFile::exists(h.app().Instance().PidPath()));
+}
+
+TEST(SingleStart, AProcessIdThatCannotBeWrittenIsLogged)
+{
+    AppHarness h(noUnit());
+    ASSERT_TRUE(h.start());
+    // A folder in the file's place: nothing can replace it.
+    ASSERT_TRUE(QDir().mkpath(h.app().Instance().PidPath()));
+    EXPECT_FALSE(h.frame().PublishProcessId());
+    EXPECT_TRUE(h.logContains(QStringLiteral("The process id could not be written")));
+    EXPECT_TRUE(QFileInfo(h.app().Instance().PidPath()).isDir());
 }
 
 TEST(SingleStart, ASecondStartIsRefused)

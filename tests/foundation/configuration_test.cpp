@@ -8,6 +8,7 @@
 #include "tests/common/temporary_settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "tests/common/qt_printers.h"
@@ -410,4 +411,62 @@ TEST_F(ConfigurationTest, WithTheFramesLogAFailedWriteBecomesAShownLogEntry)
     QFile file(log.GetFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains(" W  CConfiguration::WriteRegistry("));
+}
+
+TEST_F(ConfigurationTest, DamagedLinesAreNamedOnceAndAPasswordIsNeverPutBackToTheDeliveredOne)
+{
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QStringList damaged;
+        QStringList passwords;
+        QString password23;
+        QString password4;
+    };
+    const QByteArray both = "LoginPassword23=\"mine23__\"\nLoginPassword4=\"mine4___\"\n";
+    const Case cases[] = {
+        {"a password without its closing quote",
+         "[Automat\\Qen12KL-Qad]\nLoginPassword23=\"mine23__\nLoginPassword4=\"mine4___\"\n",
+         {"Automat\\Qen12KL-Qad\\LoginPassword23"}, {"LoginPassword23"}, "", "mine4___"},
+        {"a password that is not UTF-8",
+         "[Automat\\Qen12KL-Qad]\nLoginPassword23=\"mine23__\"\nLoginPassword4=\"m\xe4ne4___\"\n",
+         {"Automat\\Qen12KL-Qad\\LoginPassword4"}, {"LoginPassword4"}, "mine23__", ""},
+        {"the passwords' section damaged", "[Automat\\Qen12KL-Qad\n" + both, {"line 1", "line 2", "line 3"},
+         {"LoginPassword23", "LoginPassword4"}, "", ""},
+        {"another value damaged", "[Common]\nProcDatPeriod=\"3000\n[Automat\\Qen12KL-Qad]\n" + both,
+         {"Common\\ProcDatPeriod"}, {}, "mine23__", "mine4___"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_settings.programFile() + QStringLiteral(".bad"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(m_settings.programFile()).path()));
+        QFile file(m_settings.programFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.file);
+        file.close();
+
+        CConfiguration first;
+        first.Load();
+        EXPECT_EQ(first.DamagedSettings(), c.damaged);
+        EXPECT_EQ(first.UnreadablePasswords(), c.passwords);
+        EXPECT_EQ(first.GetQadPassword23(), c.password23);
+        EXPECT_EQ(first.GetQadPassword4(), c.password4);
+        EXPECT_EQ(first.GetProcDatPeriod(), 2000);
+        const QString told = first.DamagedSettingsText();
+        for (const QString &name : c.damaged + c.passwords)
+            EXPECT_TRUE(told.contains(name)) << told.toStdString();
+        EXPECT_TRUE(told.contains(m_settings.programFile() + QStringLiteral(".bad"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("mine"))) << "no password in the text";
+        QFile bad(m_settings.programFile() + QStringLiteral(".bad"));
+        ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+        EXPECT_EQ(bad.readAll(), c.file);
+
+        // Told once: the file written back is whole, and a password that could not be read stays empty.
+        CConfiguration next;
+        next.Load();
+        EXPECT_TRUE(next.DamagedSettings().isEmpty());
+        EXPECT_TRUE(next.DamagedSettingsText().isEmpty());
+        EXPECT_EQ(next.GetQadPassword23(), c.password23);
+        EXPECT_EQ(next.GetQadPassword4(), c.password4);
+    }
 }

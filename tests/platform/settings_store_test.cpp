@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,6 +275,37 @@ TEST_F(SettingsStoreTest, LinesThatCannotBeReadAreKeptAsideBeforeTheFirstWrite)
     QFile bad(path() + QStringLiteral(".bad"));
     ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
     EXPECT_EQ(bad.readAll(), original);
+}
+
+TEST_F(SettingsStoreTest, LinesThatCannotBeReadAreNamedAndReadAsMissing)
+{
+    // Latin-1 "\xe4" and a cut multi-byte sequence are no UTF-8: no replacement character is taken.
+    writeFile("[Common]\n"
+              "PosX=1\n"
+              "Unterminated=\"no end\n"
+              "MaskLogo=\".\\OEM\\M\xe4sk.bmp\"\n"
+              "no equals sign\n"
+              "[Automat\\Qen12KL-Qad]\n"
+              "LoginPassword23=\"ab\xc3\"\n"
+              "[Broken\n"
+              "LoginPassword4=\"x\"\n");
+    SettingsStore store(path());
+    EXPECT_EQ(store.unreadableValues(),
+              (QStringList{"Common\\Unterminated", "Common\\MaskLogo", "line 5", "Automat\\Qen12KL-Qad\\LoginPassword23",
+                           "line 8", "line 9"}));
+    EXPECT_EQ(store.value(QStringLiteral("Common"), QStringLiteral("PosX")), SettingsStore::Value(1));
+    for (const auto &[section, name] : {std::pair{"Common", "Unterminated"}, {"Common", "MaskLogo"},
+                                        {"Automat\\Qen12KL-Qad", "LoginPassword23"}})
+        EXPECT_FALSE(store.value(QString::fromLatin1(section), QString::fromLatin1(name))) << name;
+
+    // The text as it was goes aside with the first write; the file written is whole again.
+    const QByteArray original = fileContent();
+    ASSERT_TRUE(store.setValue(QStringLiteral("Common"), QStringLiteral("PosY"), 2));
+    QFile bad(path() + QStringLiteral(".bad"));
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bad.readAll(), original);
+    EXPECT_EQ(modeOf(path() + QStringLiteral(".bad")), 0600u);
+    EXPECT_TRUE(SettingsStore(path()).unreadableValues().isEmpty());
 }
 
 TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsNeverOverwritten)
