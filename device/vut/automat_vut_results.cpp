@@ -102,6 +102,9 @@ bool CAutomatVut::StoreWords(const char *kind, const std::vector<std::pair<int, 
             }
             continue;
         }
+        // A failed read carries the no-value marker, which is no fuel: the known one stays.
+        if (index == S::CurrentFuel && values[static_cast<std::size_t>(position)] == S::NoValue)
+            continue;
         // A broken pair is refused and reported by the store; the other words still count.
         m_pStatus->SetValue(index, values[static_cast<std::size_t>(position)],
                             valuesInv[static_cast<std::size_t>(position)]);
@@ -145,7 +148,7 @@ int CAutomatVut::GetParamsFromArray(CSequence *seq, Window caller, MessageId msg
             GetBurnerID(&text);
             m_Ident.sBurnerID = text;
         }
-        if (intact(1)) {
+        if (intact(1) && values[1] != S::NoValue) {
             m_nFuel = values[1];
             m_nFuelInv = valuesInv[1];
         }
@@ -179,7 +182,7 @@ int CAutomatVut::GetParamsFromArray(CSequence *seq, Window caller, MessageId msg
         complete = StoreWords("Periodic data",
                               {{0, S::CurrentFuel}, {1, S::Phase}, {2, S::NewestError}, {3, S::PeriodicStatus}}, 4,
                               values, valuesInv);
-        if (complete && values[0] != m_nFuel) {
+        if (complete && values[0] != S::NoValue && values[0] != m_nFuel) {
             if (!IsInverse(m_nFuel, m_nFuelInv))
                 OnError("CAutomatVut::GetParamsFromArray", __LINE__, nullptr, TextInverse, 0, 0, 0, 0, 0, 0);
             if (intact(0)) {

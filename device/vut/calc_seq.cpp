@@ -203,8 +203,9 @@ void CCalcSeq::OnAnswer(platform::MessageId id, std::uint32_t key)
         OnRead(key);
         return;
     }
-    // Each tick polls the calculation, one read at a time.
-    if (id == WM_TIMER && key == PollTimer && m_nStep == Polling) {
+    // Each tick polls the calculation, one read at a time: a tick that comes while the last
+    // poll is still out waits for the next.
+    if (id == WM_TIMER && key == PollTimer && m_nStep == Polling && !ReplyAwaited()) {
         Request(Ref(RefCalculation), 0, WM_PING);
         Pending();
         Issued(ReqData("OnTimer", 0, 0), Polling, 0);
@@ -213,7 +214,8 @@ void CCalcSeq::OnAnswer(platform::MessageId id, std::uint32_t key)
 
 void CCalcSeq::OnRead(std::uint32_t key)
 {
-    m_nAuftrag = key;
+    if (!TakeReply("OnData", key))
+        return;
     if (Fetch(RCV_PARA, key) < 2) {
         Abandon("OnData", __LINE__, TextLinkError, m_nParNr, m_nParIx);
         return;

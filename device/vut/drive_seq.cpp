@@ -142,7 +142,8 @@ void CDriveSeq::Poll()
 void CDriveSeq::OnAnswer(platform::MessageId id, std::uint32_t key)
 {
     if (id == WM_TIMER) {
-        if (key == PollTimer && m_bPolling && m_nStep == Written)
+        // One poll at a time: a tick while the last one is still out waits for the next.
+        if (key == PollTimer && m_bPolling && m_nStep == Written && !ReplyAwaited())
             Poll();
         else if (key == WatchdogTimer) {
             StopTimer(TimerSlot::Second);
@@ -150,9 +151,8 @@ void CDriveSeq::OnAnswer(platform::MessageId id, std::uint32_t key)
         }
         return;
     }
-    if (id != WM_PING)
+    if (id != WM_PING || !TakeReply("OnReqData", key))
         return;
-    m_nAuftrag = key;
     const int n = Fetch(RCV_PARA, key);
     if (n < 2) {
         Abandon("OnReqData", __LINE__, TextLinkError, m_nParNr, m_nParIx);

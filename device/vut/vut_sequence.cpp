@@ -63,7 +63,18 @@ int CVutSequence::Queued(const char *method, int line, int result, int code)
         End();
         return -1;
     }
+    m_nAwaited = m_nAuftrag;
     return 0;
+}
+
+bool CVutSequence::TakeReply(const char *method, std::uint32_t key)
+{
+    if (key == 0 || key != m_nAwaited) {
+        Log(method, __LINE__, hul::Format("A late reply of task %u, not the one awaited: dropped.", key));
+        return false;
+    }
+    m_nAwaited = 0;
+    return true;
 }
 
 int CVutSequence::ReqData(const char *method, std::uint8_t bKey, int nPrio, int refusedCode)
@@ -126,6 +137,7 @@ CVutSequence::Chunk CVutSequence::TakeChunk(std::uint32_t key, int page, CString
         return Chunk::Failed;
     }
     into += Received(n);
+    m_nAwaited = 0;
     return Chunk::Taken;
 }
 
@@ -164,6 +176,8 @@ void CVutSequence::CloseSeries(const char *method, platform::MessageId reply, in
 int CVutSequence::OnData(std::uint32_t key)
 {
     m_nAuftrag = key;
+    if (key == m_nAwaited)
+        m_nAwaited = 0;
     const int n = Fetch(RCV_PARA, key);
     if (n < 0) {
         // The broker has examined the failed job, which lets the next serialised read go.
@@ -179,6 +193,8 @@ int CVutSequence::OnData(std::uint32_t key)
 void CVutSequence::OnDataSent(std::uint32_t key)
 {
     m_nAuftrag = key;
+    if (key == m_nAwaited)
+        m_nAwaited = 0;
     if (JobFailed(key)) {
         m_bKeyHeld = false;
         Log("OnDataSent", __LINE__,
@@ -187,6 +203,12 @@ void CVutSequence::OnDataSent(std::uint32_t key)
         return;
     }
     PostSeqLoop(0, 0);
+}
+
+void CVutSequence::Trace(const CStringB &text, int level) const
+{
+    if (m_pAutomat)
+        hul::SendSeqLog(m_pAutomat->m_pMainFrame, text, level);
 }
 
 void CVutSequence::StartSteps(const QByteArray &letters)

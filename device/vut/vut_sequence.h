@@ -59,6 +59,12 @@ protected:
     Chunk TakeChunk(std::uint32_t key, int page, CStringB &into);
     CPageChunks::Chunk m_Chunk;
 
+    // Whether key answers the job last queued, whose reply has not come yet; taking it leaves
+    // nothing awaited. A late reply of an earlier job (a poll given up, a drive replaced) is
+    // logged and dropped: it never counts as the answer of the step that waits now.
+    bool TakeReply(const char *method, std::uint32_t key);
+    bool ReplyAwaited() const { return m_nAwaited != 0; }
+
     // One byte of a code or value, with its complement.
     int SendByte(const char *method, std::uint8_t byte, std::uint8_t bKey = 0);
 
@@ -96,6 +102,10 @@ protected:
     // lies outside its limits (an unknown parameter fits nothing).
     bool ValueFits(const char *method, int nParNr, int nIx, const CStringB &value);
 
+    // A trace line without prefix straight to the main frame's log, at the level the frame
+    // takes from it (written only when the log is opened up that far).
+    void Trace(const CStringB &text, int level) const;
+
     // The start of the steps: the stages' letters (none where the exchange keeps no trace), an
     // empty trace, step 0 and its run posted.
     void StartSteps(const QByteArray &letters = {});
@@ -126,4 +136,6 @@ private:
     // A confirmation read (bKey 1) went out and no confirmation write (bKey 1) since: the link
     // holds further confirmation reads back meanwhile.
     bool m_bKeyHeld = false;
+    // The key of the job last queued until its reply is taken; 0 when none is awaited.
+    std::uint32_t m_nAwaited = 0;
 };

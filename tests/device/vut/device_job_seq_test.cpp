@@ -145,6 +145,44 @@ TEST(VutCalculationFailure, AWriteTheUnitRefusesIsNeverConfirmed)
     }
 }
 
+// Progress replies slower than the polls come: one poll is out at a time, and a reply counts
+// only for the read it answers, so the second confirmation carries the byte of its own read.
+TEST(VutCalculationLatePolls, OnePollAtATimeAndEachReplyForItsOwnRead)
+{
+    JobRig rig;
+    rig.sim.addFault(*sim::namedFault("late-poll-reply"));
+    const std::string first = rig.Confirmation();
+    const std::string second = rig.Confirmation(1);
+    auto *seq = new CCalcSeq(rig.device.get());
+    ASSERT_EQ(seq->Start(rig.page.handle(), End, 4, ~4, true, false, 0, 0xFFFF), 0);
+    const auto done = VutRig::WaitFor(rig.page, End);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->lParam, 0);
+    EXPECT_TRUE(rig.Errors().empty());
+    const auto wire = rig.WireOnce();
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), std::string("read 944[0]")), 3) << "3, 2, 0: three polls";
+    EXPECT_EQ(rig.WireWith("write 911"), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(rig.Value(931, 0), sim::Bytes{2}) << "the curve status the unit took";
+}
+
+// A confirmation the unit refuses ends the calculation in its error path, whatever replies
+// of its polls come late.
+TEST(VutCalculationLatePolls, ARefusedConfirmationIsAnErrorNotADone)
+{
+    JobRig rig;
+    rig.sim.addFault(*sim::namedFault("late-poll-reply"));
+    rig.sim.addFault(sim::namedFault("refused-error-bit")->on(sim::code::WriteParam).onParameter(911).after(1).always());
+    auto *seq = new CCalcSeq(rig.device.get());
+    ASSERT_EQ(seq->Start(rig.page.handle(), End, 4, ~4, true, false, 0, 0xFFFF), 0);
+    const auto error = VutRig::WaitFor(rig.page, WM_ERROR);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->wParam, 65130u);
+    ASSERT_TRUE(testing_support::deliverPosted());
+    EXPECT_EQ(rig.page.count(End), 0u) << "no outcome of a calculation whose status was never confirmed";
+    EXPECT_EQ(rig.Value(931, 0), sim::Bytes{110});
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
 TEST(VutCalculationRefused, BrokenArgumentsStartNothing)
 {
     JobRig rig;
@@ -211,6 +249,57 @@ INSTANTIATE_TEST_SUITE_P(Points, VutDrive,
                                            DriveCase{"stage point 4", 3, 4, "15 27", 10005},
                                            DriveCase{"off", 0, -1, "FF 7F", 0},
                                            DriveCase{"zero", 3, -2, "00 00", 0}));
+
+// Load readings slower than the polls come: the drive ends once, its polls stop at arrival, and
+// a reading that comes late never counts for the drive that follows.
+TEST(VutDriveLatePolls, OneEndPerDriveAndNoPollAfterArrival)
+{
+    JobRig rig;
+    rig.Curve(0);
+    rig.sim.addFault(*sim::namedFault("late-poll-reply"));
+    auto *seq = new CDriveSeq(rig.device.get());
+    ASSERT_EQ(seq->Start(rig.page.handle(), End, 0, ~0, Progress, false), 0);
+    const auto end = VutRig::WaitFor(rig.page, End);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->lParam, 0);
+    const std::size_t polls = rig.WireWith("read 929").size();
+    // Several poll periods (50 ms here) pass.
+    EXPECT_FALSE(processEventsUntil([&] { return rig.page.count(End) > 1; }, std::chrono::milliseconds(400)));
+    EXPECT_EQ(rig.WireWith("read 929").size(), polls) << "polling stopped at arrival";
+    EXPECT_EQ(std::count_if(rig.device->drives.begin(), rig.device->drives.end(),
+                            [](const VutDevice::Drive &d) { return d.done; }),
+              1);
+
+    const std::string confirmation = rig.Confirmation();
+    ASSERT_EQ(seq->Start(rig.page.handle(), End, 1, ~1, Progress, false), 0);
+    ASSERT_TRUE(VutRig::WaitFor(rig.page, End, 2));
+    EXPECT_EQ(rig.WireWith("write 911").back(), confirmation);
+    EXPECT_EQ(rig.device->drives.back().value, 2000);
+    EXPECT_FALSE(processEventsUntil([&] { return rig.page.count(End) > 2; }, std::chrono::milliseconds(200)));
+    seq->DestroyWindow();
+}
+
+TEST(VutDriveLatePolls, ANewDriveWhileAPollIsOutTakesOnlyItsOwnReplies)
+{
+    JobRig rig;
+    rig.Curve(0);
+    rig.sim.withUnit([](sim::UnitModel &u) { u.vut.loadStep = 50; });
+    rig.sim.addFault(*sim::namedFault("late-poll-reply"));
+    auto *seq = new CDriveSeq(rig.device.get());
+    ASSERT_EQ(seq->Start(rig.page.handle(), End, 4, ~4, Progress, false), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return !rig.WireWith("read 929").empty(); })) << "the first drive polls";
+    const std::string confirmation = rig.Confirmation();
+    ASSERT_EQ(seq->Start(rig.page.handle(), End, 0, ~0, Progress, false), 0);
+    const auto end = VutRig::WaitFor(rig.page, End);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->lParam, 0);
+    EXPECT_EQ(rig.WireWith("write 911").back(), confirmation) << "the second drive's own confirmation byte";
+    EXPECT_EQ(rig.WireWith("write 927"), (std::vector<std::string>{"write 927[0] 88 13", "write 927[0] E8 03"}));
+    EXPECT_EQ(rig.Value(927, 0), sim::lowFirst(1000, 2));
+    EXPECT_TRUE(rig.Errors().empty());
+    EXPECT_FALSE(processEventsUntil([&] { return rig.page.count(End) > 1; }, std::chrono::milliseconds(300)));
+    seq->DestroyWindow();
+}
 
 TEST(VutDriveRefused, APointOutsideTheCurveIsNeverSent)
 {

@@ -60,6 +60,31 @@ TEST(VutDevicePeriodic, PeriodicDataKeepsTheStatusStoreAndTellsTheCallerAndTheFr
     EXPECT_EQ(rig.device->Status().GetValue(S::CurrentFuel), 1);
 }
 
+// A read of the fuel that fails carries no value: the burner still runs on the fuel last read,
+// the frame hears of no change, and a point saved meanwhile goes into that fuel's curve.
+TEST(VutDevicePeriodic, AFailedFuelReadIsNoFuelChange)
+{
+    PeriodicRig rig;
+    rig.sim.addFault(sim::namedFault("refused-error-bit")->on(sim::code::ReadParam).onParameter(926).after(1).always());
+    ASSERT_EQ(rig.device->StartPeriodicData(rig.page.handle(), WM_PERIODICDATA, 100), 0);
+    ASSERT_TRUE(VutRig::WaitFor(rig.page, WM_PERIODICDATA, 4));
+    EXPECT_EQ(rig.device->Status().GetValue(S::CurrentFuel), 0);
+    EXPECT_EQ(std::count_if(rig.frame.received.begin(), rig.frame.received.end(),
+                            [](const auto &r) { return r.id == WM_ACTFUELCHNG; }),
+              1)
+        << "the first packet only";
+
+    for (const int index : {S::FuelActive, S::AirActive, S::VsdActive})
+        rig.device->Status().SetValue(index, 1, static_cast<std::uint16_t>(~1));
+    rig.device->InitCouplingPoints();
+    ASSERT_EQ(rig.device->SetCouplPoint(rig.page.handle(), WM_POINTSET, 2, 0, 0xFFFF, 0, 222,
+                                        static_cast<std::uint16_t>(~222), 0xFFFF, 0, true, 0xFFFF),
+              0);
+    ASSERT_TRUE(VutRig::WaitFor(rig.page, WM_POINTSET));
+    EXPECT_EQ(rig.WireWith("write-ram 9"), std::vector<std::string>{"write-ram 966[5] DE 00"}) << "fuel 0's air column";
+    EXPECT_EQ(rig.Value(966, 5), sim::lowFirst(222, 2));
+}
+
 TEST(VutDevicePeriodic, ANewStartReplacesTheRunningPeriodicRead)
 {
     PeriodicRig rig;

@@ -55,13 +55,17 @@ TEST(VutPeriodicData, EachTickReadsFourValuesAndTheCallerHearsThem)
     seq->DestroyWindow();
 }
 
-TEST(VutPeriodicData, AReadThatFailsCarriesNoValueAndTheCyclesGoOn)
+TEST(VutPeriodicData, AReadThatFailsLeavesTheKnownFuelAndTheCyclesGoOn)
 {
     PollRig rig;
-    rig.sim.addFault(sim::namedFault("refused-error-bit")->on(sim::code::ReadParam).onParameter(926).always());
+    rig.sim.withUnit([](sim::UnitModel &u) { u.switchFuel(1); });
+    rig.sim.addFault(sim::namedFault("refused-error-bit")->on(sim::code::ReadParam).onParameter(926).after(1).always());
     CPeriodicDataSeq *seq = StartPeriodic(rig);
+    ASSERT_TRUE(VutRig::WaitFor(rig.page, WM_PERIODICDATA));
+    EXPECT_EQ(rig.device->Status().GetValue(S::CurrentFuel), 1);
+    rig.sim.withUnit([](sim::UnitModel &u) { u.switchFuel(0); });
     ASSERT_TRUE(VutRig::WaitFor(rig.page, WM_PERIODICDATA, 3)) << "never stopped for good";
-    EXPECT_EQ(rig.device->Status().GetValue(S::CurrentFuel), 0xFFFF) << "no fuel 0 it did not read";
+    EXPECT_EQ(rig.device->Status().GetValue(S::CurrentFuel), 1) << "the fuel last read, not the marker of a failed read";
     EXPECT_EQ(rig.device->Status().GetValue(S::NewestError), 3);
     seq->DestroyWindow();
 }
