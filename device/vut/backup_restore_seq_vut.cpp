@@ -12,6 +12,10 @@
 
 namespace {
 
+// The level of the exchange's own trace lines.
+constexpr int TraceLevel = 107;
+
+
 using std::chrono::milliseconds;
 
 constexpr int RefBackupRestore = 20;
@@ -50,7 +54,7 @@ int CBkpRstSeqVut::Start(platform::WindowHandle caller, platform::MessageId msg,
     m_bResultGiven = false;
     TakeExclusive();
     StartSteps(backup ? "aBbCcd" : "aRbScd");
-    Log("Start", __LINE__, " ");
+    Trace(" ", TraceLevel);
     return 0;
 }
 
@@ -67,14 +71,14 @@ void CBkpRstSeqVut::SendFileJob(const char *method)
     Request(0, 0, WM_DATASENT);
     Pending();
     if (Issued(SendData(method, m_sFile, m_sFileInv, 0, false, m_bBackup ? RCV_BACKUP : TRM_RESTORE), Poll, 0))
-        Log(method, __LINE__, hul::Format("OnSeqLoop: SendData ok. File is %s", m_sFile.constData()));
+        Trace(hul::Format("OnSeqLoop: SendData ok. File is %s", m_sFile.constData()), TraceLevel);
 }
 
 void CBkpRstSeqVut::OnSeqLoop(platform::WParam wParam, platform::LParam)
 {
     const char *method = "OnSeqLoop";
     const bool afterPause = wParam == AfterPause;
-    Log(method, __LINE__, hul::Format("OnSeqLoop entered with Step=%d", m_nStep));
+    Trace(hul::Format("OnSeqLoop entered with Step=%d", m_nStep), TraceLevel);
     if (!StepRuns(method, __LINE__))
         return;
     switch (m_nStep) {
@@ -128,7 +132,7 @@ void CBkpRstSeqVut::OnSeqLoop(platform::WParam wParam, platform::LParam)
     case Poll:
         if (m_pErrorHandler)
             m_pErrorHandler->ResetRequestTimeout();
-        Log(method, __LINE__, "OnSeqLoop: Timeout set to normal");
+        Trace("OnSeqLoop: Timeout set to normal", TraceLevel);
         Request(Ref(RefBackupRestore), m_bBackup ? 0 : 1, WM_DATAREADY);
         Pending();
         Issued(ReqData(method, 0, 0), Polled, 0);
@@ -148,8 +152,8 @@ void CBkpRstSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
         return;
     }
     const auto state = static_cast<std::int8_t>(m_cData[1]);
-    Log("OnDataReady", __LINE__,
-        hul::Format("OnDataReady: Count=%d, Data=%d, m_nParNrLoop=%d, m_nIxLoop=%d", 2, state, m_nParNr, m_nParIx));
+    Trace(hul::Format("OnDataReady: Count=%d, Data=%d, m_nParNrLoop=%d, m_nIxLoop=%d", 2, state, m_nParNr, m_nParIx),
+          TraceLevel);
     if (m_nStep != Polled) {
         m_cConfirm = m_cData[1];
         PostSeqLoop(0, 0);
@@ -157,7 +161,7 @@ void CBkpRstSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
     }
     if (!StepIntact("OnDataReady", __LINE__))
         return;
-    Log("OnDataReady", __LINE__, hul::Format("OnDataReady: END_LOOP, Ret=%d", state));
+    Trace(hul::Format("OnDataReady: END_LOOP, Ret=%d", state), TraceLevel);
     if (state > 0) {
         // The unit is still working.
         SetStep(Poll);

@@ -46,7 +46,9 @@ int CPgSeqVut::Begin(platform::WindowHandle caller, platform::MessageId msg, int
 
 void CPgSeqVut::NextChunk()
 {
+    // An empty page ends as if an empty chunk had come: with its final progress.
     if (m_Chunks.Length() == 0) {
+        Vut()->OnSeqDone1(this, m_hCaller, WM_ALLPGLNG, static_cast<platform::WParam>(m_nPage), 0xFFFF, true);
         Deliver();
         return;
     }

@@ -79,6 +79,9 @@ void CRCurvePointSeq::ReadFromFile()
         }
         m_Received[std::size_t(c)] = true;
     }
+    // The offline curve keeps its own read-only and no-drive marks.
+    m_bReadOnly = true;
+    m_bNoDrive = true;
     DeliverWhenComplete();
 }
 

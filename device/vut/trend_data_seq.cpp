@@ -11,6 +11,10 @@
 
 namespace {
 
+// The level of the list's own trace lines.
+constexpr int TraceLevel = 105;
+
+
 using std::chrono::milliseconds;
 
 // The unit keeps a confirmation open about this long; a longer list renews it once.
@@ -40,7 +44,7 @@ int CTrendDataSeq::Start(platform::WindowHandle caller, platform::MessageId msg,
         m_pAutomat->SplitParamKey(key, number, index);
         m_Numbers.push_back(static_cast<std::uint16_t>(number));
         m_Indexes.push_back(static_cast<std::uint8_t>(index));
-        m_pAutomat->Log("CTrendDataSeq", __LINE__, 0, hul::Format("Array WriteParIx P=%d, I=%d", number, index));
+        Trace(hul::Format("Array WriteParIx P=%d, I=%d", number, index), TraceLevel);
     }
     m_Numbers.push_back(EndNumber);
     m_Indexes.push_back(EndIndex);
@@ -88,7 +92,7 @@ void CTrendDataSeq::OnSeqLoop(platform::WParam, platform::LParam stage)
 void CTrendDataSeq::Run(Stage stage)
 {
     const char *method = "OnSeqLoop";
-    Log(method, __LINE__, hul::Format("OnSeqLoop entered with Step=%d", stage));
+    Trace(hul::Format("OnSeqLoop entered with Step=%d", stage), TraceLevel);
     if (stage == NumberEntry) {
         if (m_bEnd && m_nEntry < m_Numbers.size() && m_Numbers[m_nEntry] != EndNumber) {
             // Ended early: the end mark goes where the next entry would have.
@@ -197,6 +201,13 @@ void CTrendDataSeq::Finish()
     // One more periodic password: the list took the line for a while.
     if (m_pErrorHandler)
         m_pErrorHandler->SetPwdCounter(1);
+}
+
+void CTrendDataSeq::Cancel()
+{
+    if (m_Stage != Idle && m_Stage != PageRead)
+        SetTrendList(false);
+    CVutSequence::Cancel();
 }
 
 void CTrendDataSeq::OnFailure(int, int, int)

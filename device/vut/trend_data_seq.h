@@ -32,6 +32,9 @@ protected:
     void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CTrendDataSeq"; }
     void OnFailure(int code, int nParNr, int nIx) override;
+    // Ended from outside (the device object goes): a list being written lets the periodic
+    // reads go again.
+    void Cancel() override;
 
 private:
     // What the sequence does, each stage waiting for the answer to its own job. The read

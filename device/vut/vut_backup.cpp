@@ -35,9 +35,11 @@ bool CAutomatVut::StartBkpRst(Window window, MessageId msg, bool backup, bool re
         return false;
     }
     if (restore) {
-        CTagFile source;
-        CStringB fileBurnerId;
-        if (!source.Load(ConvertToWide(burnerIdFile)) || !source.GetValue(unload_tag::BurnerID, fileBurnerId))
+        // Only read: the check leaves no file behind where there was none.
+        tUnloadHeader header;
+        CTagFile::ReadBackupHeader(ConvertToWide(burnerIdFile), &header);
+        const CStringB fileBurnerId = header.BurnerID;
+        if (fileBurnerId.isEmpty())
             LogLine("StartBkpRst", __LINE__, "The file to restore names no burner ID.");
         if (own != 0) {
             // A unit without a valid burner ID takes any file, if the user agrees.

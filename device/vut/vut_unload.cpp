@@ -108,7 +108,11 @@ bool CAutomatVut::WriteUnloadValues(CTagFile &file, int lastPage)
         {{RefLoadPosition, 0}, S::LoadPosition}, {{RefPhase, 0}, S::Phase},
     };
     for (const auto &[item, index] : statusItems) {
-        if (!put(GetParaNrRef(item.first), item.second, Word(m_pStatus->GetValue(index))))
+        const int number = GetParaNrRef(item.first);
+        const auto info = m_ParamInfos.find(number);
+        if (info != m_ParamInfos.end() && info->second.cPassRd > user)
+            continue;
+        if (!put(number, item.second, Word(m_pStatus->GetValue(index))))
             return false;
     }
     return true;

@@ -173,6 +173,21 @@ TEST(VutReadCurvePointOffline, TakesTheColumnsFromTheUnloadFile)
     EXPECT_TRUE(rig.WireOnce().empty());
 }
 
+// Offline the points keep the marks of the offline curve: the device object gets both flags set,
+// whatever the caller asked for.
+TEST(VutReadCurvePointOffline, LeavesThePointsMarksAsTheyAre)
+{
+    CurveRig rig;
+    CTagFile unload;
+    for (const auto &[readOnly, noDrive] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+        auto *seq = new CRCurvePointSeq(rig.device.get());
+        ASSERT_EQ(seq->Start(rig.page.handle(), Reply, 0, 1, 1, 1, 4, ~4, readOnly, noDrive, false, &unload), 0);
+        ASSERT_FALSE(rig.device->points.empty());
+        EXPECT_TRUE(rig.device->points.back().readOnly) << readOnly << noDrive;
+        EXPECT_TRUE(rig.device->points.back().noDrive) << readOnly << noDrive;
+    }
+}
+
 TEST(VutReadCurvePointRefused, APointBeyondTheCurveReadsNothing)
 {
     CurveRig rig;

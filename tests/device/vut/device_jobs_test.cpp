@@ -78,6 +78,21 @@ TEST(VutDeviceBackup, EveryBackupAndRestoreRunsThroughTheOneKeptExchange)
     EXPECT_FALSE(rig.frame.exclusive);
 }
 
+// The own trace lines of a backup go to the frame's log at their trace level, not at the level
+// of the lines that are always written.
+TEST(VutDeviceBackup, ItsTraceLinesGoOutAtTheirOwnLevel)
+{
+    JobsRig rig;
+    ASSERT_TRUE(rig.Start(true, rig.File("traced.bkp")));
+    ASSERT_TRUE(rig.Succeeded(1));
+    std::vector<int> levels;
+    for (const auto &line : rig.frame.log)
+        if (line.text.contains("OnSeqLoop entered with Step=") || line.text.contains("OnDataReady: END_LOOP"))
+            levels.push_back(line.level);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(std::count(levels.begin(), levels.end(), 107), long(levels.size()));
+}
+
 TEST(VutDeviceBackup, AUnitWithoutAValidBurnerIdIsNotBackedUp)
 {
     for (const auto &[burnerId, code] : {std::pair{NoBurnerId, 1}, std::pair{100000000u, 2}}) {
@@ -136,6 +151,19 @@ TEST(VutDeviceBackup, ARestoreChecksTheBurnerIdOfTheFileAgainstTheUnits)
             EXPECT_EQ(rig.caller.count(Reply), 1u);
         }
     }
+}
+
+TEST(VutDeviceBackup, ARestoreFromAFileThatIsNotThereIsRefusedAndCreatesNothing)
+{
+    JobsRig rig;
+    const CStringB missing = rig.File("missing.unl");
+    EXPECT_TRUE(rig.Start(false, rig.File("image.bkp"), missing));
+    const auto errors = rig.caller.of(WM_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(std::make_pair(errors[0].wParam, errors[0].lParam), std::make_pair(platform::WParam{1}, platform::LParam{0}));
+    EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(missing)));
+    ASSERT_TRUE(testing_support::deliverPosted());
+    EXPECT_TRUE(rig.WireOnce().empty());
 }
 
 TEST(VutDeviceBackup, RefusedWhileExclusiveOrArgumentsBrokenAndAnsweredOffline)

@@ -99,6 +99,26 @@ TEST(VutDevicePeriodic, ANewStartReplacesTheRunningPeriodicRead)
     EXPECT_EQ(rig.device->m_nPeriod, 100u) << "a period of 0 keeps the last one";
 }
 
+// A device object that goes while it writes the trend list leaves the link free: the periodic
+// reads of the next device object on the same link run, and no writing exchange counts as
+// running any more.
+TEST(VutDeviceTrend, ADeviceThatGoesWhileItWritesTheListFreesTheLink)
+{
+    PeriodicRig rig;
+    ASSERT_EQ(rig.device->StartParamData(rig.trend.handle(), WM_PARAMDATA, true, {rig.Key(953, 1), rig.Key(926, 0)}, 50),
+              0);
+    ASSERT_TRUE(processEventsUntil([&] { return rig.broker->IsTrendList(); }));
+    rig.device.reset();
+    EXPECT_FALSE(rig.broker->IsTrendList());
+
+    rig.device = std::make_unique<VutDevice>();
+    rig.device->Init(rig.parent.handle(), rig.frame.handle(), true, CStringB(), rig.broker.get());
+    rig.LoadPages();
+    EXPECT_FALSE(rig.frame.exclusive);
+    ASSERT_EQ(rig.device->StartPeriodicData(rig.page.handle(), WM_PERIODICDATA, 100), 0);
+    EXPECT_TRUE(VutRig::WaitFor(rig.page, WM_PERIODICDATA)) << "the next device object gets periodic data";
+}
+
 TEST(VutDeviceTrend, BothClientsGetTheirOwnValuesFromOneMergedList)
 {
     PeriodicRig rig;
@@ -118,6 +138,10 @@ TEST(VutDeviceTrend, BothClientsGetTheirOwnValuesFromOneMergedList)
         return !a.empty() && a.back().lParam == 0 && a.back().packet->size() == 2 && !a.back().packet->at(0).sValue.isEmpty()
             && !b.empty() && b.back().lParam == 0 && !b.back().packet->at(1).sValue.isEmpty();
     }));
+    for (const auto &line : rig.frame.log)
+        if (line.text.contains("Array WriteParIx") || line.text.contains("OnSeqLoop entered with Step="))
+            EXPECT_EQ(line.level, 105) << line.text.constData() << ": the list's trace level";
+    EXPECT_TRUE(rig.frame.logContains("Array WriteParIx P=953, I=1"));
     const std::vector<CParamData> a = *rig.trend.of(WM_PARAMDATA).back().packet;
     const std::vector<CParamData> b = *rig.trigger.of(WM_PARAMDATA).back().packet;
     EXPECT_EQ(a[0].nParNr, 953);

@@ -119,7 +119,7 @@ TEST_P(VutPageRead, ReadsThePageInChunksWithProgress)
 INSTANTIATE_TEST_SUITE_P(
     Lengths, VutPageRead,
     ::testing::Values(PageCase{2, {"read-node 2/1 +0 236", "read-node 2/1 +236 236", "read-node 2/1 +472 28"}, {1, 2, 0xFFFF}},
-                      PageCase{3, {"read-node 3/1 +0 236"}, {0xFFFF}}, PageCase{4, {}, {}}));
+                      PageCase{3, {"read-node 3/1 +0 236"}, {0xFFFF}}, PageCase{4, {}, {0xFFFF}}));
 
 TEST(VutPageReadHistory, DecodesPageThirteenFromTheNewestEntryBack)
 {

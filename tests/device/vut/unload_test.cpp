@@ -101,6 +101,23 @@ TEST_F(UnloadTest, TheCurveStatusWordsAndActiveOutputsComeFromTheStatusStore)
     }
 }
 
+TEST_F(UnloadTest, AStatusItemAboveTheUsersReadLevelIsLeftOut)
+{
+    for (sim::VutDescriptor &d : unit.vut.descriptors)
+        if (d.number == 929 || d.number == 941)
+            d.readLevel = 3;
+    LoadPages(*device, unit);
+    device->GenerateParamInfo();
+    Set(S::LoadPosition, 450);
+    Set(S::CurveStatusWord3, 0x0303);
+    device->OnUnloadPagesDone(true);
+    EXPECT_FALSE(Value(929, 0));
+    EXPECT_FALSE(Value(941, 0));
+    EXPECT_FALSE(Value(941, 1));
+    EXPECT_TRUE(Value(926, 0)) << "the status items the user may read are there";
+    EXPECT_TRUE(Value(945, 0));
+}
+
 TEST_F(UnloadTest, ActiveOutputsOutsideThePagesAreTheStatusStoresAndOthersThereAreLeftOut)
 {
     for (sim::VutDescriptor &d : unit.vut.descriptors)
