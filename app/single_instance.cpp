@@ -2,6 +2,7 @@
 
 #include "foundation/string_ids.h"
 #include "platform/file_replace.h"
+#include "platform/private_folders.h"
 #include "platform/settings_store.h"
 #include "res/string_table.h"
 
@@ -112,7 +113,8 @@ bool CSingleInstance::Acquire(std::chrono::milliseconds wait)
 {
     if (m_fd >= 0)
         return true;
-    QDir().mkpath(m_folder);
+    // Without a runtime folder the lock lies beside the settings, in folders as private as theirs.
+    platform::makePrivateFolders(m_folder);
     const QByteArray path = QFile::encodeName(LockPath());
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)

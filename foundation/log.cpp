@@ -46,9 +46,16 @@ QString joined(const QString &folder, const QString &name)
     return folder.isEmpty() ? name : folder + u'/' + name;
 }
 
+// The log holds the unit's identity and the user's actions: it is the user's alone.
+constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 bool openForWriting(QFile &file)
 {
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kPrivate))
+        return false;
+    // A file of the same start time made before keeps its modes otherwise.
+    file.setPermissions(kPrivate);
+    return true;
 }
 
 } // namespace
@@ -81,7 +88,7 @@ int CLog::Init(const QString &fileBase, short level, int deleteAfterMonths)
         m_file.setFileName(m_sFilePath);
         if (!openForWriting(m_file)) {
             // One level only: the folder's parent must exist.
-            if (folder.isEmpty() || !QDir().mkdir(folder))
+            if (folder.isEmpty() || !QDir().mkdir(folder, kPrivate | QFileDevice::ExeOwner))
                 return -1;
             if (!openForWriting(m_file))
                 return -2;

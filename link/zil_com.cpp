@@ -395,8 +395,12 @@ QString ZilCom::GetErrorText() const
 void ZilCom::AppendErrorLog(int labelKind)
 {
     QFile file(QString::fromStdString(m_Options.errorLog.string()));
-    if (!file.open(QIODevice::Append | QIODevice::Text))
+    // The error log tells when and how the user worked with the unit: it is the user's alone.
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(QIODevice::Append | QIODevice::Text, owner))
         return;
+    // One that an earlier version made with the user's default modes is tightened.
+    file.setPermissions(owner);
     const QDateTime now = m_Options.clock ? m_Options.clock() : QDateTime::currentDateTime();
     const QDate d = now.date();
     const QTime t = now.time();

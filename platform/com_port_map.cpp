@@ -38,6 +38,9 @@ ComPortMap::ComPortMap(QString folder)
 QMap<int, QString> ComPortMap::entries() const
 {
     QMap<int, QString> map;
+    // A looser folder of ours is tightened when it is read too, not only when a link is made.
+    if (QFileInfo(m_folder).isDir())
+        makePrivateFolders(m_folder);
     const QDir dir(m_folder);
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {

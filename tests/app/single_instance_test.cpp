@@ -1,9 +1,11 @@
 #include "app/single_instance.h"
 
 #include "tests/common/file_size_limit.h"
+#include "tests/common/temporary_settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,22 @@ protected:
     QStringList m_reports;
     CSingleInstance::Reporter m_report = [this](const QString &text) { m_reports << text; };
 };
+
+TEST_F(SingleInstanceTest, TheLockFoldersBesideTheSettingsAreTheUsersAlone)
+{
+    const testing_support::TemporarySettings settings;
+    const QString config = settings.root() + QStringLiteral("/.config");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const mode_t mask = ::umask(022);
+    CSingleInstance instance(config + QStringLiteral("/VELTRON/Torva"));
+    const bool held = instance.Acquire(std::chrono::milliseconds(0));
+    ::umask(mask);
+    ASSERT_TRUE(held);
+    for (const QString &folder : {config, config + QStringLiteral("/VELTRON"), config + QStringLiteral("/VELTRON/Torva")})
+        EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                     | QFileDevice::ExeOther),
+                  QFileDevice::Permissions()) << folder.toStdString();
+}
 
 TEST_F(SingleInstanceTest, OnlyOneHolderAtATime)
 {

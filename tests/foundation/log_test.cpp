@@ -70,6 +70,21 @@ TEST_F(LogTest, OneFilePerStartNamedByTheStartTime)
     EXPECT_TRUE(QFile::exists(m_log.GetFilePath()));
 }
 
+TEST_F(LogTest, TheLogAndTheFolderItMakesAreTheUsersAlone)
+{
+    const mode_t mask = ::umask(022);
+    const int result = m_log.Init(base(), 4, 0);
+    ::umask(mask);
+    ASSERT_EQ(result, 0);
+    const auto modeOf = [](const QString &path) {
+        struct stat s {};
+        ::stat(QFile::encodeName(path).constData(), &s);
+        return s.st_mode & 0777;
+    };
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    EXPECT_EQ(modeOf(m_log.GetFilePath()), 0600u);
+}
+
 TEST_F(LogTest, WindowsFormBaseIsRelativeToTheCurrentFolder)
 {
     CurrentFolder here(m_dir.path());

@@ -8,6 +8,9 @@
 
 #include "foundation/window_messages.h"
 
+#include <QFile>
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,6 +130,8 @@ TEST_F(JobLayerTest, WriteAfterLoginReachesTheUnit)
 
 TEST_F(JobLayerTest, RefusedJobCarriesTheDeviceErrorWordsAndIsLogged)
 {
+    const mode_t mask = ::umask(022);
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
     // Parameter 281 wants level 2: without a login the unit refuses with its words.
     const std::uint32_t key = write(281, {0x01});
     ASSERT_TRUE(finished(key));
@@ -139,6 +145,10 @@ TEST_F(JobLayerTest, RefusedJobCarriesTheDeviceErrorWordsAndIsLogged)
     EXPECT_EQ(m.frameCount(), 3u);
     EXPECT_NE(m.errorLog().find("RCV_INFO\t"), std::string::npos);
     EXPECT_NE(m.errorLog().find("Error1: 0x00400000 Error2: 0x0002 Error3: 0x0000"), std::string::npos);
+    // It tells when and how the user worked with the unit: the user's alone, whatever the umask.
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(m.dir.filePath(QStringLiteral("pc_log.txt"))).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST_F(JobLayerTest, RefusalIsNotRetried)

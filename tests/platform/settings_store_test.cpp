@@ -98,6 +98,13 @@ TEST_F(PrivateFoldersTest, ALooserFolderOfOursIsTightened)
     EXPECT_EQ(modeOf(settings.root()), 0755u) << "the user's configuration folder is not ours";
     ASSERT_EQ(platform::ComPortMap(ports).bind(QStringLiteral("/dev/null"), QStringLiteral("/dev/null")), 1);
     EXPECT_EQ(modeOf(ports), 0700u);
+
+    // Only reading the links tightens the folder as well.
+    setMode(ports, 0755);
+    setMode(program, 0755);
+    EXPECT_EQ(platform::ComPortMap(ports).entries().size(), 1);
+    EXPECT_EQ(modeOf(ports), 0700u);
+    EXPECT_EQ(modeOf(program), 0700u);
 }
 
 TEST_F(SettingsStoreTest, ValuesSurviveReopening)

@@ -3,6 +3,7 @@
 #include "device/tag_file.h"
 #include "foundation/local_registry.h"
 #include "res/string_table.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/common/frame_double.h"
 #include "tests/common/qt_printers.h"
 #include "tests/common/recording_log_host.h"
@@ -252,6 +253,28 @@ TEST_F(RecordFileTest, BodyWritesAppendAndNeverWriteTheEarlierSamplesAnew)
         EXPECT_GT(now.size(), expected.size());
         expected = now;
     }
+}
+
+TEST_F(RecordFileTest, ABodyTheDiskCannotTakeFailsAndLeavesTheLinesBeforeIt)
+{
+    RecordPage page;
+    addRows(page);
+    page.recordField = QStringLiteral("run");
+    ASSERT_EQ(page.WriteTrHeadToFile(CPropPage::PageTrending, 0), 1);
+    page.AddTriggParamData(kSummer, {{key(12, 0), 1}}, 0, {});
+    ASSERT_EQ(page.WriteTrBodyToFile(CPropPage::PageTrending, 0, false, false), 1);
+    page.ClearTriggParamData();
+    const QByteArray before = contentOf(QStringLiteral("tn/run.dtd"));
+    for (int second = 1; second <= 20; ++second)
+        page.AddTriggParamData(kSummer + second, {{key(12, 0), second}}, 0, {});
+    {
+        testing_support::FileSizeLimit limit(static_cast<rlim_t>(before.size()) + 30);
+        EXPECT_EQ(page.WriteTrBodyToFile(CPropPage::PageTrending, 0, false, false), 0);
+    }
+    // The record ends in a cut line; the reader takes it up to its last whole line.
+    const QByteArray after = contentOf(QStringLiteral("tn/run.dtd"));
+    EXPECT_TRUE(after.startsWith(before));
+    EXPECT_EQ(after.size(), before.size() + 30);
 }
 
 TEST_F(RecordFileTest, AVutLoadStageIsRecordedAsItsPlotLevel)
