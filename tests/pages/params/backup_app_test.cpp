@@ -2,6 +2,7 @@
 // a description into the backup folder, listed, printed, and restored into a second unit.
 #include "tests/app/harness/app_harness.h"
 #include "tests/app/harness/qen78_online.h"
+#include "tests/common/file_size_limit.h"
 
 #include "app/command_ids.h"
 #include "app/dialog_sheet.h"
@@ -21,6 +22,7 @@
 #include "ui/child_property_sheet.h"
 #include "ui/list_ctrl_cb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -147,6 +149,24 @@ TEST_F(BackupApp, ABackupIsListedPrintedAndRestoredIntoASecondUnit)
                              90s))
         << m_h->boxes().join(u'\n').toStdString();
     EXPECT_EQ(blockBytes(m_h->simulator()->unit()), saved);
+}
+
+TEST_F(BackupApp, ABackupTheDiskCannotTakeIsAFailedBackupAndIsNotListed)
+{
+    ASSERT_TRUE(connect()) << m_h->logText().toStdString();
+    CPageBackupRestore &p = page();
+    {
+        // The backup's files fit any write buffer: the full disk shows only when they are flushed.
+        testing_support::FileSizeLimit limit(300);
+        ASSERT_TRUE(m_h->click(&p, CPageBackupRestore::IDC_BACKUP));
+        ASSERT_TRUE(m_h->waitFor(
+            [&] { return idle(p) && m_h->boxes().contains(QStringLiteral("Error2222: Backup/Restore failed!")); }, 90s))
+            << m_h->boxes().join(u'\n').toStdString();
+    }
+    m_h->settle();
+    EXPECT_FALSE(m_h->boxes().contains(QStringLiteral("Backup ended succesfully.")));
+    EXPECT_EQ(p.List()->rowCount(), 0);
+    EXPECT_TRUE(QDir(m_h->sandbox().workDir() + QStringLiteral("/bkp")).entryList({"*.bkp", "*.unl"}, QDir::Files).isEmpty());
 }
 
 TEST_F(BackupApp, AChangedBackupRestoresNothingAndSaysWhy)
