@@ -14,6 +14,7 @@
 #include "foundation/message_box_style.h"
 #include "foundation/translation.h"
 #include "foundation/window_messages.h"
+#include "platform/private_folders.h"
 #include "ui/delay_message_box.h"
 #include "ui/settings_sheet.h"
 #include "ui/wait_for_end.h"
@@ -63,6 +64,9 @@ bool CTorvaApp::InitInstance()
     tFrameEnvironment frameEnvironment = m_env.frame;
     frameEnvironment.publishProcessId = [this] { return m_instance.PublishProcessId(); };
     m_pFrame = std::make_unique<CMainFrame>(std::move(frameEnvironment));
+    // Qt keeps the file dialogs' folders in a file of its own beside the settings, which it makes
+    // with the user's default modes and rewrites keeping the modes it finds.
+    platform::makePrivateFile(platform::userConfigRoot() + QStringLiteral("/QtProject.conf"));
     for (const QString &text : handOver)
         m_pFrame->Log()->WriteEntry(false, 0, 1, QStringLiteral("CTorvaApp::InitInstance"), __LINE__, text);
     if (!m_pFrame->OnCreate())

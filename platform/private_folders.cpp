@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -39,6 +41,19 @@ bool makePrivateFolders(const QString &folder)
         path += u'/';
     }
     return QFileInfo(clean).isDir();
+}
+
+bool makePrivateFile(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0) {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd >= 0 && ::close(fd) == 0;
+    }
+    if (!S_ISREG(status.st_mode))
+        return S_ISLNK(status.st_mode);
+    return (status.st_mode & 077) == 0 || ::chmod(native.constData(), status.st_mode & 07700) == 0;
 }
 
 } // namespace platform

@@ -14,4 +14,9 @@ QString userConfigRoot();
 // the user made it. False when a level cannot be made or tightened.
 bool makePrivateFolders(const QString &folder);
 
+// Makes the file private to the user (0600): a missing one is created empty in its existing
+// folder, a looser one of the user's is tightened, a symbolic link is left as it is. False when
+// the file can be neither made nor tightened.
+bool makePrivateFile(const QString &path);
+
 } // namespace platform

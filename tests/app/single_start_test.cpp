@@ -70,6 +70,24 @@ TEST(SingleStart, StartupReachesTheFirstDeviceSearch)
         EXPECT_FALSE(h.frame().IndicatorWidget(which)->pixmap().isNull()) << "the icon is drawn: " << which;
 }
 
+TEST(SingleStart, QtsOwnSettingsBesideOursAreTheUsersAlone)
+{
+    AppHarness h(noUnit());
+    const QString qtFile = h.sandbox().configDir() + QStringLiteral("/QtProject.conf");
+    ASSERT_TRUE(QDir().mkpath(h.sandbox().configDir()));
+    QFile loose(qtFile);
+    ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
+    loose.write("[FileDialog]\n");
+    loose.close();
+    ASSERT_TRUE(QFile::setPermissions(qtFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                  | QFileDevice::ReadOther));
+    ASSERT_TRUE(h.start());
+    EXPECT_EQ(QFile::permissions(qtFile) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QFile kept(qtFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("[FileDialog]\n"));
+}
+
 TEST(SingleStart, AMissingLogoIsLoggedOnceAndTheProgramGoesOn)
 {
     AppHarness h(noUnit());

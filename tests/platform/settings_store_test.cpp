@@ -1,6 +1,7 @@
 #include "platform/settings_store.h"
 
 #include "platform/com_port_map.h"
+#include "platform/private_folders.h"
 #include "tests/common/file_replacements.h"
 #include "tests/common/temporary_settings.h"
 
@@ -77,6 +78,28 @@ protected:
     const QString program = company + QStringLiteral("/Torva");
     const QString ports = program + QStringLiteral("/ports");
 };
+
+TEST_F(PrivateFoldersTest, AFileIsMadeOrTightenedToTheUsersAlone)
+{
+    const QString made = settings.root() + QStringLiteral("/made.conf");
+    const mode_t mask = ::umask(022);
+    const bool created = platform::makePrivateFile(made);
+    ::umask(mask);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(modeOf(made), 0600u);
+
+    const QString loose = settings.root() + QStringLiteral("/loose.conf");
+    QFile file(loose);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    setMode(loose, 0644);
+    ASSERT_TRUE(platform::makePrivateFile(loose));
+    EXPECT_EQ(modeOf(loose), 0600u);
+    EXPECT_EQ(QFile(loose).size(), 4);
+
+    EXPECT_FALSE(platform::makePrivateFile(settings.root() + QStringLiteral("/missing/x.conf")));
+}
 
 TEST_F(PrivateFoldersTest, ThePortLinksMadeFirstArePrivateAllTheWay)
 {
