@@ -122,7 +122,7 @@ int CMainFrame::FindComPort()
     const int listed = EnumSerialPorts(ports.data(), count, false, m_env.serialPorts);
     ports.resize(static_cast<std::size_t>(std::clamp(listed, 0, count)));
     for (const tSerialPortInfo &info : ports) {
-        if (info.hardwareId.contains(QLatin1String(kAdapterUsbId))) {
+        if (info.adapter) {
             if (const int number = platform::comPortNumber(info.portName); number > 0)
                 return number;
         }

@@ -6,12 +6,16 @@
 #include "platform/settings_store.h"
 #include "res/string_table.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -27,6 +31,16 @@ int openExclusively(const QString &devicePath)
     std::error_code error;
     auto port = platform::SerialPort::open(devicePath.toStdString(), error);
     return port ? 0 : (error.value() ? error.value() : EIO);
+}
+
+// Unix98 pseudo-terminal slaves have the character majors 136..143.
+bool isPseudoTerminal(const QString &node)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(node).constData(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    const unsigned int major = ::major(status.st_rdev);
+    return major >= 136 && major <= 143;
 }
 
 // Every port with its number: the kernel's serial devices, then devices that only a COM link
@@ -46,6 +60,7 @@ QList<tSerialPortInfo> collectPorts(const SerialPortSystem &system)
         info.portName = cut(platform::comPortName(number));
         info.usb = device.usb;
         info.hardwareId = cut(device.usbId);
+        info.adapter = device.usbId == QLatin1String(kAdapterUsbId);
         info.description = cut(device.product.isEmpty() ? device.driver : device.product);
         // The kernel's name tells a Linux user which device it is when USB gives no product.
         const QString shown = device.product.isEmpty() ? device.name : device.product;
@@ -62,6 +77,9 @@ QList<tSerialPortInfo> collectPorts(const SerialPortSystem &system)
         tSerialPortInfo info;
         info.devicePath = cut(it.value());
         info.portName = cut(platform::comPortName(it.key()));
+        // A pseudo-terminal is bound only by hand, to reach a unit without the adapter's USB
+        // port: the simulator, or a bridge to an adapter elsewhere. It stands for the adapter.
+        info.adapter = isPseudoTerminal(node);
         ports.append({it.key(), info});
     }
     std::stable_sort(ports.begin(), ports.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -164,6 +182,6 @@ bool IsAdapterComPort(int port, const SerialPortSystem &system)
 {
     const QList<tSerialPortInfo> ports = collectPorts(system);
     return std::any_of(ports.cbegin(), ports.cend(), [port](const tSerialPortInfo &record) {
-        return record.hardwareId.contains(QLatin1String(kAdapterUsbId)) && platform::comPortNumber(record.portName) == port;
+        return record.adapter && platform::comPortNumber(record.portName) == port;
     });
 }

@@ -19,6 +19,7 @@ struct tSerialPortInfo {
     QString description;  // the USB product, else the kernel driver
     bool usb = false;
     QString hardwareId;   // "vvvv:pppp" of a USB port, else empty
+    bool adapter = false; // the interface adapter's port: its USB id, or a pseudo-terminal bound by hand
 };
 
 // The interface adapter's USB vendor and product id, as the hardware id of its port shows it.
@@ -49,6 +50,6 @@ struct SerialPortSystem {
 int EnumSerialPorts(tSerialPortInfo *records, int capacity, bool probe);
 int EnumSerialPorts(tSerialPortInfo *records, int capacity, bool probe, const SerialPortSystem &system);
 
-// True when COM<port> is a port of the interface adapter.
+// True when COM<port> is a port of the interface adapter (tSerialPortInfo::adapter).
 bool IsAdapterComPort(int port);
 bool IsAdapterComPort(int port, const SerialPortSystem &system);

@@ -80,6 +80,20 @@ INSTANTIATE_TEST_SUITE_P(Families, DeviceSearchTest,
                                            FamilyCase{"Qen", sim::qenUnit, 1, "Qen1..6"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(DeviceSearch, TakesAPseudoTerminalBoundByHandForTheAdaptersPort)
+{
+    // The unit's pseudo-terminal is bound to COM1 as a user binds it; no USB port is seen.
+    AppHarness::Options options = withUnit(sim::qen78Unit());
+    options.adapter = false;
+    AppHarness h(std::move(options));
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.waitFor([&] { return loginShown(h); })) << h.logText().toStdString();
+    EXPECT_TRUE(h.logContains(QStringLiteral("Hul device detected: Qen7..8"))) << h.logText().toStdString();
+    EXPECT_TRUE(h.frame().m_bDetected);
+    EXPECT_EQ(configuredPort(h), 1);
+    EXPECT_TRUE(h.boxes().isEmpty()) << h.boxes().join(u'|').toStdString();
+}
+
 TEST(DeviceSearch, RecognisesAQadStream)
 {
     AppHarness h(withUnit(sim::qadUnit()));

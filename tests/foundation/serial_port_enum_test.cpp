@@ -77,6 +77,41 @@ TEST_F(SerialPortEnumTest, TheAdapterAtCom7AnswersForSevenOnly)
     EXPECT_FALSE(IsAdapterComPort(3, system));
     EXPECT_FALSE(IsAdapterComPort(1, system));
     EXPECT_TRUE(probed.isEmpty()) << "the adapter test does not open ports";
+    const auto records = enumerate(2, false);
+    EXPECT_FALSE(records[0].adapter);
+    EXPECT_TRUE(records[1].adapter);
+}
+
+TEST_F(SerialPortEnumTest, APseudoTerminalBoundByHandIsTheAdaptersPortAndNothingElseBoundIs)
+{
+    int master = -1, slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    // The simulator's own link in front of the terminal, as a user binds it.
+    const QString simulatorLink = tree.root() + QStringLiteral("/sim-port");
+    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(name), simulatorLink));
+    QFile plainFile(tree.root() + QStringLiteral("/not-a-port"));
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    tree.addUartPort(QStringLiteral("ttyS0"));
+    bind(2, simulatorLink);
+    bind(3, plainFile.fileName());
+    bind(4, QStringLiteral("/dev/null"));
+    bind(5, node("ttyS0"));
+    bind(6, tree.root() + QStringLiteral("/gone"));
+
+    const struct {
+        int port;
+        bool adapter;
+    } cases[] = {{2, true}, {3, false}, {4, false}, {5, false}, {6, false}, {1, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(IsAdapterComPort(c.port, system), c.adapter) << "COM" << c.port;
+    const auto records = enumerate(4, false);
+    EXPECT_EQ(records[0].portName, QStringLiteral("COM2"));
+    EXPECT_TRUE(records[0].adapter);
+    EXPECT_FALSE(records[0].usb);
+    EXPECT_TRUE(records[0].hardwareId.isEmpty()) << "no USB id is made up for it";
+    ::close(slave);
+    ::close(master);
 }
 
 TEST_F(SerialPortEnumTest, RecordsAreOrderedByNumberAndFilledFromTheDevice)
