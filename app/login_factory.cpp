@@ -41,19 +41,18 @@ std::optional<int> headerNumber(const CStringB &text)
 // The object of the family with the settings it needs before it starts.
 std::unique_ptr<CAutomat> makeAutomat(std::uint8_t family, const CConfiguration &configuration)
 {
+    // Every family on the bus shares its keys and codes with the program's settings.
+    const auto withKeys = [&configuration](auto automat) {
+        automat->SetDeviceKeys(configuration.GetDeviceKeys());
+        return automat;
+    };
     switch (family) {
     case device_state::FamilyVut:
-        return std::make_unique<CAutomatVut>();
-    case device_state::FamilyQen: {
-        auto qen = std::make_unique<CAutomatQen>();
-        qen->SetDeviceKeys(configuration.GetDeviceKeys());
-        return qen;
-    }
-    case device_state::FamilyQen78: {
-        auto qen78 = std::make_unique<CAutomatQen78>();
-        qen78->SetDeviceKeys(configuration.GetDeviceKeys());
-        return qen78;
-    }
+        return withKeys(std::make_unique<CAutomatVut>());
+    case device_state::FamilyQen:
+        return withKeys(std::make_unique<CAutomatQen>());
+    case device_state::FamilyQen78:
+        return withKeys(std::make_unique<CAutomatQen78>());
     case device_state::FamilyQad: {
         auto qad = std::make_unique<CAutomatQad>();
         qad->SetLoginPasswords(WideToAnsi(configuration.GetQadPassword23()), WideToAnsi(configuration.GetQadPassword4()));

@@ -10,6 +10,7 @@
 #include "foundation/window_messages.h"
 #include "ui/edi.h"
 #include "tests/sim/device_secrets.h"
+#include "tests/sim/memory_layout.h"
 #include "tests/sim/unit_fixtures.h"
 
 #include <QAbstractButton>
@@ -75,6 +76,30 @@ INSTANTIATE_TEST_SUITE_P(
                       // The open level "IS": no password at all.
                       FamilyCase{"Vut", [] { return sim::vutUnit(); }, 0, "Startup process ended Ok.", "Vut 27 SIM"}),
     [](const auto &info) { return std::string(info.param.family); });
+
+// A Vut unit gets the keys of the settings as the other families do: one that shares another
+// confirmation offset with the program takes its writes.
+TEST(LoginStartupTest, AVutUnitWritesWithTheConfirmationOffsetOfTheSettings)
+{
+    static constexpr int Offset = 0x31;
+    sim::UnitModel unit = sim::vutUnit();
+    unit.confirmOffset = Offset;
+    LoginStartup run(unit, {}, [](AppHarness &h) {
+        h.sandbox().setSetting(QStringLiteral("Common"), QStringLiteral("ConfirmOffset"), Offset);
+    });
+    ASSERT_TRUE(run.started) << run.h->logText().toStdString();
+    run.Connect(2, app_testing::unitPassword(2, true));
+    ASSERT_TRUE(run.Ended("Startup process ended Ok.")) << run.h->logText().toStdString();
+    const CAutomatHolder::Ptr automat = run.frame().CurrentAutomat();
+    ASSERT_TRUE(automat);
+    const CStringB value("\xC2\x01", 2); // 450
+    CStringB valueInv = value;
+    for (char &c : valueInv)
+        c = static_cast<char>(~c);
+    ASSERT_TRUE(automat->SetParamValue(run.dialog()->handle(), WM_USER + 999, value, valueInv, 902, ~902, 0, -1, 0, 0));
+    EXPECT_TRUE(run.h->waitFor([&] { return run.h->simulator()->unit().value(902, 0) == sim::lowFirst(450, 2); }))
+        << run.h->logText().toStdString();
+}
 
 TEST(LoginStartupTest, AWrongPasswordIsRefusedAndTheDialogComesBack)
 {
