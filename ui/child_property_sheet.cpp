@@ -18,6 +18,10 @@ CChildPropertySheet::CChildPropertySheet(QWidget *parent, platform::WindowHandle
     layout->setSpacing(0);
     layout->addWidget(m_tabs);
     layout->addWidget(m_pages, 1);
+    // Every tab stays in sight with its whole caption: the bar asks for the room of all its
+    // tabs instead of hiding some behind scroll arrows or cutting their texts.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
     m_tabs->SetLastActive(0);
     connect(m_tabs, &CTabCtrlDisable::selectionChanging, this, &CChildPropertySheet::OnSelChanging);
     connect(m_tabs, &QTabBar::currentChanged, this, &CChildPropertySheet::OnSelChange);
@@ -79,7 +83,7 @@ void CChildPropertySheet::SetCurFocus(int tab)
 
 bool CChildPropertySheet::SetTabText(int tab, const QString &text)
 {
-    m_tabs->setTabText(tab, QStringLiteral("   %1   ").arg(text));
+    m_tabs->setTabText(tab, text);
     return true;
 }
 

@@ -32,7 +32,6 @@ public:
     bool IsTabEnabled(int tab) const;
     // Selects the tab, unless it is disabled.
     void SetCurFocus(int tab);
-    // The caption with three blanks on each side.
     bool SetTabText(int tab, const QString &text);
 
     CTabCtrlDisable &TabCtrl() { return *m_tabs; }

@@ -36,7 +36,7 @@ CEmailSettings::CEmailSettings(CConfiguration &configuration, QWidget *parent, p
     serverGrid->addWidget(m_pServer, 0, 1);
     serverGrid->addWidget(new CStat(server, handle(), 1330, QStringLiteral("Port:")), 1, 0);
     serverGrid->addWidget(m_pPort, 1, 1);
-    Grid()->addWidget(server, 0, 0, 1, 2);
+    AddRow(server);
 
     m_pRecipient = AddField(1186, QStringLiteral("To:"), IDC_RECIPIENT, configuration.GetEMail());
     m_pSender = AddField(1195, QStringLiteral("From:"), IDC_SENDER, configuration.GetEMailSender());

@@ -66,6 +66,11 @@ void CSettingsPage::AddRow(QWidget *label, QWidget *field, QWidget *extra)
         m_pGrid->addWidget(extra, row, 2);
 }
 
+void CSettingsPage::AddRow(QWidget *wide)
+{
+    m_pGrid->addWidget(wide, m_nRows++, 0, 1, 2);
+}
+
 void CSettingsPage::WatchChanges(QLineEdit *field)
 {
     connect(field, &QLineEdit::textChanged, this, [this] { SetChanged(); });

@@ -42,6 +42,8 @@ protected:
     // The page's form: label and field rows of a grid.
     QGridLayout *Grid() const { return m_pGrid; }
     void AddRow(QWidget *label, QWidget *field, QWidget *extra = nullptr);
+    // A row of its own across the label and field columns, such as a group of fields.
+    void AddRow(QWidget *wide);
 
     CConfiguration &m_Configuration;
 

@@ -3,6 +3,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "app/dialog_sheet.h"
+#include "app/main_frame.h"
 #include "device/device_state.h"
 #include "foundation/window_messages.h"
 #include "pages/coupling/page_coupling.h"
@@ -124,6 +125,21 @@ TEST_F(PageHostTest, TheModeFocusesItsTab)
     EXPECT_EQ(sheet().GetActiveIndex(), 4);
     host().SetPageMode(0);
     EXPECT_EQ(sheet().GetActiveIndex(), 0);
+}
+
+TEST_F(PageHostTest, AtTheWindowsSmallestSizeEveryTabShowsItsWholeCaption)
+{
+    CMainFrame &frame = h().frame();
+    frame.resize(frame.minimumSize());
+    h().settle();
+    h().visit(&frame, QStringLiteral("smallest"));
+    CTabCtrlDisable &tabs = sheet().TabCtrl();
+    for (int tab = 0; tab < CDialogSheet::PageCount; ++tab) {
+        EXPECT_EQ(tabs.tabText(tab), host().GetPageCaption(tab)) << "no padding around the caption";
+        EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(tab))) << tabs.tabText(tab).toStdString();
+        EXPECT_GE(tabs.tabRect(tab).width(), tabs.fontMetrics().horizontalAdvance(tabs.tabText(tab)))
+            << tabs.tabText(tab).toStdString();
+    }
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST_F(Sheet, DisablingTheActiveTabFallsBackToTheFirstTab)
     EXPECT_EQ(shownPage(), 0);
 }
 
-TEST_F(Sheet, EnableTabAnswersThePreviousStateAndSetTabTextPads)
+TEST_F(Sheet, EnableTabAnswersThePreviousStateAndSetTabTextSetsTheCaption)
 {
     EXPECT_FALSE(sheet.EnableTab(1, true)) << "already enabled";
     EXPECT_TRUE(sheet.IsTabEnabled(1));
@@ -101,7 +101,7 @@ TEST_F(Sheet, EnableTabAnswersThePreviousStateAndSetTabTextPads)
     EXPECT_TRUE(sheet.EnableTab(1, false));
     EXPECT_TRUE(sheet.EnableTab(1, true));
     EXPECT_TRUE(sheet.SetTabText(0, QStringLiteral("Status")));
-    EXPECT_EQ(sheet.TabCtrl().tabText(0), QStringLiteral("   Status   "));
+    EXPECT_EQ(sheet.TabCtrl().tabText(0), QStringLiteral("Status"));
 }
 
 TEST(TabCtrlDisableTest, NextEnabledTabWrapsAndReturnsTheStartWhenAllOthersAreDisabled)

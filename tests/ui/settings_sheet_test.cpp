@@ -269,9 +269,37 @@ TEST_F(SettingsSheetTest, ChoosingALanguageRetranslatesTheOpenSheet)
     EXPECT_EQ(mainWindow.languageChanges, 1);
     EXPECT_EQ(stored().GetLanguage(), 1);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Einstellungen"));
-    EXPECT_EQ(sheet->Sheet()->TabCtrl().tabText(CSettingsSheet::TabLanguage), QStringLiteral("   Sprachen   "));
-    EXPECT_EQ(sheet->Sheet()->TabCtrl().tabText(CSettingsSheet::TabCommon), QStringLiteral("   Allgemein   "));
+    EXPECT_EQ(sheet->Sheet()->TabCtrl().tabText(CSettingsSheet::TabLanguage), QStringLiteral("Sprachen"));
+    EXPECT_EQ(sheet->Sheet()->TabCtrl().tabText(CSettingsSheet::TabCommon), QStringLiteral("Allgemein"));
     EXPECT_EQ(sheet->findChild<QPushButton *>(QStringLiteral("1124"))->text(), QStringLiteral("&Abbrechen"));
     EXPECT_EQ(sheet->Page(CSettingsSheet::TabLanguage)->findChild<QLabel *>(QStringLiteral("1114"))->text(),
               QStringLiteral("Sprache w\u00e4hlen:"));
+}
+
+TEST_F(SettingsSheetTest, AtItsOwnSizeEveryTabIsInSightWithItsWholeCaption)
+{
+    CTabCtrlDisable &tabs = sheet->Sheet()->TabCtrl();
+    for (int tab = 0; tab < tabs.count(); ++tab) {
+        EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(tab))) << tabs.tabText(tab).toStdString();
+        EXPECT_GE(tabs.tabRect(tab).width(), tabs.fontMetrics().horizontalAdvance(tabs.tabText(tab)))
+            << tabs.tabText(tab).toStdString();
+    }
+    // The last tab answers a click at its centre.
+    clickTab(CSettingsSheet::TabEmail);
+    EXPECT_EQ(sheet->Sheet()->GetActiveIndex(), CSettingsSheet::TabEmail);
+}
+
+TEST_F(SettingsSheetTest, EveryMailFieldIsReachedByAClickAtItsCentre)
+{
+    showTab(CSettingsSheet::TabEmail);
+    QWidget *page = sheet->Page(CSettingsSheet::TabEmail);
+    for (const int id : {CEmailSettings::IDC_SERVER, CEmailSettings::IDC_PORT, CEmailSettings::IDC_RECIPIENT,
+                         CEmailSettings::IDC_SENDER, CEmailSettings::IDC_SUBJECT, CEmailSettings::IDC_TEXT}) {
+        auto *field = control<QLineEdit>(CSettingsSheet::TabEmail, id);
+        ASSERT_NE(field, nullptr);
+        const QPoint centre = field->mapTo(page, field->rect().center());
+        EXPECT_EQ(page->childAt(centre), field) << "control " << id;
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        EXPECT_TRUE(field->hasFocus()) << "control " << id;
+    }
 }
