@@ -155,18 +155,23 @@ void CLoadFileDlg::AdjustColumnWidths()
     for (std::size_t c = 0; c + 1 < widths.size(); ++c)
         used += widths[c];
     widths.back() = std::max(0, width - used);
+    // A column too narrow for its title is left out: its sliver goes to the column before it.
+    // A hidden column has no size hint: every column is measured shown.
+    for (int c = 0; c < m_pList->columnCount(); ++c)
+        m_pList->setColumnHidden(c, false);
+    const QHeaderView *header = m_pList->horizontalHeader();
+    for (std::size_t c = widths.size() - 1; c > 0; --c) {
+        if (widths[c] > 0 && widths[c] < header->sectionSizeHint(static_cast<int>(c))) {
+            widths[c - 1] += widths[c];
+            widths[c] = 0;
+        }
+    }
     for (int c = 0; c < m_pList->columnCount(); ++c) {
         const int w = widths[static_cast<std::size_t>(c)];
         m_pList->setColumnHidden(c, w == 0);
         if (w > 0)
             m_pList->setColumnWidth(c, w);
     }
-}
-
-void CLoadFileDlg::resizeEvent(QResizeEvent *event)
-{
-    CChildDialog::resizeEvent(event);
-    AdjustColumnWidths();
 }
 
 CLoadFileDlg::tSearch CLoadFileDlg::SearchOf(const QString &path)
@@ -372,6 +377,9 @@ void CLoadFileDlg::OnDoubleClick()
 
 bool CLoadFileDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    // The columns share the list's own width, which is known only once the list has its size.
+    if (watched == m_pList->viewport() && event->type() == QEvent::Resize)
+        AdjustColumnWidths();
     if (watched == m_pList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         OnDoubleClick();
         return true;

@@ -70,7 +70,6 @@ public:
 
 protected:
     platform::LResult windowProc(platform::Message &message) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The file's creation time; where the file system keeps none, its last change.
     virtual QDateTime CreationTime(const QFileInfo &info) const;

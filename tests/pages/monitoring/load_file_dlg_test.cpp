@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -345,3 +346,32 @@ TEST_F(LoadFileDlgTest, ALanguageChangeKeepsTheListFilled)
 }
 
 } // namespace
+
+TEST_F(LoadFileDlgTest, OnTheScreenTheShownColumnsFillTheListAndShowTheirWholeTitles)
+{
+    writeRecord(QStringLiteral("run.dtd"));
+    for (const int mode : {CLoadFileDlg::RecordMode, 0}) {
+        TimedLoadFileDlg dialog;
+        dialog.m_nMode = mode;
+        dialog.m_strPath = path(QStringLiteral("run.dtd"));
+        run(dialog, [mode](CLoadFileDlg &d) {
+            d.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+            const QTableWidget *list = d.FileList();
+            const QHeaderView *header = list->horizontalHeader();
+            int shown = 0;
+            int sum = 0;
+            for (int c = 0; c < list->columnCount(); ++c) {
+                if (list->isColumnHidden(c))
+                    continue;
+                ++shown;
+                sum += list->columnWidth(c);
+                EXPECT_GE(list->columnWidth(c), header->sectionSizeHint(c))
+                    << "mode " << mode << ": " << list->horizontalHeaderItem(c)->text().toStdString();
+            }
+            EXPECT_EQ(shown, mode == CLoadFileDlg::RecordMode ? 3 : 2) << "the date and the paths";
+            EXPECT_EQ(sum, list->viewport()->width()) << "mode " << mode;
+            d.hide();
+        });
+    }
+}
