@@ -294,7 +294,9 @@ bool CPageChangeParameter::eventFilter(QObject *watched, QEvent *event)
                && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
         m_pList->selectRow(m_pList->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y()));
         SelectRow(0);
-    } else if (watched == m_pList && event->type() == QEvent::Resize) {
+    } else if (watched == m_pList->viewport() && event->type() == QEvent::Resize) {
+        // The viewport's own size: it also narrows when the vertical scroll bar comes, which
+        // would push the last column out of sight and scroll the names off their first letters.
         SetColumnWidths();
     }
     return CPropPage::eventFilter(watched, event);
@@ -303,8 +305,14 @@ bool CPageChangeParameter::eventFilter(QObject *watched, QEvent *event)
 void CPageChangeParameter::SetColumnWidths()
 {
     const int width = m_pList->viewport()->width();
-    m_pList->setColumnWidth(ColumnName, static_cast<int>(width * 0.625));
-    m_pList->setColumnWidth(ColumnActual, static_cast<int>(width * 0.1875));
+    const int actual = static_cast<int>(width * 0.1875);
+    // The requested value takes the rest, at least its title's width, and the name gives way:
+    // a last column wider than the rest scrolls the list sideways when its cell is chosen.
+    const int title = m_pList->horizontalHeader()->sectionSizeHint(ColumnRequested);
+    const int name = std::max(0, std::min(static_cast<int>(width * 0.625), width - actual - title));
+    m_pList->setColumnWidth(ColumnName, name);
+    m_pList->setColumnWidth(ColumnActual, actual);
+    m_pList->setColumnWidth(ColumnRequested, std::max(0, width - name - actual));
 }
 
 void CPageChangeParameter::InitList()

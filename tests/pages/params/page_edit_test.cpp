@@ -7,6 +7,7 @@
 #include "ui/auto_repeat_button.h"
 #include "ui/stat.h"
 
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -62,6 +63,21 @@ TEST_F(Qen78Edit, ANumericParameterGetsTheSliderOverItsRange)
     page->OnBnClickedPlus();
     EXPECT_EQ(Record(283)->nFirstValue, 1000);
     EXPECT_EQ(Requested(283).trimmed(), QStringLiteral("1000"));
+}
+
+TEST_F(Qen78Edit, OnTheScreenTheChosenParametersShowTheirWholeNamesAndEveryColumn)
+{
+    page->resize(890, 560);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_TRUE(Add(283));
+    Select(283);
+    CListCtrlCB &list = *page->List();
+    const QModelIndex name = list.model()->index(Row(283), CPageChangeParameter::ColumnName);
+    EXPECT_EQ(list.horizontalScrollBar()->value(), 0) << "the list stays at its left edge";
+    EXPECT_EQ(list.visualRect(name).left(), 0) << "the name shows from its first letter";
+    const QModelIndex requested = list.model()->index(Row(283), CPageChangeParameter::ColumnRequested);
+    EXPECT_LE(list.visualRect(requested).right(), list.viewport()->width()) << "the requested value is in sight";
 }
 
 TEST_F(Qen78Edit, TheArrowKeysSetUpTheRowTheyMoveTo)
