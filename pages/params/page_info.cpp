@@ -15,6 +15,7 @@
 #include "ui/main_window.h"
 #include "ui/stat.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -85,6 +86,9 @@ CPageInfo::CPageInfo(QWidget *parent, platform::WindowHandle parentWindow, IPage
         QPalette palette = list->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
         list->setPalette(palette);
+        // The columns follow the lists' own widths, which change after the page's when the
+        // lists come out of the picture and when a scroll bar comes or goes.
+        list->viewport()->installEventFilter(this);
     }
     m_pPicture = new QLabel(this);
     m_pPicture->setObjectName(QString::number(IDC_PICTURE));
@@ -213,13 +217,20 @@ void CPageInfo::AdjustColumnWidths()
     m_pParamList->setColumnWidth(0, std::max(0, width - value - 5));
     const int history = m_pHistoryList->viewport()->width();
     for (int c = 1; c < m_pHistoryList->columnCount() && c < static_cast<int>(m_aColumnRatios.size()); ++c)
-        m_pHistoryList->setColumnWidth(c, static_cast<int>(history * m_aColumnRatios[static_cast<std::size_t>(c)]));
+        SetHistoryColumnWidth(c, static_cast<int>(history * m_aColumnRatios[static_cast<std::size_t>(c)]));
 }
 
-void CPageInfo::resizeEvent(QResizeEvent *event)
+void CPageInfo::SetHistoryColumnWidth(int column, int width)
 {
-    CPropPage::resizeEvent(event);
-    AdjustColumnWidths();
+    m_pHistoryList->setColumnWidth(column, std::max(width, m_pHistoryList->horizontalHeader()->sectionSizeHint(column)));
+}
+
+bool CPageInfo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize
+        && (watched == m_pParamList->viewport() || watched == m_pHistoryList->viewport()))
+        AdjustColumnWidths();
+    return CPropPage::eventFilter(watched, event);
 }
 
 void CPageInfo::InsertItemsToListPar()

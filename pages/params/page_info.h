@@ -77,7 +77,7 @@ public:
 
 protected:
     platform::LResult windowProc(platform::Message &message) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool IsOnline() const;
@@ -94,6 +94,8 @@ private:
     platform::LResult OnErrorHistory(tErrorHistory *history);
     void SetParamColumns();
     void AdjustColumnWidths();
+    // A history column never narrower than its title, which would cut the title off.
+    void SetHistoryColumnWidth(int column, int width);
     void StartTimer(std::uintptr_t id, bool &running, int period);
     void StopTimer(std::uintptr_t id, bool &running);
 

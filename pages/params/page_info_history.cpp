@@ -115,7 +115,7 @@ platform::LResult CPageInfo::OnErrorHistory(tErrorHistory *history)
     const double client = std::max(1, list.viewport()->width());
     m_aColumnRatios.clear();
     for (int c = 0; c < columns; ++c) {
-        list.setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+        SetHistoryColumnWidth(c, widths[static_cast<std::size_t>(c)]);
         m_aColumnRatios.push_back(widths[static_cast<std::size_t>(c)] / client);
     }
     const int description = columns - 1;
