@@ -126,6 +126,9 @@ TEST_F(AppPrint, OnlineReportPrintsEachValueInItsOwnPlace)
     bool frameHidden = false;
     CPrintView::SetPreviewHook([&](CPrintPreview &preview) {
         frameHidden = !m_h->frame().isVisible();
+        preview.show();
+        m_h->settle();
+        m_h->visit(&preview, QStringLiteral("report-preview"));
         EXPECT_EQ(preview.Pages().size(), 3u);
         preview.findChild<QPushButton *>(QString::number(CPrintPreview::IDC_PRINT))->click();
     });

@@ -39,7 +39,12 @@ AppHarness::AppHarness(Options options)
 {
     CDelayMessageBox::SetTestHook([this](QMessageBox &box) {
         m_boxes << box.text();
-        visit(&box, QStringLiteral("message"));
+        if (!qEnvironmentVariableIsEmpty("TORVA_SCREENSHOTS")) {
+            // Only a shown box lays its text out, wrapped, as the user sees it.
+            box.show();
+            visit(&box, QStringLiteral("message"));
+            box.hide();
+        }
         return m_boxAnswer;
     });
     CChildDialog::SetModalHook([this](CChildDialog &dialog) {
