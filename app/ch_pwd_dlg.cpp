@@ -76,7 +76,13 @@ CChPwdDlg::~CChPwdDlg() = default;
 void CChPwdDlg::showEvent(QShowEvent *event)
 {
     CChildDialog::showEvent(event);
-    OnInitDialog();
+    // The command shows the dialog again after a refused entry: the level picked then stays.
+    if (!m_bInitialised) {
+        m_bInitialised = true;
+        OnInitDialog();
+    }
+    OnLanguage(0, 0);
+    m_pCurrent->setFocus();
 }
 
 void CChPwdDlg::OnInitDialog()
@@ -90,8 +96,6 @@ void CChPwdDlg::OnInitDialog()
     if (m_nLastUserLevel >= 3)
         m_pUser->addItem(TranslateText(kTextOEM), 3);
     m_pUser->setCurrentIndex(m_pUser->count() - 1);
-    OnLanguage(0, 0);
-    m_pCurrent->setFocus();
 }
 
 void CChPwdDlg::OnCbnSelchangeUser()

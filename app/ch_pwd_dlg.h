@@ -59,6 +59,7 @@ private:
     QString m_strConfirm;
     const int m_nLastUserLevel;
     std::uint16_t m_nLevel;
+    bool m_bInitialised = false;
     CEdi *m_pCurrent;
     CEdi *m_pNew;
     CEdi *m_pConfirm;

@@ -121,6 +121,42 @@ TEST(ChPwdDlgTest, OkHandsOverTheThreeTextsAndThePickedLevel)
     EXPECT_EQ(Control<CEdi>(dialog, CChPwdDlg::IDC_NEW)->text(), QString());
 }
 
+// The command shows the dialog again after a refused entry: what the user picked and the current
+// password stay, only the new password is to be entered anew.
+TEST(ChPwdDlgTest, ASecondRunKeepsTheLevelThatWasPickedAndTheCurrentPassword)
+{
+    CChPwdDlg dialog(3);
+    ModalRunner runner([&](CChildDialog &) {
+        QTest::keyClicks(Control<CEdi>(dialog, CChPwdDlg::IDC_CURRENT), QStringLiteral("S42"));
+        QTest::keyClicks(Control<CEdi>(dialog, CChPwdDlg::IDC_NEW), QStringLiteral("AbCd"));
+        QTest::keyClicks(Control<CEdi>(dialog, CChPwdDlg::IDC_CONFIRM), QStringLiteral("AbCe"));
+        auto *users = Control<QComboBox>(dialog, CChPwdDlg::IDC_USER);
+        users->setCurrentIndex(0);
+        emit users->activated(0);
+        Click(dialog, IDOK);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(dialog.Level(), 2);
+    dialog.ClearNewPassword();
+
+    QStringList shown;
+    runner.SetScript([&](CChildDialog &) {
+        auto *users = Control<QComboBox>(dialog, CChPwdDlg::IDC_USER);
+        shown << users->currentText() << QString::number(users->count())
+              << Control<CEdi>(dialog, CChPwdDlg::IDC_CURRENT)->text()
+              << Control<CEdi>(dialog, CChPwdDlg::IDC_NEW)->text();
+        QTest::keyClicks(Control<CEdi>(dialog, CChPwdDlg::IDC_NEW), QStringLiteral("AbCd"));
+        QTest::keyClicks(Control<CEdi>(dialog, CChPwdDlg::IDC_CONFIRM), QStringLiteral("AbCd"));
+        Click(dialog, IDOK);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(shown, (QStringList{"SO", "2", "S42", ""}));
+    EXPECT_EQ(dialog.Level(), 2) << "the level the user picked, not his own";
+    EXPECT_EQ(dialog.CurrentPassword(), QStringLiteral("S42"));
+    EXPECT_EQ(dialog.NewPassword(), QStringLiteral("AbCd"));
+    EXPECT_EQ(dialog.Confirmation(), QStringLiteral("AbCd"));
+}
+
 TEST(ChPwdDlgTest, EachKeypadButtonTypesIntoItsOwnField)
 {
     CChPwdDlg dialog(2);
