@@ -36,7 +36,7 @@ public:
     virtual void InitUser(bool keepSelection) = 0;
     // Shows the caution notice the first time in a run.
     virtual void ShowCautionOnce() = 0;
-    // The device accepted a new password: it becomes the stored password and the text of the
-    // password field.
+    // After a password change: the password of the login in effect becomes the stored password,
+    // with which a reconnect logs in again (kept in memory only).
     virtual void SetPassword(const QString &password) = 0;
 };

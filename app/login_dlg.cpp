@@ -294,10 +294,11 @@ void CLoginDlg::SetAutoBackup(bool on)
     m_bAutoBackup = on;
 }
 
-void CLoginDlg::SetPassword(const QString &)
+void CLoginDlg::SetPassword(const QString &password)
 {
-    // The password in effect lives in the device object's login record, which the periodic
-    // password sends; the dialog keeps no copy of it.
+    // The device now holds this one: a reconnect after a lost line logs in with it.
+    ForgetPassword();
+    m_baPassword = password.toLatin1();
 }
 
 void CLoginDlg::ShowCautionOnce()

@@ -220,7 +220,7 @@ TEST_P(ChangePassword, TheUnitTakesTheNewPasswordAndTheNextLoginUsesIt)
         if (!change)
             return IDOK;
         const auto field = [&](int id) { return static_cast<QLineEdit *>(AppHarness::control(change, id)); };
-        field(CChPwdDlg::IDC_CURRENT)->setText(unitPassword(Unit().level, Unit().vut));
+        EXPECT_TRUE(AppHarness::enterPassword(change, CChPwdDlg::IDC_CURRENT, unitPassword(Unit().level, Unit().vut)));
         QTest::keyClicks(field(CChPwdDlg::IDC_NEW), newPassword);
         QTest::keyClicks(field(CChPwdDlg::IDC_CONFIRM), newPassword);
         EXPECT_EQ(field(CChPwdDlg::IDC_NEW)->text(), newPassword) << "the keypad has every character";
@@ -261,6 +261,61 @@ INSTANTIATE_TEST_SUITE_P(Scenario, ChangePassword,
                              return familyName(info) + "Level" + std::to_string(info.param.level);
                          });
 
+// An OEM user picks the SO password and mistypes the confirmation: the dialog comes back still
+// set to SO, and the retyped password changes the SO password, never his own.
+class ChangePasswordAfterAMistypedConfirmation : public Scenario<> {};
+
+TEST_P(ChangePasswordAfterAMistypedConfirmation, ChangesThePasswordOfTheLevelPickedFirst)
+{
+    Online();
+    ASSERT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::ChangePassword); }));
+    const QString current = unitPassword(Unit().level, Unit().vut);
+    const QString newPassword = QStringLiteral("Ab7Cd9EF"); // as long as the SO password
+    int runs = 0;
+    QString levelShownAgain;
+    run->onModal = [&](CChildDialog &dialog) {
+        auto *change = qobject_cast<CChPwdDlg *>(&dialog);
+        if (!change)
+            return IDOK;
+        const auto field = [&](int id) { return static_cast<QLineEdit *>(AppHarness::control(change, id)); };
+        auto *users = static_cast<QComboBox *>(AppHarness::control(change, CChPwdDlg::IDC_USER));
+        switch (runs++) {
+        case 0:
+            EXPECT_TRUE(AppHarness::enterPassword(change, CChPwdDlg::IDC_CURRENT, current));
+            users->setCurrentIndex(users->findData(2));
+            emit users->activated(users->currentIndex());
+            QTest::keyClicks(field(CChPwdDlg::IDC_NEW), newPassword);
+            QTest::keyClicks(field(CChPwdDlg::IDC_CONFIRM), QStringLiteral("Ab7Cd9EE"));
+            break;
+        case 1:
+            levelShownAgain = users->currentText();
+            QTest::keyClicks(field(CChPwdDlg::IDC_NEW), newPassword);
+            QTest::keyClicks(field(CChPwdDlg::IDC_CONFIRM), newPassword);
+            break;
+        default: // refused again: the user gives up
+            EXPECT_TRUE(h().click(change, IDCANCEL));
+            return change->result();
+        }
+        EXPECT_TRUE(h().click(change, IDOK));
+        return change->result();
+    };
+    ASSERT_TRUE(h().click(&frame(), cmd::ChangePassword));
+    ASSERT_TRUE(h().waitFor([&] {
+        return runs > 2 || h().boxes().contains(QStringLiteral("Password was successfully changed."));
+    })) << h().boxes().join(u'|').toStdString();
+    EXPECT_EQ(runs, 2) << h().boxes().join(u'|').toStdString();
+    EXPECT_TRUE(h().boxes().contains(QStringLiteral("Error2171: New and confirmed passwords are not equal!")));
+    EXPECT_EQ(levelShownAgain, QStringLiteral("SO"));
+    const QByteArray bytes = newPassword.toLatin1();
+    EXPECT_TRUE(unit().unit().passwordMatches(2, sim::Bytes(bytes.begin(), bytes.end())));
+    const QByteArray own = current.toLatin1();
+    EXPECT_TRUE(unit().unit().passwordMatches(Unit().level, sim::Bytes(own.begin(), own.end())))
+        << "the OEM password stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, ChangePasswordAfterAMistypedConfirmation, ::testing::Values(kQen78Oem),
+                         familyName<UnitCase>);
+
 // A new password of another length than its parameter's never reaches the unit: the program
 // says why and asks again, with the current password kept and the new one to be entered anew.
 class PasswordOfAnotherLength : public Scenario<> {};
@@ -284,7 +339,7 @@ TEST_P(PasswordOfAnotherLength, IsRefusedAndTheDialogAsksAgain)
             EXPECT_TRUE(h().click(change, IDCANCEL));
             return change->result();
         }
-        field(CChPwdDlg::IDC_CURRENT)->setText(current);
+        EXPECT_TRUE(AppHarness::enterPassword(change, CChPwdDlg::IDC_CURRENT, current));
         field(CChPwdDlg::IDC_NEW)->setText(tooLong);
         field(CChPwdDlg::IDC_CONFIRM)->setText(tooLong);
         auto *users = static_cast<QComboBox *>(AppHarness::control(change, CChPwdDlg::IDC_USER));
@@ -389,6 +444,52 @@ TEST_P(LinkDropsAndReconnects, TheStartUpRunsAgainWhenTheLineIsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenario, LinkDropsAndReconnects, ::testing::Values(kQen78, kQen, kVut),
+                         familyName<UnitCase>);
+
+// The user changes his own password, then the line goes and comes back: the start-up logs in
+// again with the new password.
+class OwnPasswordChangedThenLinkDrops : public Scenario<> {};
+
+TEST_P(OwnPasswordChangedThenLinkDrops, TheReconnectLogsInWithTheNewPassword)
+{
+    Online(pingEverySecond);
+    ASSERT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::ChangePassword); }));
+    const QString newPassword = QStringLiteral("Ab7Cd"); // as long as the unit's OEM password
+    run->onModal = [&](CChildDialog &dialog) {
+        auto *change = qobject_cast<CChPwdDlg *>(&dialog);
+        if (!change)
+            return IDOK;
+        const auto field = [&](int id) { return static_cast<QLineEdit *>(AppHarness::control(change, id)); };
+        EXPECT_TRUE(AppHarness::enterPassword(change, CChPwdDlg::IDC_CURRENT, unitPassword(Unit().level, Unit().vut)));
+        QTest::keyClicks(field(CChPwdDlg::IDC_NEW), newPassword);
+        QTest::keyClicks(field(CChPwdDlg::IDC_CONFIRM), newPassword);
+        EXPECT_EQ(static_cast<QComboBox *>(AppHarness::control(change, CChPwdDlg::IDC_USER))->currentData(), Unit().level);
+        EXPECT_TRUE(h().click(change, IDOK));
+        return change->result();
+    };
+    ASSERT_TRUE(h().click(&frame(), cmd::ChangePassword));
+    ASSERT_TRUE(h().waitFor([&] { return h().boxes().contains(QStringLiteral("Password was successfully changed.")); }))
+        << h().boxes().join(u'|').toStdString();
+    const QByteArray bytes = newPassword.toLatin1();
+    ASSERT_TRUE(unit().unit().passwordMatches(Unit().level, sim::Bytes(bytes.begin(), bytes.end())));
+
+    const auto ends = [&] { return h().logText().count(QString::fromLatin1(Unit().end)); };
+    unit().vanishPort();
+    ASSERT_TRUE(h().waitFor([&] { return frame().IndicatorIcon(CMainFrame::ConnectionIndicator) != QStringLiteral("Conn_ok"); }))
+        << h().logText().toStdString();
+    unit().restorePort();
+    ASSERT_TRUE(h().waitFor([&] { return ends() == 2 || h().boxes().contains(QStringLiteral("Incorrect password.")); }, 40s))
+        << h().logText().toStdString();
+    EXPECT_FALSE(h().boxes().contains(QStringLiteral("Incorrect password."))) << h().boxes().join(u'|').toStdString();
+    ASSERT_EQ(ends(), 2) << h().logText().toStdString();
+    ASSERT_TRUE(h().waitFor([&] { return frame().m_bDataReady && frame().m_nPageMode == 0; }));
+    EXPECT_EQ(frame().IndicatorIcon(CMainFrame::ConnectionIndicator), QStringLiteral("Conn_ok"));
+    EXPECT_EQ(frame().CurrentAutomat()->m_Login.nUsr, Unit().level);
+    EXPECT_FALSE(run->dialog()->isVisible());
+    EXPECT_FALSE(h().logContains(newPassword)) << "passwords never reach the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, OwnPasswordChangedThenLinkDrops, ::testing::Values(kQen, kVutOem),
                          familyName<UnitCase>);
 
 } // namespace

@@ -56,8 +56,7 @@ public:
         const int index = users->findData(level);
         users->setCurrentIndex(index);
         emit users->activated(index);
-        // Pasted: the simulated units' passwords hold characters the keypad does not.
-        dialog()->findChild<QLineEdit *>(QString::number(CLoginDlg::IDC_PASSWORD))->setText(password);
+        EXPECT_TRUE(AppHarness::enterPassword(dialog(), CLoginDlg::IDC_PASSWORD, password));
         h->visit(dialog(), QStringLiteral("login"));
         h->click(dialog(), IDOK);
     }

@@ -1,6 +1,7 @@
 #include "tests/app/harness/app_harness.h"
 
 #include "app/login_dlg.h"
+#include "app/pwd_keys_dlg.h"
 
 #include "foundation/message_box_style.h"
 #include "link/zil_com.h"
@@ -10,6 +11,7 @@
 #include "tests/link/serial_link.h"
 #include "ui/child_dialog.h"
 #include "ui/delay_message_box.h"
+#include "ui/edi.h"
 #include "ui/tool_bar_torva.h"
 
 #include <QAbstractButton>
@@ -185,6 +187,17 @@ bool AppHarness::click(QWidget *window, int id)
         return true;
     }
     return false;
+}
+
+bool AppHarness::enterPassword(QWidget *window, int id, const QString &password)
+{
+    auto *field = qobject_cast<CEdi *>(control(window, id));
+    if (!field)
+        return false;
+    field->SetFilter(QString(), 0);
+    field->setText(password);
+    field->SetFilter(CPwdKeysDlg::AllowedCharacters(), 0);
+    return true;
 }
 
 bool AppHarness::waitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline)

@@ -91,7 +91,8 @@ protected:
         emit users->activated(index);
         const sim::DeviceSecrets &secrets = sim::fixtureSecrets();
         const std::string password = (m_vut ? secrets.vutPasswords : secrets.passwords).at(m_level);
-        Login()->findChild<QLineEdit *>(QString::number(CLoginDlg::IDC_PASSWORD))->setText(QString::fromStdString(password));
+        if (!app_testing::AppHarness::enterPassword(Login(), CLoginDlg::IDC_PASSWORD, QString::fromStdString(password)))
+            return false;
         m_h->click(Login(), IDOK);
         if (!m_h->waitFor([&] { return m_h->logContains(QStringLiteral("Startup process ended")) && Frame().m_bDataReady; }))
             return false;
