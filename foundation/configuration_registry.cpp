@@ -184,7 +184,8 @@ void CConfiguration::ReadPass(CLocalRegistry &registry)
 
     m_sEMail = s.string(TriggerSection, EMailValue, QString());
     m_sEMailServer = s.string(TriggerSection, EMailServerValue, QString());
-    m_nEMailServerPort = s.number(TriggerSection, EMailServerPortValue, 25);
+    // The e-mail page takes ports 1 to 65535 only: any other would keep the user on it.
+    m_nEMailServerPort = limited(s.number(TriggerSection, EMailServerPortValue, 25), 1, 65535, 25);
     // These two always fall back to the string-table texts, never to what the object holds.
     m_sEMailSubject = text(DefaultEMailSubject);
     m_sEMailText = text(DefaultEMailText);

@@ -87,7 +87,9 @@ std::vector<NumberSetting> numberSettings()
          {{104, 106}, {105, 105}, {195, 195}, {196, 106}, {2, 106}}},
         {"Log", "DeleteAfter", [](C &c) { return c.GetLogDeleteAfter(); }, 1, {{0, 0}, {6, 6}}},
         {"Log", "LogLevel", [](C &c) { return c.GetLogLevel(); }, 4, {{0, 0}}},
-        {"Trigger", "eMailServerPort", [](C &c) { return c.GetEMailServerPort(); }, 25, {{587, 587}}},
+        // A port the e-mail page would refuse reads as the default: the page never starts refused.
+        {"Trigger", "eMailServerPort", [](C &c) { return c.GetEMailServerPort(); }, 25,
+         {{587, 587}, {1, 1}, {65535, 65535}, {0, 25}, {-1, 25}, {65536, 25}}},
         {"Trend", "MaxTrendPoints", [](C &c) { return c.GetMaxTrendPoints(); }, 1000000,
          {{99999, 1000000}, {100000, 100000}, {15000000, 15000000}, {15000001, 1000000}, {-1, 1000000}}},
         {"Trend", "MaxTrendRecordPeriod", [](C &c) { return c.GetMaxTrendRecordPeriod(); }, 86400000,

@@ -186,6 +186,20 @@ INSTANTIATE_TEST_SUITE_P(
                       MailCase{"a@b", "", "65536", false, kPort}, MailCase{"a@b", "", "25a", false, kPort},
                       MailCase{"a@b", "", "-25", false, kPort}));
 
+// What an empty port field stored before ports were checked: the page opens with the default
+// port and lets the user leave it.
+TEST_F(SettingsPageTest, AStoredPortOfZeroOpensAsTheDefaultPort)
+{
+    storeSetting(ids::TriggerSection, ids::EMailServerPortValue, 0);
+    CConfiguration read = stored();
+    CEmailSettings page(read);
+    EXPECT_EQ(page.findChild<QLineEdit *>(QString::number(CEmailSettings::IDC_PORT))->text(), QStringLiteral("25"));
+    EXPECT_TRUE(page.CheckFields(true));
+    EXPECT_TRUE(boxes.boxes.empty());
+    page.Apply();
+    EXPECT_EQ(read.GetEMailServerPort(), 25);
+}
+
 TEST_F(SettingsPageTest, TheMailSenderIsARequiredAddressWithoutLineBreaks)
 {
     const struct {
