@@ -166,13 +166,11 @@ void CMainFrame::OnClose()
     if (m_pLoginDlg && m_pLoginDlg->IsOnline() && !CloseOnline())
         return;
 
-    int left = 0;
-    int top = 0;
-    const QRect frame = frameGeometry();
-    left = frame.left();
-    top = frame.top();
-    if (left > 0 && top > 0) {
-        m_pConfiguration->SetWindowRect(left, top, geometry().width(), geometry().height());
+    // The rectangle the start restores (Qt's geometry, without the frame around it): the window
+    // opens again where it was closed.
+    const QRect window = geometry();
+    if (window.left() > 0 && window.top() > 0) {
+        m_pConfiguration->SetWindowRect(window.left(), window.top(), window.width(), window.height());
         m_pConfiguration->WriteRegistry();
     }
     PublishProcessId();

@@ -23,7 +23,8 @@ class FrameFixture : public AppFixture {
 protected:
     void SetUp() override { startFrame(); }
 
-    void startFrame(const std::function<void(tAppEnvironment &)> &more = {})
+    void startFrame(const std::function<void(tAppEnvironment &)> &more = {},
+                    const std::function<void(AppHarness &)> &beforeStart = {})
     {
         AppHarness::Options options = optionsForThisTest();
         options.configure = [more](tAppEnvironment &environment) {
@@ -37,7 +38,7 @@ protected:
             modalDialogs << dialog.metaObject()->className();
             return modalAnswer;
         };
-        start(options);
+        start(options, beforeStart);
     }
 
     AutomatDouble &connect(std::uint8_t family, int level, bool online = true)

@@ -191,4 +191,35 @@ TEST_F(FrameShutdownTest, TheUnlockTimerWithoutADeviceOnlyLogs)
     EXPECT_TRUE(newBoxes().isEmpty());
 }
 
+// The window opens where it was closed: the close keeps the very rectangle that the start
+// restores, however wide the frame around it.
+class WindowPlacementTest : public app_testing::FrameFixture {
+protected:
+    void SetUp() override
+    {
+        startFrame({}, [](app_testing::AppHarness &h) {
+            for (const auto &[name, value] : {std::pair{"PosX", 100}, {"PosY", 120}, {"PosW", 900}, {"PosH", 700}})
+                h.sandbox().setSetting(QStringLiteral("Common"), QString::fromLatin1(name), value);
+        });
+    }
+    int stored(const char *name)
+    {
+        const auto value = h().sandbox().setting(QStringLiteral("Common"), QString::fromLatin1(name));
+        return value ? std::get<std::int32_t>(*value) : -1;
+    }
+};
+
+TEST_F(WindowPlacementTest, TheCloseKeepsTheRectangleTheStartRestores)
+{
+    EXPECT_EQ(frame().geometry(), QRect(100, 120, 900, 700));
+    ASSERT_NE(frame().frameGeometry().topLeft(), frame().geometry().topLeft()) << "a frame with borders";
+    connect(4, 3, false);
+    const QRect moved(150, 160, 950, 720);
+    frame().setGeometry(moved);
+    ASSERT_TRUE(h().waitFor([&] { return frame().geometry() == moved; }));
+    platform::postMessage(frame().handle(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(h().waitFor([&] { return frame().IsWindowClosed(); }));
+    EXPECT_EQ(QRect(stored("PosX"), stored("PosY"), stored("PosW"), stored("PosH")), moved);
+}
+
 } // namespace
