@@ -80,9 +80,11 @@ void CTabCtrlDisable::SettleActiveTab()
         return;
     int last = m_lastActive < 0 ? 0 : m_lastActive;
     if (IsTabDisabled(active) && !IsTabDisabled(last)) {
-        // A keyboard move goes on in its own direction; a click goes back to where it came from.
+        // A keyboard move goes on in its own direction, except from the first tab, whence the
+        // search runs backward and wraps round to the last; a click goes back to where it came
+        // from.
         if (!m_click)
-            last = NextEnabledTab(last, last < active);
+            last = NextEnabledTab(last, last < active && last != 0);
         m_click = false;
         m_lastActive = last;
         setCurrentIndex(last);

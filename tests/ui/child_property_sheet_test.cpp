@@ -55,12 +55,13 @@ TEST_F(Sheet, KeyboardMovesSkipADisabledTabInTheirDirection)
     pressKey(Qt::Key_Left);
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
 
-    // From the first tab a move to the right goes right, not round to the last tab.
+    // From the first tab the search runs backward and wraps round to the last tab.
     sheet.EnableTab(2, true);
     sheet.EnableTab(1, false);
     sheet.SetCurFocus(0);
     pressKey(Qt::Key_Right);
-    EXPECT_EQ(sheet.GetActiveIndex(), 2);
+    EXPECT_EQ(sheet.GetActiveIndex(), 4);
+    EXPECT_EQ(shownPage(), 4);
 }
 
 TEST_F(Sheet, AClickOnADisabledTabLeavesThePreviousPageActive)
