@@ -2,80 +2,14 @@
 
 #include "device/qad/live_link.h"
 
-#include "platform/message_window.h"
-
 #include <algorithm>
 #include <memory>
 
 namespace {
 
-using namespace std::chrono_literals;
-
 std::unique_ptr<CSerialIO> g_pLink;
 std::uint64_t g_nLinkNumber = 0;
 qad::LinkOptions g_Options;
-
-// Listens on one port for a Qad unit's frames: the reader runs on its own thread, and the
-// window's timers look at what it found, so the thread that runs the user interface never
-// waits for the line.
-class QadQuery : public platform::MessageWindow {
-public:
-    QadQuery(std::uint64_t number, platform::WindowHandle answer, platform::MessageId message)
-        : m_Probe(false, g_Options.serial)
-        , m_nNumber(number)
-        , m_hAnswer(answer)
-        , m_nMessage(message)
-    {
-    }
-
-    void Start(int port, platform::WindowHandle window, std::chrono::milliseconds wait)
-    {
-        if (!m_Probe.Start(port, window)) {
-            Answer(false);
-            return;
-        }
-        platform::setWindowTimer(handle(), LookTimer, LookPeriod);
-        platform::setWindowTimer(handle(), EndTimer, wait);
-    }
-
-protected:
-    platform::LResult windowProc(platform::Message &message) override
-    {
-        if (message.id != platform::msg::Timer || m_bAnswered)
-            return 0;
-        // A frame that passes its check ends the wait at once; at the end of the wait, or when
-        // the reader could not open its port, the answer is whether the receiver is locked on.
-        QadFrameReceiver &receiver = m_Probe.Receiver();
-        if (receiver.WaitForCheckedFrame(0ms))
-            Answer(true);
-        else if (message.wParam == EndTimer || m_Probe.ExitCode() != CSerialIO::ExitRunning)
-            Answer(receiver.IsSynchronised());
-        return 0;
-    }
-
-private:
-    static constexpr std::uintptr_t LookTimer = 1;
-    static constexpr std::uintptr_t EndTimer = 2;
-    static constexpr std::chrono::milliseconds LookPeriod{20};
-
-    void Answer(bool found)
-    {
-        m_bAnswered = true;
-        platform::killWindowTimer(handle(), LookTimer);
-        platform::killWindowTimer(handle(), EndTimer);
-        m_Probe.Stop();
-        platform::postMessage(m_hAnswer, m_nMessage, found ? 1 : 0, static_cast<platform::LParam>(m_nNumber));
-    }
-
-    CSerialIO m_Probe;
-    const std::uint64_t m_nNumber;
-    const platform::WindowHandle m_hAnswer;
-    const platform::MessageId m_nMessage;
-    bool m_bAnswered = false;
-};
-
-std::unique_ptr<QadQuery> g_pQuery;
-std::uint64_t g_nQueryNumber = 0;
 
 void MakeLink(bool offline)
 {
@@ -130,19 +64,15 @@ LinkOptions DefaultLinkOptions()
 
 } // namespace qad
 
-std::uint64_t _QueryQadDevice(int port, platform::WindowHandle window, platform::WindowHandle answer,
-                              platform::MessageId message)
+bool _QueryQadDevice(int port, platform::WindowHandle window)
 {
-    _EndQadQuery();
     _DestroySerialIO();
-    g_pQuery = std::make_unique<QadQuery>(++g_nQueryNumber, answer, message);
-    g_pQuery->Start(port, window, g_Options.queryWait);
-    return g_nQueryNumber;
-}
-
-void _EndQadQuery()
-{
-    g_pQuery.reset();
+    CSerialIO probe(false, g_Options.serial);
+    if (!probe.Start(port, window))
+        return false;
+    const bool found = WaitForFrames(probe, g_Options.queryWait);
+    probe.Stop();
+    return found;
 }
 
 bool _Identify(int port, platform::WindowHandle window, bool offline, const CStringB &file)

@@ -5,10 +5,7 @@
 #include "app/torva_app.h"
 #include "foundation/window_messages.h"
 #include "link/ping_hul.h"
-#include "tests/common/pty_pair.h"
 #include "tests/sim/unit_fixtures.h"
-
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -163,64 +160,6 @@ TEST(DeviceSearch, ASearchWhileConnectedClosesTheLinkFirst)
     // The repeated search replaces the device object and starts the start-up at once.
     EXPECT_TRUE(h.waitFor([&] { return h.loginDialog()->startups == 1; }));
     EXPECT_TRUE(h.loginDialog()->deleteAutomat);
-}
-
-// Counts the turns of the event loop while a condition holds: a timer of 0 ms fires once per
-// turn, so a handler that holds the loop up leaves it at nothing.
-class EventLoopProbe {
-public:
-    explicit EventLoopProbe(std::function<bool()> counting)
-        : m_counting(std::move(counting))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_counting())
-                ++ticks;
-        });
-        m_timer.start(0);
-    }
-
-    int ticks = 0;
-
-private:
-    std::function<bool()> m_counting;
-    QTimer m_timer;
-};
-
-// A turn of the loop would take a second to miss all of these in a search's two seconds of
-// listening; a search that holds the loop up lets none happen.
-constexpr int kResponsiveTurns = 10;
-
-// The search listens for a Qad unit's stream on the adapter's port before it probes the bus:
-// the program answers its user all the while.
-TEST(DeviceSearch, TheEventLoopRunsWhileTheSearchListensForAQadUnit)
-{
-    AppHarness h(withUnit(sim::vutUnit()));
-    ASSERT_TRUE(h.start());
-    EventLoopProbe listening([&] { return h.frame().PingHul() == nullptr && !loginShown(h); });
-    ASSERT_TRUE(h.waitFor([&] { return loginShown(h); })) << h.logText().toStdString();
-    EXPECT_GE(listening.ticks, kResponsiveTurns);
-    EXPECT_TRUE(h.logContains(QStringLiteral("Hul device detected: Vut27/37, Vut26/36"))) << h.logText().toStdString();
-    EXPECT_FALSE(h.logContains(QStringLiteral("Qad detected.")));
-    EXPECT_EQ(h.frame().DeviceState().Family(), 0);
-}
-
-// A plain port with nothing on it: the search listens on it in vain, looks for the adapter's port
-// and tells the user that no unit is connected, with the event loop running throughout.
-TEST(DeviceSearch, TheEventLoopRunsWhileASearchFindsNoQadUnit)
-{
-    AppHarness h(withUnit(std::nullopt));
-    testing_support::PtyPair silent;
-    ASSERT_TRUE(h.sandbox().bindComPort(1, QString::fromStdString(silent.slavePath())));
-    h.sandbox().setSetting(QStringLiteral("Common"), QStringLiteral("COMPortNumber"), 1);
-    ASSERT_TRUE(h.start());
-    EventLoopProbe searching([&] { return !loginShown(h); });
-    ASSERT_TRUE(h.waitFor([&] { return loginShown(h); })) << h.logText().toStdString();
-    EXPECT_GE(searching.ticks, kResponsiveTurns);
-    EXPECT_TRUE(h.logContains(QStringLiteral("Device on COM1 not found. Trying to find new COM ...")))
-        << h.logText().toStdString();
-    EXPECT_TRUE(h.boxes().contains(QStringLiteral("Error2172: Automat is not connected!")));
-    EXPECT_FALSE(h.logContains(QStringLiteral("Qad detected.")));
-    EXPECT_FALSE(h.frame().m_bDetected);
 }
 
 struct ProbeCase {

@@ -16,7 +16,6 @@
 #include "tests/sim/unit_fixtures.h"
 
 #include <QTemporaryDir>
-#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -31,7 +30,6 @@ namespace {
 
 constexpr platform::MessageId UnloadMessage = 0x6D6;
 constexpr platform::MessageId FastDataMessage = 0x6CE;
-constexpr platform::MessageId QueryMessage = 0x7F0;
 
 class QadLineTest : public ::testing::Test {
 protected:
@@ -45,7 +43,6 @@ protected:
     void TearDown() override
     {
         automat.reset();
-        _EndQadQuery();
         _DestroySerialIO();
         qad::SetLinkOptions(qad::DefaultLinkOptions());
     }
@@ -65,25 +62,6 @@ protected:
         EXPECT_TRUE(simulator->start(&error)) << error;
         const QString path = QString::fromStdString(simulator->portPath());
         return platform::ComPortMap(ComPortFolder()).bind(path, path);
-    }
-
-    // The answer of a query of the port: 1 a unit streams there, 0 none, -1 no answer came.
-    int query(int port)
-    {
-        const std::uint64_t number = _QueryQadDevice(port, frame.handle(), frame.handle(), QueryMessage);
-        int found = -1;
-        processEventsUntil([&] {
-            for (const FrameDouble::Received &r : frame.received)
-                if (r.id == QueryMessage && static_cast<std::uint64_t>(r.lParam) == number)
-                    found = static_cast<int>(r.wParam);
-            return found >= 0;
-        }, 10s);
-        return found;
-    }
-    int answers() const
-    {
-        return static_cast<int>(std::count_if(frame.received.begin(), frame.received.end(),
-                                              [](const FrameDouble::Received &r) { return r.id == QueryMessage; }));
     }
 
     std::unique_ptr<CAutomatQad> identified(int port)
@@ -226,16 +204,15 @@ TEST_F(QadLineTest, QueryFindsAStreamingUnitAndNothingOnASilentPortAndLeavesNoLi
     options.queryWait = 5s;
     qad::SetLinkOptions(options);
     ASSERT_TRUE(_InitSerialIO(unit, frame.handle()));
-    const int found = query(unit);
+    const bool found = _QueryQadDevice(unit, frame.handle());
     drain();
-    EXPECT_EQ(found, 1) << logOf(frame);
+    EXPECT_TRUE(found) << logOf(frame);
     EXPECT_EQ(qad::LiveLink(), nullptr) << "the link that was there is gone too";
     options.queryWait = 300ms;
     qad::SetLinkOptions(options);
-    EXPECT_EQ(query(quiet), 0);
-    EXPECT_EQ(query(quiet + 1), 0) << "a port bound to nothing";
+    EXPECT_FALSE(_QueryQadDevice(quiet, frame.handle()));
+    EXPECT_FALSE(_QueryQadDevice(quiet + 1, frame.handle())) << "a port bound to nothing";
     EXPECT_EQ(qad::LiveLink(), nullptr);
-    EXPECT_EQ(answers(), 3) << "one answer each";
 }
 
 // The reader's lines reach the window while the query still waits for the reader: a line that
@@ -245,7 +222,7 @@ TEST_F(QadLineTest, TheReaderTellsWhyAPortDidNotOpenWhileTheQueryWaits)
     qad::LinkOptions options;
     options.queryWait = 300ms;
     qad::SetLinkOptions(options);
-    EXPECT_EQ(query(42), 0);
+    EXPECT_FALSE(_QueryQadDevice(42, frame.handle()));
     ASSERT_TRUE(testing_support::deliverPosted());
     EXPECT_TRUE(frame.logContains("COM42 not opened")) << logOf(frame);
 }
@@ -271,27 +248,11 @@ TEST_F(QadLineTest, QueryTakesNoHeaderInNoiseForAUnit)
             std::this_thread::sleep_for(10ms);
         }
     });
-    const int found = query(port);
+    const bool found = _QueryQadDevice(port, frame.handle());
     querying = false;
     noise.join();
-    EXPECT_EQ(found, 0);
+    EXPECT_FALSE(found);
     EXPECT_EQ(qad::LiveLink(), nullptr);
-}
-
-// The query never holds its caller up: its answer comes through the event loop, and a query
-// that was ended, or that a later one replaced, answers nothing.
-TEST_F(QadLineTest, AQueryAnswersLaterAndOnlyWhileItRuns)
-{
-    const int unit = startUnit();
-    ASSERT_GT(unit, 0);
-    _QueryQadDevice(unit, frame.handle(), frame.handle(), QueryMessage);
-    EXPECT_EQ(answers(), 0) << "no answer before the event loop runs";
-    _EndQadQuery();
-    const std::uint64_t replaced = _QueryQadDevice(unit, frame.handle(), frame.handle(), QueryMessage);
-    EXPECT_EQ(query(unit), 1);
-    drain();
-    EXPECT_EQ(answers(), 1) << "only the last query answered";
-    EXPECT_NE(static_cast<std::uint64_t>(frame.received.back().lParam), replaced);
 }
 
 TEST_F(QadLineTest, WithoutALinkEveryFunctionAnswersNothing)
