@@ -150,10 +150,10 @@ void tPartsChannel::Aim(double goal)
 
 void tPartsChannel::Move()
 {
-    if (direction == 0)
+    if (!(direction != 0 && step > 0))
         return;
     const double next = current + direction * step;
-    if (step <= 0 || (direction > 0 && next >= target) || (direction < 0 && next <= target)) {
+    if ((direction > 0 && next >= target) || (direction < 0 && next <= target)) {
         current = target;
         direction = 0;
         return;

@@ -96,7 +96,10 @@ struct tPartsChannel {
     int direction = 0;
 
     void Aim(double goal);
+    // The channel is at its target or has a step to get there.
+    bool Reachable() const { return direction == 0 || step > 0; }
     // Moves one step toward the target; a step that would pass or meet it takes the target.
+    // Without a step the channel stays where it is.
     void Move();
 };
 

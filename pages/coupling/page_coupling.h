@@ -260,6 +260,8 @@ private:
     platform::LResult OnCouplButton(platform::WParam action);
     platform::LResult OnCouplError();
     int PartsStepFailed(int step, const QString &text);
+    // A channel would jump to its target in one part: nothing moves.
+    int PartsRefused(int step, int channel);
     bool PartsLimitsUsable(QString &refused);
     void EndDrive(const QString &text);
 

@@ -454,6 +454,21 @@ bool CPageCoupling::PartsLimitsUsable(QString &refused)
     return true;
 }
 
+int CPageCoupling::PartsRefused(int step, int channel)
+{
+    const QString name =
+        TranslateText(channel == S::ChannelAir ? TextAir : channel == S::ChannelFuel ? TextFuel : TextVsd);
+    m_asPartsTrace << QStringLiteral("refused: %1 has no step").arg(name);
+    Log(true, 0, 0, "OnDrivingInParts", __LINE__, TranslateText(TextPartsRefused) + QStringLiteral(" (") + name + u')');
+    m_bInParts = false;
+    PaintRow(m_nPartsRow, kNoColor);
+    HideBusy();
+    DisableCtrlsAtWork(false, false);
+    m_frame.LockNavigation(false, PageIndex);
+    SetMaskOnClick(true);
+    return -step;
+}
+
 int CPageCoupling::PartsStepFailed(int step, const QString &text)
 {
     Log(true, 0, 0, "OnDrivingInParts", __LINE__, text);
@@ -618,18 +633,9 @@ platform::LResult CPageCoupling::OnDrivingInParts(platform::Message &message)
                 QStringLiteral("OnDrivingInParts: nStepVSD=%1, max522_523=%2")
                     .arg(size.value_or(0), 0, 'f', 6)
                     .arg(std::max(m_nP522, m_nP523)));
-            if (!size) {
-                // The VSD would jump to its target in one part: the drive does not start.
-                m_asPartsTrace << QStringLiteral("refused: VSD limits %1/%2").arg(m_nP522).arg(m_nP523);
-                Log(true, 0, 0, method, __LINE__, TranslateText(TextPartsRefused) + QStringLiteral(" (") + TranslateText(TextVsd) + u')');
-                m_bInParts = false;
-                PaintRow(m_nPartsRow, kNoColor);
-                HideBusy();
-                DisableCtrlsAtWork(false, false);
-                m_frame.LockNavigation(false, PageIndex);
-                SetMaskOnClick(true);
-                return -step;
-            }
+            // The VSD would jump to its target in one part: the drive does not start.
+            if (!size)
+                return PartsRefused(step, S::ChannelVSD);
             vsd.step = *size;
         }
         next(10);
@@ -642,6 +648,8 @@ platform::LResult CPageCoupling::OnDrivingInParts(platform::Message &message)
             const int column = ColumnOfChannel(channel);
             c.Aim(column > 0 ? CellNumber(m_nPartsRow, column) : c.current);
             m_asPartsTrace << QStringLiteral("channel %1: %2 -> %3").arg(channel).arg(c.current, 0, 'f', 1).arg(c.target, 0, 'f', 1);
+            if (!c.Reachable())
+                return PartsRefused(step, channel);
         }
         next(11);
         return 0;

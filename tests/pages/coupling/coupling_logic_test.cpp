@@ -197,6 +197,28 @@ TEST(PartsStep, AChannelWithoutStepOrNotShownNeverJumpsOrMoves)
     EXPECT_EQ(down.current, 3);
 }
 
+// A shown channel that must move but has no step (zero, negative, not a number) stays where it
+// is: it never jumps to its target in one part.
+TEST(PartsStep, AShownChannelWithoutAStepStaysWhereItIs)
+{
+    for (const double step : {0.0, -1.0, std::nan("")}) {
+        SCOPED_TRACE(step);
+        tPartsChannel c;
+        c.present = true;
+        c.current = 13.0;
+        c.step = step;
+        c.Aim(40.0);
+        EXPECT_FALSE(c.Reachable());
+        c.Move();
+        EXPECT_EQ(c.current, 13.0);
+    }
+    tPartsChannel still;
+    still.present = true;
+    still.current = 13.0;
+    still.Aim(13.0);
+    EXPECT_TRUE(still.Reachable()) << "a channel at its target needs no step";
+}
+
 TEST(AxisLabel, WholePointsOnlyRoundedHalfUp)
 {
     const auto name = [](int point) { return QStringLiteral("P%1").arg(point); };

@@ -333,10 +333,9 @@ TEST_F(CouplingParts, AChangeWhereTheBurnerStandsGoesOutInPartsThenIsSaved)
 TEST_F(CouplingParts, VsdLimitsWithoutRangeRefuseTheDriveInPartsAndNothingMoves)
 {
     Sim().withUnit([](sim::UnitModel &u) { u.parameters[523].elements[0] = Word(0); });
-    ASSERT_TRUE(Connect());
-    CPageCoupling *page = Show();
+    // The burner stands at the point the change is made at.
+    CPageCoupling *page = RunningAt(3);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(m_h->waitFor([&] { return page->BurnerOn(); }));
     page->SelectCell(3, page->ColumnAir());
     page->SetSliderValue(15.0);
     Sim().clearTranscript();
@@ -354,10 +353,9 @@ TEST_F(CouplingParts, AChannelWhoseLimitsAreEqualRefusesTheDriveInParts)
             if (d.number == kVsdPoints)
                 d.min = d.max = 230;
     });
-    ASSERT_TRUE(Connect());
-    CPageCoupling *page = Show();
+    // The burner stands at the point the change is made at.
+    CPageCoupling *page = RunningAt(3);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(m_h->waitFor([&] { return page->BurnerOn(); }));
     page->SelectCell(3, page->ColumnAir());
     page->SetSliderValue(15.0);
     Sim().clearTranscript();
