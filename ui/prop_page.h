@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -125,8 +126,8 @@ public:
                                 bool byIndex);
     // The enumeration entry of a value; empty without one.
     static QString GetEnumText(unsigned number, int index, int value);
-    // The value of the entry with exactly this text; 0 without one.
-    static int GetEnumValue(unsigned number, int index, const QString &text);
+    // The value of the entry with exactly this text; none without one.
+    static std::optional<int> GetEnumValue(unsigned number, int index, const QString &text);
     // Fills the combo box with the entries whose bit is set in the mask and selects the one of
     // the selected value; every entry's text is kept in EnumTexts().
     void FillEnumCombo(QComboBox *combo, std::uint16_t number, int mask, int selected);
@@ -149,6 +150,10 @@ public:
     // text when there is one, the raw text of a text parameter, else the formatted value.
     static void FormatCellValue(int value, const QByteArray &raw, const tTreeItemData *record, QString *out,
                                 bool withUnit);
+    // The value a cell text of FormatCellValue was made from, for the texts that are not plain
+    // numbers: an enumeration entry, a hexadecimal word, a load stage, a date, a time; none
+    // for any other text.
+    static std::optional<int> ReadCellValue(const QString &text, const tTreeItemData &record);
     static void FormatInfoValue(int value, const CParamData *data, const tValueFormat &row, QString *out,
                                 bool withUnit);
     // As FormatInfoValue with the descriptor's limits after their complement check.

@@ -100,12 +100,12 @@ QString CPropPage::GetEnumText(unsigned number, int index, int value)
     return {};
 }
 
-int CPropPage::GetEnumValue(unsigned number, int index, const QString &text)
+std::optional<int> CPropPage::GetEnumValue(unsigned number, int index, const QString &text)
 {
     for (const tEnumEntry &entry : enumEntries(number, index))
         if (entry.text == text)
             return entry.value;
-    return 0;
+    return std::nullopt;
 }
 
 void CPropPage::FillEnumCombo(QComboBox *combo, std::uint16_t number, int mask, int selected)

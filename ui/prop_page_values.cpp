@@ -153,6 +153,72 @@ void CPropPage::FormatCellValue(int value, const QByteArray &raw, const tTreeIte
                        out, withUnit);
 }
 
+std::optional<int> CPropPage::ReadCellValue(const QString &text, const tTreeItemData &record)
+{
+    const QString shown = text.trimmed();
+    const QString word = shown.section(u' ', 0, 0);
+    // Two-digit fields, as the value's form writes them.
+    const auto numbers = [](QChar separator, qsizetype count, const QString &form) {
+        std::vector<qint64> values;
+        const QStringList parts = form.split(separator);
+        for (const QString &part : parts) {
+            bool ok = false;
+            const int value = part.toInt(&ok);
+            if (!ok || part.size() != 2)
+                return std::vector<qint64>();
+            values.push_back(value);
+        }
+        return parts.size() == count ? values : std::vector<qint64>();
+    };
+    std::vector<qint64> candidates;
+    if (const std::optional<int> entry = GetEnumValue(static_cast<unsigned>(record.nParNr), record.nParIdx, shown))
+        candidates.push_back(*entry);
+    switch (record.nType) {
+    case 5:
+    case 6:
+    case 7:
+        if (word.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+            bool ok = false;
+            const uint value = word.mid(2).toUInt(&ok, 16);
+            if (ok)
+                candidates.push_back(static_cast<std::int32_t>(value));
+        }
+        break;
+    case 8:
+        for (int stage = 10001; stage <= 10008; ++stage)
+            candidates.push_back(stage);
+        break;
+    case 12:
+        if (const std::vector<qint64> d = numbers(u'-', 3, word); !d.empty())
+            candidates.push_back(d[0] * 372 + (d[1] - 1) * 31 + d[2] - 1);
+        break;
+    case 13:
+        if (const std::vector<qint64> t = numbers(u':', 3, word); !t.empty())
+            candidates.push_back(t[0] * 65536 + t[1] * 256 + t[2]);
+        break;
+    case 17:
+        if (const std::vector<qint64> t = numbers(u'|', 2, word.left(2) + u'|' + word.mid(2)); !t.empty())
+            candidates.push_back(t[0] * 256 + t[1]);
+        break;
+    case 23:
+        if (const std::vector<qint64> t = numbers(u'.', 2, word); !t.empty())
+            candidates.push_back(t[1] * 256 + t[0]);
+        break;
+    default:
+        break;
+    }
+    // Only a value that is shown as this very text is the one the text was made from.
+    for (const qint64 candidate : candidates) {
+        if (candidate < INT_MIN || candidate > INT_MAX)
+            continue;
+        QString back;
+        FormatCellValue(static_cast<int>(candidate), record.sFirstRawValue, &record, &back, true);
+        if (back.trimmed() == shown)
+            return static_cast<int>(candidate);
+    }
+    return std::nullopt;
+}
+
 void CPropPage::FormatInfoValue(int value, const CParamData *data, const tValueFormat &row, QString *out,
                                 bool withUnit)
 {

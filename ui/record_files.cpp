@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -111,8 +112,9 @@ QString CPropPage::GetRecordFilePath(int which, int page)
     if (name.right(3) != extension.right(3))
         name += extension;
 
-    const QString upperFolder = folder.toUpper();
-    if (name.toUpper().contains(upperFolder)
+    // Only a folder the name names holds the folder already: "Testnacht" holds its letters.
+    const QString nameFolder = name.left(std::max<qsizetype>(name.lastIndexOf(u'/'), 0));
+    if (nameFolder.toUpper().contains(folder.toUpper())
         || (!configuredFolder.isEmpty() && QDir::currentPath().toUpper().contains(configuredFolder.toUpper())))
         return name;
     return folder + u'/' + name;

@@ -315,7 +315,10 @@ platform::LResult CPageTrending::windowProc(platform::Message &message)
     case WM_PARAMDATA:
         return OnParamData(message);
     case WM_PARAMVALUEINFO:
-        OnParamUnload(message.lParam);
+        OnParamUnload(message.wParam, message.lParam);
+        return 0;
+    case WM_ERROR:
+        OnUnloadError();
         return 0;
     case platform::msg::Timer:
         if (message.wParam == TimerRecord)

@@ -314,7 +314,12 @@ private:
     void StopParamStream(int *result);
     bool CheckFields();
     platform::LResult OnParamData(platform::Message &message);
-    void OnParamUnload(platform::LParam finished);
+    // WM_PARAMVALUEINFO: progress, or the unload's end (lParam 1) with its result.
+    void OnParamUnload(platform::WParam result, platform::LParam finished);
+    // WM_ERROR: the device gave the unload up.
+    void OnUnloadError();
+    // Every end of the page's unload, written or not, frees the page and what it held.
+    void EndUnload(bool written);
     void OnRecordTimer();
     bool RotateRecordFile();
     bool AskOverwrite(const QString &path) const;
@@ -397,6 +402,9 @@ private:
     bool m_running = false;
     bool m_startPending = false;
     bool m_unloadRunning = false;
+    // The running unload holds the frame's backup-running flag, the "&Login" command and the tabs.
+    bool m_unloadHoldsFrame = false;
+    QString m_unloadPath;
     bool m_chartReady = false;
     bool m_rotateDue = false;
     // The record flag of the run: "&Record to file" when it started.

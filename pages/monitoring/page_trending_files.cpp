@@ -362,7 +362,7 @@ void CPageTrending::LoadRecordBody()
                     continue;
                 const double value = line.values[static_cast<std::size_t>(k)];
                 if (tTreeItemData *r = GetParamInfo(row, m_pList))
-                    r->nValue = static_cast<int>(value);
+                    r->nValue = trend_record::Word(value).value_or(NoValue);
                 SetCurveNewValForPar(keys[static_cast<std::size_t>(k)].first, keys[static_cast<std::size_t>(k)].second,
                                      line.time, value, value, line.gap, true);
             }

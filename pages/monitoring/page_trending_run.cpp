@@ -3,6 +3,7 @@
 #include "pages/monitoring/page_trending.h"
 
 #include "device/automat.h"
+#include "device/block_data.h"
 #include "device/device_state.h"
 #include "device/param_data.h"
 #include "device/param_info.h"
@@ -335,9 +336,13 @@ void CPageTrending::OnRecordTimer()
 {
     if (!m_rotateDue) {
         m_rotateDue = true;
-        m_unloadRunning = true;
-        if (const std::shared_ptr<CAutomat> automat = FrameAutomat())
-            automat->UnloadData(WideToAnsi(GetUnloadFilePath(RecordFile())), handle(), WM_PARAMVALUEINFO);
+        if (const std::shared_ptr<CAutomat> automat = FrameAutomat()) {
+            // The run goes on meanwhile: this unload holds neither the frame nor the tabs.
+            m_unloadRunning = true;
+            m_unloadHoldsFrame = false;
+            m_unloadPath = GetUnloadFilePath(RecordFile());
+            automat->UnloadData(WideToAnsi(m_unloadPath), handle(), WM_PARAMVALUEINFO);
+        }
     }
     m_timerSet = platform::setWindowTimer(handle(), TimerRecord, std::chrono::milliseconds(RecordPeriodMs()));
 }
@@ -358,20 +363,42 @@ bool CPageTrending::RotateRecordFile()
     return false;
 }
 
-void CPageTrending::OnParamUnload(platform::LParam finished)
+void CPageTrending::OnParamUnload(platform::WParam result, platform::LParam finished)
 {
     if (finished == 1) {
-        m_frame.SetLinkActivity(false, 0);
-        m_frame.EnableLoginMenu(true);
-        Log(false, 0, 3, "OnParamUnload", __LINE__, QStringLiteral("Unload was succesfully ended."));
-        m_frame.ShowWait(QString(), false);
-        m_unloadRunning = false;
-        m_startPending = false;
-        UpdateControls();
+        EndUnload(result != CBlockData::UnloadFailed);
     } else {
         m_frame.ShowWait(TranslateText(kBackupMemory), true);
+        m_frame.LockNavigation(false, -1);
     }
+}
+
+void CPageTrending::OnUnloadError()
+{
+    // The device gave the unload up or refused it while another one ran.
+    if (m_unloadRunning)
+        EndUnload(false);
+}
+
+void CPageTrending::EndUnload(bool written)
+{
+    const bool heldFrame = m_unloadHoldsFrame;
+    m_unloadRunning = false;
+    m_unloadHoldsFrame = false;
+    m_startPending = false;
+    // What another operation holds stays held: only the page's own unload frees the frame.
+    if (heldFrame) {
+        m_frame.SetLinkActivity(false, 0);
+        m_frame.EnableLoginMenu(true);
+    }
+    m_frame.ShowWait(QString(), false);
     m_frame.LockNavigation(false, -1);
+    UpdateControls();
+    if (written)
+        Log(false, 0, 3, "OnParamUnload", __LINE__, QStringLiteral("Unload was succesfully ended."));
+    else
+        Log(true, 0, 1, "OnParamUnload", __LINE__,
+            TranslateString(QStringLiteral("The device data could not be unloaded:")) + u' ' + m_unloadPath);
 }
 
 void CPageTrending::StartUnload(const QString &unloadPath)
@@ -383,6 +410,8 @@ void CPageTrending::StartUnload(const QString &unloadPath)
     m_frame.SetLinkActivity(true, PageIndex);
     m_frame.EnableLoginMenu(false);
     m_unloadRunning = true;
+    m_unloadHoldsFrame = true;
+    m_unloadPath = unloadPath;
     m_frame.LockNavigation(true, PageIndex);
     automat->UnloadData(WideToAnsi(unloadPath), handle(), WM_PARAMVALUEINFO);
 }

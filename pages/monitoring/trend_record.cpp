@@ -159,4 +159,12 @@ void ReadBody(const QByteArray &data, CTrendRecord &record)
     }
 }
 
+std::optional<std::int32_t> Word(double value)
+{
+    // Negated so that NaN fails too.
+    if (!(value > -2147483649.0 && value < 4294967296.0))
+        return std::nullopt;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(value)));
+}
+
 } // namespace trend_record

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 // What the trending page reads back from a trend or trigger record (.dtd, .dtg): the start and
@@ -43,5 +45,8 @@ bool ReadHead(const QByteArray &data, CTrendRecord &record);
 void ReadBody(const QByteArray &data, CTrendRecord &record);
 // Seconds since 1970 of a local time text of 19 or 23 characters; false for any other.
 bool ParseTime(const QByteArray &text, double *time);
+// A recorded value as the 32-bit word it was written from: a hexadecimal word above the signed
+// range is its bit pattern, a fraction is cut toward zero; none outside 32 bits.
+std::optional<std::int32_t> Word(double value);
 
 } // namespace trend_record

@@ -4,7 +4,6 @@
 #include "pages/monitoring/profile_archive.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace trigger_profile {
 namespace {
@@ -23,7 +22,7 @@ bool ReadHead(Reader &in)
 
 std::vector<tTriggerRowCells> ReadRows(Reader &in)
 {
-    const int n = in.count(Reader::MinStringBytes * kTriggerColumns, std::numeric_limits<std::int32_t>::max());
+    const int n = in.count(Reader::MinStringBytes * kTriggerColumns, MaxRows);
     std::vector<tTriggerRowCells> rows(static_cast<std::size_t>(n));
     for (tTriggerRowCells &row : rows)
         for (QString &cell : row)

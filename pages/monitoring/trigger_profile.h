@@ -34,6 +34,9 @@ struct CTriggerProfile {
 
 namespace trigger_profile {
 
+// The rows the triggering page holds; a file with more is not a profile of this program.
+inline constexpr int MaxRows = 7;
+
 using ReadStatus = profile_archive::ReadStatus;
 
 struct ReadResult {

@@ -116,10 +116,12 @@ bool CTriggerRecorder::CompileRows(const std::vector<tTriggerRowInput> &rows, st
         event.cEvent = firstChar(row.cells[2]);
         if (event.cEvent == 0 || !events.contains(event.cEvent))
             return false;
+        // A text that is neither a number nor an enumeration entry (a load stage "P0") was
+        // chosen in a dialog, which set the row's compare value.
         const QString &value = row.cells[3];
-        event.nValue = IsFloatText(value) ? row.nCompareValue
-                                          : CPropPage::GetEnumValue(static_cast<unsigned>(row.nParNr), row.nParIdx,
-                                                                    value);
+        const std::optional<int> entry = IsFloatText(value) ? std::nullopt
+            : CPropPage::GetEnumValue(static_cast<unsigned>(row.nParNr), row.nParIdx, value);
+        event.nValue = entry.value_or(row.nCompareValue);
         compiled.push_back(event);
     }
     out = std::move(compiled);
@@ -164,6 +166,8 @@ int CTriggerRecorder::Start(const std::vector<tTriggerRowInput> &rows, const tTr
     const double start = std::floor(m_clock());
     if (!m_page.WriteTrHeadToFile(CPropPage::PageTriggering, start))
         return 0;
+    // The run's files keep this path whatever the name field says later.
+    m_sRecordPath = m_page.GetRecordFilePath(1, CPropPage::PageTriggering);
 
     m_settings = settings;
     m_dPrevWindowEnd = 0;
@@ -344,7 +348,7 @@ platform::LResult CTriggerRecorder::Stop()
 
     if (m_frame.Automat()) {
         if (m_nEventCount > 0) {
-            m_sPendingUnloadPath = CPropPage::GetUnloadFilePath(m_page.GetRecordFilePath(1, CPropPage::PageTriggering));
+            m_sPendingUnloadPath = CPropPage::GetUnloadFilePath(m_sRecordPath);
             m_bUnloadPending = true;
             if (m_frame.IsLinkActivity()) {
                 m_bUnloadWaiting = true;
@@ -364,8 +368,7 @@ platform::LResult CTriggerRecorder::Stop()
 
 void CTriggerRecorder::DeleteRecordFiles()
 {
-    const QString recordPath = m_page.GetRecordFilePath(1, CPropPage::PageTriggering);
-    for (const QString &path : {recordPath, CPropPage::GetUnloadFilePath(recordPath)})
+    for (const QString &path : {m_sRecordPath, CPropPage::GetUnloadFilePath(m_sRecordPath)})
         if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path))
             writeLog(false, 1, "CTriggeringDlg::OnStopTrigg", __LINE__, QStringLiteral("Can not delete ") + path);
 }
@@ -431,12 +434,11 @@ bool CTriggerRecorder::OnParamValueInfo(platform::LParam lParam)
     writeLog(false, 3, "CTriggeringDlg::OnParamValueInfo", __LINE__, QStringLiteral("Unload was succesfully ended."));
     m_frame.ShowWait(QString(), false);
     if (!m_sTrendCopyPath.isEmpty()) {
-        const QString unloadPath = CPropPage::GetUnloadFilePath(m_page.GetRecordFilePath(1, CPropPage::PageTriggering));
         if (QFileInfo::exists(m_sTrendCopyPath))
             QFile::remove(m_sTrendCopyPath);
-        if (!QFile::copy(unloadPath, m_sTrendCopyPath))
+        if (!QFile::copy(m_sPendingUnloadPath, m_sTrendCopyPath))
             writeLog(false, 1, "CTriggeringDlg::OnParamValueInfo", __LINE__,
-                     QStringLiteral("Can not copy ") + unloadPath + QStringLiteral(" to ") + m_sTrendCopyPath);
+                     QStringLiteral("Can not copy ") + m_sPendingUnloadPath + QStringLiteral(" to ") + m_sTrendCopyPath);
         m_sTrendCopyPath.clear();
     }
     return true;

@@ -152,6 +152,8 @@ public:
     // A recorded event's window is still being collected.
     bool IsWindowOpen() const { return m_dWindowStart > 0; }
     QString PendingUnloadPath() const { return m_sPendingUnloadPath; }
+    // The record of the last run, as it was named when the run started.
+    QString RecordPath() const { return m_sRecordPath; }
     // The unload waits for the frame to be free (the page then leaves its controls as they are).
     bool IsUnloadWaiting() const { return m_bUnloadWaiting; }
     bool IsUnloading() const { return m_bUnloading; }
@@ -189,6 +191,7 @@ private:
     bool m_bUnloadPending = false;
     bool m_bUnloadWaiting = false;
     bool m_bUnloading = false;
+    QString m_sRecordPath;
     QString m_sPendingUnloadPath;
     QString m_sTrendCopyPath;
 };

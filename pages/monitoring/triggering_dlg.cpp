@@ -343,7 +343,7 @@ platform::LResult CTriggeringDlg::windowProc(platform::Message &message)
         if (m_recorder.OnParamValueInfo(message.lParam)) {
             EnableControls(true);
             if (m_pMailCheck->isChecked())
-                SendEmail();
+                SendEmail(m_recorder.RecordPath());
         }
         return 0;
     case WM_ERROR:

@@ -82,7 +82,7 @@ public:
     static constexpr int ColumnEvent = 2;
     static constexpr int ColumnValue = 3;
 
-    static constexpr int MaxRows = 7;
+    static constexpr int MaxRows = trigger_profile::MaxRows;
     // The largest numbers of the edits: a run counts events in 16 bits, each count takes half
     // of them; a window longer than a day only fills memory.
     static constexpr int MaxCount = CTriggerRecorder::MaxEventCount / 2;
@@ -146,9 +146,9 @@ public:
     void OnBnClickedMailTest();
     // "Send e-mail:" clicked: switched on only with a server, which the settings dialog offers.
     void OnBnClickedMailCheck();
-    // Mails the record and its unload file (none without a record name); false when the mail
-    // did not start, with the reason shown. The server's answer is shown when it refuses.
-    bool SendEmail();
+    // Mails the record and its unload file (none with an empty path); false when the mail did
+    // not start, with the reason shown. The server's answer is shown when it refuses.
+    bool SendEmail(const QString &recordPath);
     // The mail of records and tests.
     CTriggerMail &Mail() { return m_mail; }
 

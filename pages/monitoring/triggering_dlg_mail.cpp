@@ -11,10 +11,9 @@
 
 #include <QCheckBox>
 
-bool CTriggeringDlg::SendEmail()
+bool CTriggeringDlg::SendEmail(const QString &recordPath)
 {
-    const QString record = m_pRecordName->text().isEmpty() ? QString() : GetRecordFilePath(1, PageTriggering);
-    return m_mail.Send(m_pRecipients->text(), record);
+    return m_mail.Send(m_pRecipients->text(), recordPath);
 }
 
 void CTriggeringDlg::OnBnClickedMailTest()
@@ -22,7 +21,7 @@ void CTriggeringDlg::OnBnClickedMailTest()
     const int answer = Log(true, MB_YESNO | MB_ICONQUESTION, 1, "OnBnClickedTrigActionBtAddr", __LINE__,
                            TranslateString(QStringLiteral("You are about sending a test e-mail. Continue?")));
     if (answer == IDYES)
-        SendEmail();
+        SendEmail(m_pRecordName->text().isEmpty() ? QString() : GetRecordFilePath(1, PageTriggering));
 }
 
 void CTriggeringDlg::OnBnClickedMailCheck()

@@ -83,6 +83,22 @@ tCompareValue compareValue(const QString &cell, int resolution)
     return {true, true, static_cast<int>(steps)};
 }
 
+// The compare value a profile's cell gives the row's parameter, shown as its descriptor gives:
+// the value the text was made from, else its number; none when the text is neither.
+std::optional<int> profileCompareValue(const QString &cell, const tTreeItemData &record, const CParamInfo &info)
+{
+    tTreeItemData shown = record;
+    shown.nType = info.cType;
+    shown.nResolution = info.cResolution;
+    shown.nUnit = info.cUnit;
+    shown.nMin = info.GetMin();
+    shown.nMax = info.GetMax();
+    if (const std::optional<int> value = CPropPage::ReadCellValue(cell, shown))
+        return value;
+    const tCompareValue number = compareValue(cell, info.cResolution);
+    return number.number && number.fits ? std::optional<int>(number.value) : std::nullopt;
+}
+
 } // namespace
 
 CTriggerProfile CTriggeringDlg::Profile() const
@@ -207,10 +223,13 @@ void CTriggeringDlg::LoadProfile(const QString &path)
     for (const tTriggerRowCells &cells : profile.rows) {
         const tTreeItemData *record = CTreeCtrlIn::GetItemData(m_pTree->FindItemByText(cells[ColumnParameter]));
         CParamInfo info;
-        const int resolution = record && Frame()->GetParamInfo(record->nParNr, &info, record->nParIdx)
-                                   ? info.cResolution
-                                   : 0;
-        inRange = inRange && compareValue(cells[ColumnValue], resolution).fits;
+        const bool described = record && Frame()->GetParamInfo(record->nParNr, &info, record->nParIdx);
+        const QString &value = cells[ColumnValue];
+        // A text the row would show without comparing with it ("0x0012" taken for the unit's
+        // current value) is no value either.
+        inRange = inRange
+            && (described && !value.isEmpty() ? profileCompareValue(value, *record, info).has_value()
+                                              : compareValue(value, described ? info.cResolution : 0).fits);
     }
     if (!inRange) {
         QApplication::beep();
@@ -270,8 +289,8 @@ void CTriggeringDlg::ApplyProfile(const CTriggerProfile &profile)
             data.nParIdx = record->nParIdx;
             data.sValue = record->sRawValue;
             m_pTree->GetParamValue(&record, &info, &data, true);
-            const tCompareValue compare = compareValue(cells[ColumnValue], info.cResolution);
-            SetCompareValue(row, compare.number ? compare.value : record->nValue);
+            if (const std::optional<int> compare = profileCompareValue(cells[ColumnValue], *record, info))
+                SetCompareValue(row, *compare);
         }
         m_pList->SetItemData(row, reinterpret_cast<quintptr>(item));
     }

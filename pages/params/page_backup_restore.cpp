@@ -321,17 +321,13 @@ void CPageBackupRestore::UpdateButtons()
     m_pPM->setEnabled(automat && level >= 2 && pm_module::HasProgramModule(*automat));
     m_pBrowse->setEnabled(true);
     m_pDelete->setEnabled(true);
-    const std::vector<int> selected = SelectedRows();
-    UpdateRowButtons(selected.empty() ? -1 : selected.front());
+    UpdateRowButtons();
 }
 
 void CPageBackupRestore::EnableBackupButtons(bool enable)
 {
     m_pBackup->setEnabled(enable);
-    m_pRestore->setEnabled(false);
-    const std::vector<int> selected = SelectedRows();
-    if (enable && !selected.empty() && !Cell(selected.front(), ColBackupFile).isEmpty())
-        m_pRestore->setEnabled(true);
+    m_pRestore->setEnabled(enable && RestorableRow() >= 0);
 }
 
 void CPageBackupRestore::OnShowWindow(bool show)

@@ -136,7 +136,10 @@ private:
     void AdjustColumnWidths();
     void ClearRowDetails();
     // "&Restore" and "&Load" by the row and the selection.
-    void UpdateRowButtons(int row);
+    // "&Restore" and "&Load" from the selection as a whole.
+    void UpdateRowButtons();
+    // The one selected row whose backup the connected unit can take; -1 when there is none.
+    int RestorableRow() const;
     void DisableRowButtonsWhenEmpty();
     void SelectRow(int row);
     std::vector<int> SelectedRows() const;

@@ -396,7 +396,13 @@ void CPageBackupRestore::OnBnClickedButtonRestore()
         : tr("Do you want continue restoring saved data to the automat?");
     if (Show(1, source, __LINE__, question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    const int row = selected.front();
+    // Judged again when sending: only a backup of the connected unit's family goes out.
+    const int row = RestorableRow();
+    if (row < 0) {
+        Show(1, source, __LINE__, TranslateText(kCannotExecute));
+        UpdateButtons();
+        return;
+    }
     const QString backupFile = m_pList->GetItemText(row, ColBackupFile);
     const QString unloadFile = m_pList->GetItemText(row, ColUnloadFile);
     Log(3, source, __LINE__, QStringLiteral("Calling StartBkpRst. Restore file: ") + backupFile);

@@ -161,25 +161,32 @@ void CPageBackupRestore::ShowRowDetails(int row)
     m_pField2->setText(Cell(row, ColField2));
     m_pField3->setText(Cell(row, ColField3));
     m_pField4->setText(Cell(row, ColField4));
-    UpdateRowButtons(row);
+    UpdateRowButtons();
 }
 
-void CPageBackupRestore::UpdateRowButtons(int row)
+int CPageBackupRestore::RestorableRow() const
+{
+    const std::vector<int> selected = SelectedRows();
+    if (selected.size() != 1 || !HasLoginDialog() || !IsOnline() || !FrameAutomat())
+        return -1;
+    const int row = selected.front();
+    const QString family = Cell(row, ColFamily);
+    const std::uint8_t connected = Family();
+    if (Cell(row, ColBackupFile).isEmpty() || family.isEmpty() || family != QString::number(connected)
+        || connected == device_state::FamilyQad)
+        return -1;
+    return row;
+}
+
+void CPageBackupRestore::UpdateRowButtons()
 {
     m_pRestore->setEnabled(false);
     if (!HasLoginDialog())
         return;
-    const std::size_t selected = SelectedRows().size();
-    if (IsOnline()) {
-        const QString family = Cell(row, ColFamily);
-        const std::uint8_t connected = Family();
-        if (!Cell(row, ColBackupFile).isEmpty() && FrameAutomat() && !family.isEmpty()
-            && family == QString::number(connected) && connected != device_state::FamilyQad && selected == 1
-            && !m_frame.IsLinkActivity())
-            m_pRestore->setEnabled(true);
-    } else {
-        m_pLoad->setEnabled(selected == 1);
-    }
+    if (IsOnline())
+        m_pRestore->setEnabled(RestorableRow() >= 0 && !m_frame.IsLinkActivity());
+    else
+        m_pLoad->setEnabled(SelectedRows().size() == 1);
 }
 
 void CPageBackupRestore::ClearRowDetails()

@@ -85,8 +85,8 @@ TEST(ParamTextTest, EnumerationEntriesCountOnlyWithAPlainDecimalKey)
     EXPECT_EQ(CPropPage::GetEnumValue(124, 0, QStringLiteral("Three")), 3);
     EXPECT_EQ(CPropPage::GetEnumValue(124, 0, QStringLiteral("Seven")), 7);
     EXPECT_EQ(CPropPage::GetEnumValue(124, 0, QStringLiteral("Minus one")), -1);
-    EXPECT_EQ(CPropPage::GetEnumValue(124, 0, QStringLiteral("three")), 0) << "case counts";
-    EXPECT_EQ(CPropPage::GetEnumValue(124, 0, QStringLiteral("Zero one")), 0) << "not behind a key";
+    EXPECT_EQ(CPropPage::GetEnumValue(124, 0, QStringLiteral("three")), std::nullopt) << "case counts";
+    EXPECT_EQ(CPropPage::GetEnumValue(124, 0, QStringLiteral("Zero one")), std::nullopt) << "not behind a key";
     EXPECT_EQ(CPropPage::GetEnumValue(130, 1, QStringLiteral("open")), 1);
 }
 

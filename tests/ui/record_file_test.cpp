@@ -399,6 +399,10 @@ TEST_F(RecordFileTest, RecordAndProfilePathsComeFromTheFieldsAndTheConfiguredPat
         // A name that holds the folder already is used as it is, in the settings' form too.
         {1, 4, "/data/Tn/run1", "/data/Tn/run1.dtd"},
         {1, 4, ".\\tn\\run2.dtd", "tn/run2.dtd"},
+        // A name that only holds the folder's letters goes into the folder.
+        {1, 4, "Testnacht", "tn/Testnacht.dtd"},
+        {0, 7, "Kitnet", "tn/Kitnet.ptg"},
+        {1, 7, "tn", "tn/tn.dtg"},
         // Any other kind or page: the fallback pattern and the trending page's name.
         {1, 5, "run1", "data/202308311030Trend.dtr"},
         {2, 4, "run1", "data/202308311030Trend.dtr"},

@@ -17,6 +17,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -215,6 +217,36 @@ TEST_F(FormatTest, HexadecimalValuesAndTheLoadStagesOfAVutDeviceIgnoreTheLimits)
 
     SetMainWindow(nullptr, platform::WindowHandle::None);
     EXPECT_EQ(cell(10003, stage), QStringLiteral("--- %")) << "without a main window there is no family to ask";
+}
+
+TEST_F(FormatTest, ACellTextThatIsNoPlainNumberReadsAsTheValueItWasMadeFrom)
+{
+    register_.family = 0;
+    const std::pair<tTreeItemData, int> shown[] = {
+        {record(2, 5, 0, 0, 0, 255), 0x12},
+        {record(3, 6, 0, 0, 0, 0xFFFF), 0xBEEF},
+        {record(4, 7, 0, 0, 0, 10), -1},
+        {record(211, 8, 0, 2, 0, 100), 10001},
+        {record(211, 8, 0, 2, 0, 100), 10008},
+        {record(5, 12, 0, 0, 0, 40000), 24 * 372 + 4 * 31 + 30},
+        {record(6, 13, 0, 0, 0, 0xFFFFFF), 23 * 65536 + 59 * 256 + 7},
+        {record(7, 17, 0, 0, 0, 0xFFFF), 12 * 256 + 30},
+        {record(8, 23, 0, 0, 0, 0xFFFF), 7 * 256 + 15},
+        {record(123, 0, 0, 5, 0, 9), 2},
+    };
+    for (const auto &[r, value] : shown)
+        EXPECT_EQ(CPropPage::ReadCellValue(cell(value, r), r), value) << cell(value, r).toStdString();
+
+    const std::pair<tTreeItemData, const char *> unread[] = {
+        {record(4, 7, 0, 0, 0, 10), "0x1G"},
+        {record(5, 12, 0, 0, 0, 40000), "24-13-01"},
+        {record(6, 13, 0, 0, 0, 0xFFFFFF), "7:5:3"},
+        {record(211, 8, 0, 2, 0, 100), "P9"},
+        {record(200, 0, 1, 5, -100, 1000), "12.3 mbar"}, // a plain number is the caller's
+        {record(123, 0, 0, 5, 0, 9), "Highest"},
+    };
+    for (const auto &[r, text] : unread)
+        EXPECT_EQ(CPropPage::ReadCellValue(QString::fromLatin1(text), r), std::nullopt) << text;
 }
 
 TEST_F(FormatTest, AnInformationValueFollowsTheRowsLimitsAndTheValuesNumber)

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -180,6 +183,27 @@ TEST(TrendRecord, DataLinesCarryTimeValuesAndGapsReadIndependentOfTheLocale)
     EXPECT_TRUE(record.lines[1].gap);
     EXPECT_EQ(record.lines[2].values, std::vector<double>({256, 0})) << "raw words as the writer gives them";
     EXPECT_EQ(record.unreadableLines, 0);
+}
+
+TEST(TrendRecord, ValuesReadAsThe32BitWordsTheyWereWrittenFrom)
+{
+    const std::vector<std::pair<double, std::optional<std::int32_t>>> cases = {
+        {0.0, 0},
+        {12.7, 12},
+        {-12.7, -12},
+        {2147483647.0, 2147483647},
+        {-2147483648.0, INT32_MIN},
+        // Hexadecimal words above the signed range: their bit pattern.
+        {4294967295.0, -1},
+        {2147483648.0, INT32_MIN},
+        {4294967296.0, std::nullopt},
+        {-2147483649.0, std::nullopt},
+        {1e300, std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+    };
+    for (const auto &[value, word] : cases)
+        EXPECT_EQ(trend_record::Word(value), word) << value;
 }
 
 TEST(TrendRecord, ATriggerRecordKeepsTheEventsOfEachLine)

@@ -26,7 +26,9 @@
 #include "ui/edi.h"
 #include "ui/list_ctrl_cb.h"
 #include "ui/tree_ctrl_in.h"
+#include "ui/tool_bar_torva.h"
 #include "ui/trend.h"
+#include "tests/sim/fault.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -35,6 +37,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPrinter>
 
 #include <gtest/gtest.h>
@@ -182,6 +185,37 @@ TEST_F(TrendingApp, AProfileIsSavedAndLoadedThroughThePage)
     EXPECT_EQ(m_asked.back().first, 0) << "profile mode";
     ASSERT_TRUE(m_h->waitFor([&] { return page->List()->rowCount() == 1 && page->Tree()->CollectedCount() == 0; }));
     EXPECT_TRUE(page->List()->GetItemText(0, CPageTrending::ColName).startsWith(QStringLiteral("283:")));
+}
+
+TEST_F(TrendingApp, AnUnloadTheUnitGivesUpBesideTheRecordFreesTheProgram)
+{
+    ASSERT_TRUE(Connect()) << m_h->logText().toStdString();
+    CPageTrending *page = Page();
+    ASSERT_TRUE(Add(282, 1));
+    page->RecordToFileBox()->setChecked(true);
+    page->RecordNameEdit()->setText(QStringLiteral("given-up"));
+    ASSERT_TRUE(m_h->click(page, CPageTrending::IDC_START));
+    ASSERT_TRUE(m_h->waitFor([&] { return Points(1) >= 2; })) << m_h->boxes().join(u'|').toStdString();
+    // The unit refuses the memory reads of the unload.
+    m_h->simulator()->addFault(sim::namedFault("refused")->on(sim::code::ReadEeprom).always());
+    ASSERT_TRUE(m_h->click(page, CPageTrending::IDC_START));
+    ASSERT_TRUE(m_h->waitFor([&] { return !page->IsProbing() && !page->IsTrendRunning() && !page->IsUnloadRunning(); }))
+        << m_h->logText().toStdString();
+
+    EXPECT_FALSE(m_h->boxes().filter(QStringLiteral("The device data could not be unloaded: ")).isEmpty())
+        << m_h->boxes().join(u'|').toStdString();
+    EXPECT_FALSE(m_h->frame().m_bLinkActivity) << "backup, restore and closing are free again";
+    EXPECT_FALSE(m_h->frame().m_bLocked) << "the tabs are free again";
+    QAction *login = nullptr;
+    for (QAction *action : m_h->frame().menuBar()->findChildren<QAction *>())
+        if (CToolBarTorva::CommandId(action) == cmd::Login)
+            login = action;
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->isEnabled());
+    EXPECT_TRUE(app_testing::AppHarness::control(page, CPageTrending::IDC_START)->isEnabled());
+    QFile record(File(QStringLiteral("tn/given-up.dtd")));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(record.readAll().contains("End date: ")) << "the record stays";
 }
 
 using TrendingVutApp = monitoring_testing::VutApp;

@@ -18,6 +18,7 @@
 #include "tests/sim/unit_fixtures.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/frame_objects.h"
+#include "ui/edi.h"
 #include "ui/list_ctrl_cb.h"
 #include "ui/main_window.h"
 #include "ui/tree_ctrl_in.h"
@@ -195,6 +196,34 @@ protected:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static bool Rewrite(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+    // A recorded run of parameter 282 named "run", stopped with its unload done.
+    bool RecordRun()
+    {
+        if (!Add(282, 0, 1))
+            return false;
+        page->RecordToFileBox()->setChecked(true);
+        page->RecordNameEdit()->setText(QStringLiteral("run"));
+        if (!StartRun(2))
+            return false;
+        StopRun();
+        return processEventsUntil([&] { return !page->IsUnloadRunning(); });
+    }
+    // Loads the record (stem + .dtd, with its .unl) offline as the frame does: the lists are
+    // emptied and the new tree announced with a language change.
+    bool LoadOffline(const QString &stem)
+    {
+        services.online = false;
+        page->OnBnClickedButtonRemoveAll();
+        page->LoadRecord(stem + QStringLiteral(".dtd"), stem + QStringLiteral(".unl"));
+        page->ClearParamLists();
+        platform::sendMessage(page->handle(), WM_LANGUAGE, 0, 0);
+        return processEventsUntil([&] { return page->NameTexts().isEmpty(); });
     }
 
     testing_support::TemporarySettings settings;

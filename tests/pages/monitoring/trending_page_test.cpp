@@ -3,6 +3,7 @@
 #include "foundation/message_box_style.h"
 #include "pages/monitoring/trend_profile.h"
 #include "tests/common/qt_printers.h"
+#include "tests/sim/fault.h"
 #include "ui/edi.h"
 #include "ui/trend.h"
 
@@ -14,6 +15,14 @@ namespace {
 
 using testing_support::processEventsUntil;
 using trending_testing::TrendingPageTest;
+
+bool Shown(const testing_support::RecordingLogHost &host, const QString &start)
+{
+    for (const auto &box : host.boxes)
+        if (box.text.startsWith(start))
+            return true;
+    return false;
+}
 
 bool Enabled(CPageTrending &page, int id)
 {
@@ -222,6 +231,46 @@ TEST_F(TrendingPageTest, EachRecordPeriodClosesTheFileAndGoesOnInANumberedOne)
         EXPECT_TRUE(Content(QString::fromLatin1(file)).contains("<AutomatName>")) << file;
 }
 
+TEST_F(TrendingPageTest, ARecordPeriodsUnloadRefusedWhileAnotherRunsLeavesStopUsable)
+{
+    ASSERT_TRUE(Add(282, 0, 1));
+    page->RecordToFileBox()->setChecked(true);
+    page->RecordNameEdit()->setText(QStringLiteral("run"));
+    ASSERT_TRUE(StartRun(1));
+    // Another unload holds the device and the frame.
+    pageFrame->linkActivity = true;
+    rig.device->UnloadData("tn/other.unl", rig.parent.handle(), WM_PARAMVALUEINFO);
+    platform::sendMessage(page->handle(), platform::msg::Timer, CPageTrending::TimerRecord, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return !page->IsUnloadRunning(); }));
+    EXPECT_TRUE(page->StartButton()->isEnabled()) << "the run can be stopped";
+    EXPECT_TRUE(pageFrame->linkActivity) << "the other unload keeps the frame";
+    EXPECT_TRUE(Shown(boxes, QStringLiteral("The device data could not be unloaded: tn/run")));
+    ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_PARAMVALUEINFO) > 0; }));
+    pageFrame->linkActivity = false;
+    StopRun();
+    EXPECT_FALSE(page->IsTrendRunning());
+}
+
+TEST_F(TrendingPageTest, AnUnloadTheDeviceGivesUpFreesThePageAndTheFrame)
+{
+    ASSERT_TRUE(Add(282, 0, 1));
+    page->RecordToFileBox()->setChecked(true);
+    page->RecordNameEdit()->setText(QStringLiteral("run"));
+    ASSERT_TRUE(StartRun(1));
+    rig.sim.addFault(sim::namedFault("refused")->on(sim::code::ReadEeprom).always());
+    StopRun();
+    EXPECT_EQ(pageFrame->activity, CPageTrending::PageIndex);
+    ASSERT_TRUE(processEventsUntil([&] { return !page->IsUnloadRunning(); }));
+    EXPECT_FALSE(pageFrame->linkActivity);
+    EXPECT_TRUE(pageFrame->loginMenu);
+    ASSERT_FALSE(pageFrame->locks.empty());
+    EXPECT_FALSE(pageFrame->locks.back().first) << "the tabs are free again";
+    EXPECT_TRUE(pageFrame->waitTexts.back().isEmpty());
+    EXPECT_TRUE(page->StartButton()->isEnabled());
+    EXPECT_TRUE(Shown(boxes, QStringLiteral("The device data could not be unloaded: tn/run")));
+    EXPECT_TRUE(Content(QStringLiteral("tn/run.dtd")).contains("End date: ")) << "the record stays";
+}
+
 TEST_F(TrendingPageTest, StopTrendForAClosingProgramDiscardsTheRunsFiles)
 {
     ASSERT_TRUE(Add(282, 0, 1));
@@ -372,28 +421,37 @@ TEST_F(TrendingPageTest, ARecordLoadedOfflineDrawsItsValuesAgain)
     EXPECT_EQ(Points(1), afterLoad);
 }
 
+TEST_F(TrendingPageTest, ARecordedWordAboveTheSignedRangeLoadsAsItsBitPattern)
+{
+    ASSERT_TRUE(RecordRun());
+    // The parameter's words are recorded in hexadecimal; the last line's word is all ones.
+    QByteArray record = Content(QStringLiteral("tn/run.dtd"));
+    const qsizetype end = record.lastIndexOf("\t\r\n", record.indexOf("End date:")) + 1;
+    ASSERT_GT(end, 0);
+    const qsizetype start = record.lastIndexOf("\r\n", end - 1) + 2;
+    QList<QByteArray> cells = record.mid(start, end - start).split('\t');
+    ASSERT_EQ(cells.size(), 4) << record.toStdString();
+    ASSERT_TRUE(cells[2].startsWith("0x")) << record.toStdString();
+    cells[2] = "0xFFFFFFFF";
+    record.replace(start, end - start, cells.join('\t'));
+    ASSERT_TRUE(Rewrite(QStringLiteral("tn/run.dtd"), record));
+
+    ASSERT_TRUE(LoadOffline(QStringLiteral("tn/run")));
+    ASSERT_EQ(page->List()->rowCount(), 1);
+    const tTreeItemData *loaded = page->GetParamInfo(0, page->List());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->nValue, -1);
+}
+
 TEST_F(TrendingPageTest, ARecordWithoutItsEndIsDrawnAsFarAsItIsWhole)
 {
-    ASSERT_TRUE(Add(282, 0, 1));
-    page->RecordToFileBox()->setChecked(true);
-    page->RecordNameEdit()->setText(QStringLiteral("run"));
-    ASSERT_TRUE(StartRun(2));
-    StopRun();
-    ASSERT_TRUE(processEventsUntil([&] { return !page->IsUnloadRunning(); }));
+    ASSERT_TRUE(RecordRun());
     QByteArray record = Content(QStringLiteral("tn/run.dtd"));
     record = record.left(record.indexOf("\r\n\r\nEnd date:"));
     record.chop(4); // the last line is cut
-    QFile file(QStringLiteral("tn/run.dtd"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.errorString().toStdString();
-    file.write(record);
-    file.close();
+    ASSERT_TRUE(Rewrite(QStringLiteral("tn/run.dtd"), record));
 
-    services.online = false;
-    page->OnBnClickedButtonRemoveAll();
-    page->LoadRecord(QStringLiteral("tn/run.dtd"), QStringLiteral("tn/run.unl"));
-    page->ClearParamLists();
-    platform::sendMessage(page->handle(), WM_LANGUAGE, 0, 0);
-    ASSERT_TRUE(processEventsUntil([&] { return page->NameTexts().isEmpty(); }));
+    ASSERT_TRUE(LoadOffline(QStringLiteral("tn/run")));
     EXPECT_GE(Points(1), 1u);
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_TRUE(boxes.boxes.back().text.startsWith(QStringLiteral("The record file is damaged or incomplete")));

@@ -146,14 +146,18 @@ TEST(TriggerProfileTest, RefusesDamagedFields)
         {"row count past the end", head + strings + checks + Int32(2) + cells},
         {"huge row count", head + strings + checks + Int32(0x7FFFFFFF) + cells},
         {"row cut short", head + strings + checks + Int32(1) + cells.left(cells.size() - 1)},
+        // More rows than the page holds, each of them whole.
+        {"eight rows", head + strings + checks + Int32(8) + cells.repeated(8)},
+        {"5000 rows", head + strings + checks + Int32(5000) + cells.repeated(5000)},
     };
     for (const auto &c : cases) {
         const ReadResult r = Read(c.data);
         EXPECT_EQ(r.status, ReadStatus::Damaged) << c.name;
         EXPECT_EQ(r.profile, CTriggerProfile()) << c.name;
     }
-    // The same fields whole read as a profile.
+    // The same fields whole read as a profile, up to the page's seven rows.
     EXPECT_EQ(Read(head + strings + checks + Int32(1) + cells).status, ReadStatus::Ok);
+    EXPECT_EQ(Read(head + strings + checks + Int32(7) + cells.repeated(7)).profile.rows.size(), 7u);
 }
 
 TEST(TriggerProfileTest, FileRoundTripAndFailures)

@@ -140,7 +140,7 @@ TEST(TriggerConditionTest, CompiledRowsTakeTheEnumerationOfAValueThatIsNoNumber)
     EXPECT_EQ(rows[0].nLastValue, INT_MIN);
     EXPECT_EQ(rows[1].cConnective, '|');
     EXPECT_EQ(rows[1].cEvent, '1');
-    EXPECT_EQ(rows[1].nValue, 0) << "no enumeration entry of that text";
+    EXPECT_EQ(rows[1].nValue, 125) << "no enumeration entry of that text: the value its dialog chose";
 
     // Out of range: number, index, event.
     for (auto spoil : std::vector<std::function<void(tTriggerRowInput &)>>{
@@ -214,6 +214,24 @@ TEST_F(TriggerTest, AStartIsRefusedWithoutRowsWithTooManyKeysOrWhenTheStreamFail
     EXPECT_FALSE(recorder.IsRunning());
     EXPECT_EQ(recorder.Stop(), 0) << "a stop while not running does nothing";
     EXPECT_EQ(frame.stops, 0);
+}
+
+TEST_F(TriggerTest, ALoadStageRowComparesWithTheStageItsDialogChose)
+{
+    // The stage dialog wrote "P0" into the cell and its value into the row.
+    tTriggerRowInput stage = row(QString(), kInput, QStringLiteral("="), 10001);
+    stage.cells[3] = QStringLiteral("P0");
+    std::vector<tDlgTriggEvent> compiled;
+    ASSERT_TRUE(CTriggerRecorder::CompileRows({stage}, compiled));
+    ASSERT_EQ(compiled.size(), 1u);
+    EXPECT_EQ(compiled[0].nValue, 10001);
+
+    ASSERT_EQ(recorder.Start({stage}, {0, 1, 0, 0}), 1);
+    packets({0, 0});
+    EXPECT_EQ(recorder.EventCount(), 0) << "no stage is not the first stage";
+    packets({10001, 0});
+    EXPECT_EQ(recorder.EventCount(), 1);
+    EXPECT_EQ(points.size(), 1u);
 }
 
 TEST_F(TriggerTest, AConditionThatStaysTrueIsOneEventAndIgnoredEventsAreOnlyCounted)
@@ -415,6 +433,28 @@ TEST_F(TriggerTest, TheUnloadWaitsForTheFrameAndCopiesForTheTrendWhenDone)
     EXPECT_EQ(copy.readAll(), "unit memory");
     EXPECT_TRUE(recorder.IsIdle());
     EXPECT_FALSE(recorder.OnParamValueInfo(1)) << "no unload runs";
+}
+
+TEST_F(TriggerTest, ANameChangedWhileTheUnloadWaitsKeepsTheRunsFiles)
+{
+    ASSERT_EQ(recorder.Start({row(QString(), kInput, QStringLiteral(">"), 5)}, {0, 1, 0, 0}), 1);
+    frame.linkActivity = true;
+    packets({9, 0});
+    deliver();
+    ASSERT_TRUE(recorder.IsUnloadWaiting());
+    const QByteArray closed = record();
+    page.recordName = QStringLiteral("renamed");
+    frame.linkActivity = false;
+    recorder.SetTrendCopyPath(QStringLiteral("trend.unl"));
+    recorder.OnUnloadTimer();
+    ASSERT_EQ(frame.automat->unloads, std::vector<QString>{QStringLiteral("tn/trip.unl")});
+    EXPECT_TRUE(recorder.OnParamValueInfo(1));
+    QFile copy(QStringLiteral("trend.unl"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << "the trend's unload file";
+    EXPECT_EQ(copy.readAll(), "unit memory");
+    EXPECT_EQ(recorder.RecordPath(), QStringLiteral("tn/trip.dtg"));
+    page.recordName = QStringLiteral("trip");
+    EXPECT_EQ(record(), closed);
 }
 
 TEST_F(TriggerTest, AWindowThatStartsWithinThePreviousOnesSpanJoinsIt)

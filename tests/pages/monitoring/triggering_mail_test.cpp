@@ -96,6 +96,21 @@ TEST_F(TriggeringMailTest, TheUnloadsEndMailsTheRecordAndItsUnloadFile)
     EXPECT_EQ(SmtpServerProcess::PartBytes(parts[2]), QByteArray("unit memory"));
 }
 
+TEST_F(TriggeringMailTest, ANameChangedDuringTheUnloadStillMailsTheRunsRecord)
+{
+    fire();
+    QFile record(QStringLiteral("tn/") + page->GetRecordPath() + QStringLiteral(".dtg"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray recordBytes = record.readAll();
+    control<CEdi>(CTriggeringDlg::IDC_RECORD_NAME)->setText(QStringLiteral("renamed"));
+    unloadEnds();
+    ASSERT_TRUE(awaitOutcome());
+    const QJsonArray parts = server.Arrived(1)[QStringLiteral("parts")].toArray();
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(SmtpServerProcess::PartBytes(parts[1]), recordBytes);
+    EXPECT_EQ(SmtpServerProcess::PartBytes(parts[2]), QByteArray("unit memory"));
+}
+
 TEST_F(TriggeringMailTest, WithoutTheMailOptionTheUnloadsEndMailsNothing)
 {
     fire();

@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 using namespace triggering_testing;
@@ -464,6 +466,34 @@ TEST_F(TriggeringProfileTest, ASavedProfileLoadsBackRowsNumbersChecksAndCompareV
     EXPECT_EQ(page->CompareValue(1), 123);
     EXPECT_EQ(page->CompareValue(2), 5);
     EXPECT_EQ(Control<CEdi>(*page, CTriggeringDlg::IDC_PROFILE_NAME)->text(), QStringLiteral("trip"));
+}
+
+TEST_F(TriggeringProfileTest, ACompareValueWrittenAsAWordIsThatWordNotTheUnitsValue)
+{
+    page->OnBnClickedRemAll();
+    ASSERT_TRUE(Add(kLong));
+    const QString shown = page->Profile().rows.at(0)[CTriggeringDlg::ColumnValue];
+    ASSERT_TRUE(shown.startsWith(QStringLiteral("0x00000064"))) << shown.toStdString() << ": the unit's value";
+    const struct {
+        QString word;
+        std::optional<int> compare;
+    } cases[] = {
+        {QStringLiteral("0x00000012"), 0x12},
+        {QStringLiteral("0x0000001G"), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        CTriggerProfile profile = page->Profile();
+        profile.rows.at(0)[CTriggeringDlg::ColumnValue] = QString(shown).replace(QStringLiteral("0x00000064"), c.word);
+        ASSERT_TRUE(WriteProfile(QStringLiteral("tn/word.ptg"), trigger_profile::Write(profile)));
+        boxes.boxes.clear();
+        page->LoadProfile(QStringLiteral("tn/word.ptg"));
+        if (c.compare) {
+            EXPECT_TRUE(boxes.boxes.empty()) << BoxTexts().join(u'|').toStdString();
+            EXPECT_EQ(page->CompareValue(0), *c.compare) << c.word.toStdString();
+        } else {
+            EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Incorrect file type.")}) << c.word.toStdString();
+        }
+    }
 }
 
 TEST_F(TriggeringProfileTest, OverwritingAsksFirstAndNoKeepsTheFile)

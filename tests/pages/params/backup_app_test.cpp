@@ -15,6 +15,7 @@
 #include "pages/params/page_backup_restore.h"
 #include "reports/print_service.h"
 #include "reports/print_view.h"
+#include "tests/pages/params/row_clicks.h"
 #include "tests/reports/pdf_pages.h"
 #include "tests/sim/device_secrets.h"
 #include "tests/sim/unit_fixtures.h"
@@ -194,6 +195,38 @@ TEST_F(BackupApp, AChangedBackupRestoresNothingAndSaysWhy)
     EXPECT_FALSE(m_h->boxes().contains(QStringLiteral("Restore ended succesfully.")));
     EXPECT_EQ(blockBytes(m_h->simulator()->unit()), before);
     EXPECT_TRUE(QFile::exists(image));
+}
+
+TEST_F(BackupApp, ABackupOfAnotherFamilyIsNeverSentWhateverTheClicks)
+{
+    // A backup of this Qen78 unit and one of a Vut unit, both with their images.
+    const QString folder = m_h->sandbox().workDir() + QStringLiteral("/bkp/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto &[stem, family] : {std::pair{"20261201120000", "4"}, std::pair{"20261101120000", "0"}}) {
+        QFile unload(folder + QLatin1String(stem) + QStringLiteral(".unl"));
+        ASSERT_TRUE(unload.open(QIODevice::WriteOnly));
+        unload.write(QByteArray("<AutomatName>Boiler</AutomatName>\r\n<AutomatID>") + family
+                     + "</AutomatID>\r\n<UserID>2</UserID>\r\n<LastSaveDate>" + stem + "</LastSaveDate>\r\n");
+        QFile image(folder + QLatin1String(stem) + QStringLiteral(".bkp"));
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        image.write("image");
+    }
+    ASSERT_TRUE(connect()) << m_h->logText().toStdString();
+    CPageBackupRestore &p = page();
+    ASSERT_TRUE(m_h->waitFor([&] { return p.List()->rowCount() == 2; }));
+    const std::vector<std::uint8_t> before = blockBytes(m_h->simulator()->unit());
+
+    params_testing::clickRow(*p.List(), 0);
+    ASSERT_TRUE(p.Button(CPageBackupRestore::IDC_RESTORE)->isEnabled());
+    params_testing::clickRow(*p.List(), 1, Qt::ControlModifier);
+    params_testing::clickRow(*p.List(), 0, Qt::ControlModifier);
+    EXPECT_FALSE(p.Button(CPageBackupRestore::IDC_RESTORE)->isEnabled()) << "the Vut backup alone is selected";
+    p.OnBnClickedButtonRestore();
+    EXPECT_TRUE(m_h->boxes().contains(QStringLiteral("Can not execute this command.")))
+        << m_h->boxes().join(u'\n').toStdString();
+    EXPECT_FALSE(m_h->frame().m_bLinkActivity);
+    EXPECT_EQ(p.Operation(), 0);
+    EXPECT_EQ(blockBytes(m_h->simulator()->unit()), before);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/pages/params/backup_page_fixture.h"
 
 #include "pages/params/backup_desc_dlg.h"
+#include "tests/pages/params/row_clicks.h"
 
 #include <QPlainTextEdit>
 
@@ -305,6 +306,33 @@ TEST_F(RestorePage, ARestoreAsksFirstAndSendsTheChosenImage)
     EXPECT_TRUE(boxTexts().contains(QStringLiteral("Restore ended succesfully.")));
     EXPECT_EQ(m_device.reads.back(), std::make_pair(113, WM_EEPROMLEN));
     EXPECT_EQ(m_device.allPages, 1);
+}
+
+TEST_F(RestorePage, TheSelectionAsAWholeDecidesAndTheRowIsJudgedAgainWhenSent)
+{
+    m_host.answer = IDYES;
+    page().show();
+    CListCtrlCB &list = *page().List();
+    // The Qen78 backup, the Vut backup added, the Qen78 one taken away again: the Vut row alone
+    // is selected while the Qen78 row keeps the focus.
+    params_testing::clickRow(list, 0);
+    params_testing::clickRow(list, 1, Qt::ControlModifier);
+    params_testing::clickRow(list, 0, Qt::ControlModifier);
+    ASSERT_EQ(list.selectionModel()->selectedRows().size(), 1);
+    ASSERT_EQ(list.selectionModel()->selectedRows().front().row(), 1);
+    EXPECT_FALSE(button(CPageBackupRestore::IDC_RESTORE).isEnabled());
+    page().EnableBackupButtons(true);
+    EXPECT_FALSE(button(CPageBackupRestore::IDC_RESTORE).isEnabled());
+
+    page().OnBnClickedButtonRestore();
+    EXPECT_TRUE(m_device.starts.empty()) << m_device.starts.front().file.toStdString();
+    EXPECT_TRUE(boxTexts().contains(QStringLiteral("Can not execute this command.")));
+    EXPECT_FALSE(m_frame.linkActivity);
+
+    params_testing::clickRow(list, 0);
+    EXPECT_TRUE(button(CPageBackupRestore::IDC_RESTORE).isEnabled());
+    params_testing::clickRow(list, 1, Qt::ControlModifier);
+    EXPECT_FALSE(button(CPageBackupRestore::IDC_RESTORE).isEnabled()) << "two rows";
 }
 
 TEST_F(RestorePage, AnInitialDeviceIsNamedInTheQuestion)
