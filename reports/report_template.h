@@ -95,6 +95,8 @@ long long ReadLeadingNumber(const QString &text);
 
 // Reads the whole template before anything of it is drawn, so a damaged one (not
 // well-formed, an element the format does not know, a required attribute missing, a number
-// out of range) is refused as a whole, never drawn in part.
+// out of range) is refused as a whole, never drawn in part. A nesting deeper, a text longer or
+// more pages than any printout holds is refused as damaged while it is read, before the work
+// grows with it.
 ReportTemplateResult ReadReportTemplate(const QByteArray &xml, const QString &fileName);
 ReportTemplateResult LoadReportTemplate(const QString &path);

@@ -1,3 +1,4 @@
+#include "reports/print_view.h"
 #include "reports/report_template.h"
 
 #include <QDir>
@@ -213,6 +214,52 @@ INSTANTIATE_TEST_SUITE_P(
         Damaged{"UnknownFuel", "<report><page>\n<table left='0' width='1' fuel='2'/></page></report>", 2,
                 "'fuel' of 'table' reads 2"}),
     [](const ::testing::TestParamInfo<Damaged> &info) { return std::string(info.param.name); });
+
+QByteArray Repeated(const char *part, int times)
+{
+    return QByteArray(part).repeated(times);
+}
+
+// Templates that no paper holds are refused as a damaged one, before their tree is built.
+TEST(ReportTemplate, DeepOrOversizeTemplateIsRefusedAsDamaged)
+{
+    constexpr int Deep = 20000;
+    const QByteArray page = "<page><table left='0' width='1'><tr><td width='1'>";
+    const QByteArray pageEnd = "</td></tr></table></page>";
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"groups above the pages", "<report>" + Repeated("<g>", Deep) + "<page/>" + Repeated("</g>", Deep) + "</report>"},
+        {"elements in a text cell",
+         "<report>" + page + "text" + Repeated("<b>", Deep) + Repeated("</b>", Deep) + pageEnd + "</report>"},
+        {"elements in a value reference", "<report>" + page + "<v number='1' index='0'>" + Repeated("<b>", Deep) +
+                                              Repeated("</b>", Deep) + "</v>" + pageEnd + "</report>"},
+        {"more pages than a printout may have",
+         "<report>" + Repeated("<page/>", CPrintView::PageCap + 1) + "</report>"},
+        {"a text longer than any paper", "<report>" + page + QByteArray(2 * 1024 * 1024, 'x') + pageEnd + "</report>"},
+    };
+    for (const auto &[what, xml] : cases) {
+        const ReportTemplateResult result = ReadReportTemplate(xml, QStringLiteral("DATA/report_big.xml"));
+        const auto *error = std::get_if<ReportTemplateError>(&result);
+        if (!error) {
+            ADD_FAILURE() << what << " accepted";
+            continue;
+        }
+        const QString message = error->Message();
+        EXPECT_TRUE(message.contains(QStringLiteral("It seems to be corrupted XML file."))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("DATA/report_big.xml"))) << message.toStdString();
+    }
+}
+
+TEST(ReportTemplate, TemplateAsLargeAsAPrintoutMayBeIsRead)
+{
+    ReportTemplateResult result;
+    const QByteArray pages = "<report><a><b><c>" +
+                             Repeated("<page><table left='0' width='1'><tr><td width='1'><v number='1' index='0'>"
+                                      "<x><y/></x></v></td></tr></table></page>",
+                                      CPrintView::PageCap) +
+                             "</c></b></a></report>";
+    const CReportTemplate &read = Read(pages.constData(), result);
+    EXPECT_EQ(read.pages.size(), static_cast<std::size_t>(CPrintView::PageCap));
+}
 
 TEST(ReportTemplate, MissingFileIsRefusedWithItsPath)
 {
