@@ -198,9 +198,7 @@ bool CPrintView::OnBeginPrinting(const PrintRect &rect)
     m_scratchDC = std::make_unique<CPrintDC>(*m_scratchPainter);
     m_scratchRect = rect;
 
-    m_nContinueRow = 0;
-    m_nSection = 1;
-    m_nPage = 1;
+    ResetPagination();
     m_nLastPage = 1;
     if (m_nKind == KindCoupling || m_nKind == KindTrending)
         return true;
@@ -226,19 +224,14 @@ bool CPrintView::OnBeginPrinting(const PrintRect &rect)
         m_pReportSource->FetchAhead(*m_aheadValues);
     m_aheadValues.reset();
     // Printing starts from a fresh state; a job that starts past page 1 skips to its page.
-    m_nPage = 1;
-    m_nSection = 1;
-    m_nContinueRow = 0;
+    ResetPagination();
     return !m_failure;
 }
 
 void CPrintView::OnPrint(CPrintDC &dc, const PrintInfo &info)
 {
-    if (info.currentPage == 1 && !m_bCounting) {
-        m_nPage = 1;
-        m_nSection = 1;
-        m_nContinueRow = 0;
-    }
+    if (info.currentPage == 1 && !m_bCounting)
+        ResetPagination();
     dc.SelectFont(F35);
     DrawLogo(dc, info.rect);
     if (m_nPage != info.currentPage && !m_bCounting)
@@ -246,11 +239,12 @@ void CPrintView::OnPrint(CPrintDC &dc, const PrintInfo &info)
 
     const int section = m_nSection;
     const int row = m_nContinueRow;
+    const int item = m_nContinueItem;
     if (m_nKind == KindReport)
         RenderReport(dc, info);
     else if (m_pSheet)
         m_pSheet->Print(*this, dc, info);
-    if (m_nKind != KindReport && m_nPage != 1 && section == m_nSection && row == m_nContinueRow)
+    if (m_nPage != 1 && section == m_nSection && row == m_nContinueRow && item == m_nContinueItem)
         Fail(TranslateString(QStringLiteral("The paper is too small for this printout: nothing more fits on a page.")));
 
     DrawPageFrame(dc, info);
@@ -259,11 +253,8 @@ void CPrintView::OnPrint(CPrintDC &dc, const PrintInfo &info)
 void CPrintView::SkipToPage(const PrintInfo &info)
 {
     m_bCounting = true;
-    if (m_nPage > info.currentPage) {
-        m_nPage = 1;
-        m_nSection = 1;
-        m_nContinueRow = 0;
-    }
+    if (m_nPage > info.currentPage)
+        ResetPagination();
     for (int rendered = 0; m_nPage != info.currentPage && !m_failure; ++rendered) {
         if (rendered >= PageCap) {
             Fail(TranslateString(QStringLiteral("The printout has no page %1.")).arg(info.currentPage));
@@ -272,6 +263,14 @@ void CPrintView::SkipToPage(const PrintInfo &info)
         OnPrint(*m_scratchDC, PrintInfo{m_nPage, info.lastPage, m_scratchRect});
     }
     m_bCounting = false;
+}
+
+void CPrintView::ResetPagination()
+{
+    m_nPage = 1;
+    m_nSection = 1;
+    m_nContinueRow = 0;
+    m_nContinueItem = 0;
 }
 
 void CPrintView::OnEndPrinting()
@@ -316,15 +315,30 @@ void CPrintView::DrawPageFrame(CPrintDC &dc, const PrintInfo &info)
 
 void CPrintView::RenderReport(CPrintDC &dc, const PrintInfo &info)
 {
+    // Each template page starts a printed page; an error history that runs over goes on over
+    // the next ones, and the rest of its template page follows it there.
     const int count = m_template ? static_cast<int>(m_template->pages.size()) : 0;
-    if (m_nPage >= 1 && m_nPage <= count) {
-        const ReportPage &page = m_template->pages[static_cast<std::size_t>(m_nPage - 1)];
-        if (m_bCounting && static_cast<int>(m_pageOrientation.size()) < m_nPage)
-            m_pageOrientation.push_back(page.landscape ? 2 : 1);
-        CReportPageRenderer(*this, dc, info.rect, m_pReportSource, m_template->showParamNumbers)
-            .Render(page, m_nPage == 1);
+    if (m_nSection < 1 || m_nSection > count) {
+        ResetPagination();
+        return;
     }
-    m_nPage = m_nPage < count ? m_nPage + 1 : 1;
+    const ReportPage &page = m_template->pages[static_cast<std::size_t>(m_nSection - 1)];
+    if (m_bCounting && static_cast<int>(m_pageOrientation.size()) < m_nPage)
+        m_pageOrientation.push_back(page.landscape ? 2 : 1);
+    const std::optional<int> goesOn =
+        CReportPageRenderer(*this, dc, info.rect, m_pReportSource, m_template->showParamNumbers)
+            .Render(page, m_nPage == 1, m_nContinueItem);
+    if (goesOn) {
+        m_nContinueItem = *goesOn;
+        return;
+    }
+    m_nContinueItem = 0;
+    if (m_nSection < count) {
+        ++m_nSection;
+        ++m_nPage;
+    } else {
+        ResetPagination();
+    }
 }
 
 int CPrintView::GetPageOrientation(int page) const

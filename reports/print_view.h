@@ -123,11 +123,13 @@ public:
     std::function<void()> m_hideBusyIndicator;
 
     // Pagination: the page the next OnPrint renders (back to 1 when the document is
-    // complete), the list of a multi-list sheet being printed, the row where an interrupted
-    // list goes on (0 when none is), and whether pages are rendered silently.
+    // complete), the list of a multi-list sheet or the template page of a report being
+    // printed, the row where an interrupted list goes on (0 when none is) and the element of
+    // the report's template page that holds it, and whether pages are rendered silently.
     int m_nPage = 1;
     int m_nSection = 1;
     int m_nContinueRow = 0;
+    int m_nContinueItem = 0;
     bool m_bCounting = false;
     std::vector<std::uint16_t> m_pageOrientation;
 
@@ -139,6 +141,8 @@ public:
     static void SetPreviewHook(PreviewHook hook);
 
 private:
+    // The document starts again from its first page.
+    void ResetPagination();
     bool PrepareJob();
     bool OnBeginPrinting(const PrintRect &rect);
     void OnPrint(CPrintDC &dc, const PrintInfo &info);

@@ -37,7 +37,7 @@ CReportPageRenderer::CReportPageRenderer(CPrintView &view, CPrintDC &dc, const P
 {
 }
 
-void CReportPageRenderer::Render(const ReportPage &page, bool firstPage)
+std::optional<int> CReportPageRenderer::Render(const ReportPage &page, bool firstPage, int firstItem)
 {
     if (firstPage) {
         m_dc.SelectFont(F50B);
@@ -46,12 +46,14 @@ void CReportPageRenderer::Render(const ReportPage &page, bool firstPage)
         m_dc.SelectFont(F50);
         m_y = -780;
     }
-    for (const ReportItem &item : page.items) {
+    for (int index = std::max(firstItem, 0); index < static_cast<int>(page.items.size()); ++index) {
+        const ReportItem &item = page.items[static_cast<std::size_t>(index)];
         if (const auto *block = std::get_if<ReportParamBlock>(&item))
             ParamBlock(*block);
-        else
-            Table(std::get<ReportTable>(item));
+        else if (!Table(std::get<ReportTable>(item), index == firstItem && m_view.m_nContinueRow > 0))
+            return index;
     }
+    return std::nullopt;
 }
 
 bool CReportPageRenderer::Describes(int number, int index, CParamInfo &info) const
@@ -126,11 +128,11 @@ void CReportPageRenderer::ParamBlock(const ReportParamBlock &block)
     m_y = line.bottom;
 }
 
-void CReportPageRenderer::ErrorHistory(IPrintList &list, bool large)
+bool CReportPageRenderer::ErrorHistory(IPrintList &list, bool large)
 {
     const int columns = list.ColumnCount();
+    const int page = m_view.m_nPage;
     const auto print = [&](PrintFont header, PrintFont body, int rowHeight) {
-        KeepPagination keep(m_view);
         m_y = m_view.PrintListTable(m_dc, m_rect, header, body, list, m_y - 40, false, false, rowHeight);
     };
     std::optional<ColumnWidthChange> first;
@@ -149,10 +151,13 @@ void CReportPageRenderer::ErrorHistory(IPrintList &list, bool large)
         }
         print(F35B, F35, 40);
     }
+    if (m_view.m_nPage != page)
+        return false;
     m_y -= 55;
+    return true;
 }
 
-void CReportPageRenderer::Table(const ReportTable &table)
+bool CReportPageRenderer::Table(const ReportTable &table, bool goesOn)
 {
     const QString style = table.style.value_or(QString()).toLower();
     const int fuel = table.fuel;
@@ -165,7 +170,7 @@ void CReportPageRenderer::Table(const ReportTable &table)
         rowLimit += static_cast<int>(table.rows.size());
 
     std::optional<CReportDiagram> diagram;
-    if (table.diagram) {
+    if (table.diagram && !goesOn) {
         diagram.emplace(m_dc, *table.diagram, rowLimit, frame, fuel, points, m_source);
         diagram->Setup();
         m_y = -table.diagram->top + 40;
@@ -190,7 +195,10 @@ void CReportPageRenderer::Table(const ReportTable &table)
         m_dc.SelectFont(F50);
     }
 
-    if (table.name) {
+    if (goesOn) {
+        // The rest of the list, below the head of the page.
+        m_y = -450;
+    } else if (table.name) {
         m_dc.SelectFont(kind == TableKind::Frame ? F35B : F50B);
         m_dc.DrawText({table.left, m_y, table.left + table.width, m_y - rowHeight}, TranslateString(*table.name),
                       SingleLine | Qt::AlignLeft);
@@ -199,10 +207,10 @@ void CReportPageRenderer::Table(const ReportTable &table)
     }
 
     if (kind == TableKind::ErrorHistory || kind == TableKind::LargeErrorHistory) {
-        if (m_view.m_pErrorHistory)
-            ErrorHistory(*m_view.m_pErrorHistory, kind == TableKind::LargeErrorHistory);
-        else
+        if (!m_view.m_pErrorHistory)
             m_y -= 55;
+        else if (!ErrorHistory(*m_view.m_pErrorHistory, kind == TableKind::LargeErrorHistory))
+            return false;
     } else {
         int rowIndex = 0;
         for (const ReportRow &row : table.rows) {
@@ -261,4 +269,5 @@ void CReportPageRenderer::Table(const ReportTable &table)
     }
     m_dc.SelectFont(F35);
     m_y -= rowHeight;
+    return true;
 }

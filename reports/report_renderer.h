@@ -21,12 +21,17 @@ public:
     CReportPageRenderer(CPrintView &view, CPrintDC &dc, const PrintRect &rect, IReportSource *source,
                         bool showParamNumbers);
 
-    void Render(const ReportPage &page, bool firstPage);
+    // Draws the page's elements from the one at firstItem; an element that goes on where it
+    // stopped on the page before (the view's continue row) starts at the top without its name.
+    // Answers the element that goes on over the next page, the view's page counter then moved
+    // on; nothing when the page is complete.
+    std::optional<int> Render(const ReportPage &page, bool firstPage, int firstItem = 0);
 
 private:
     void ParamBlock(const ReportParamBlock &block);
-    void Table(const ReportTable &table);
-    void ErrorHistory(IPrintList &list, bool large);
+    // False when the table goes on over the next page.
+    bool Table(const ReportTable &table, bool goesOn);
+    bool ErrorHistory(IPrintList &list, bool large);
     bool Describes(int number, int index, CParamInfo &info) const;
     bool IndexRuleHolds(const CParamInfo &info, int requested) const;
     QString Label(const ReportParam &param) const;

@@ -203,20 +203,61 @@ TEST_F(ReportRenderer, ErrorHistoryPrintsTheInformationPagesListAndLeavesItAsItW
               errors.widthChanges.end());
 }
 
-TEST_F(ReportRenderer, LongErrorHistoryKeepsTheReportsPagesInStep)
+// A history longer than the page goes on over as many pages as it needs, its head repeated on
+// each, and what the template page holds after it follows its last row; every later template
+// page and the page counter stay in step.
+TEST_F(ReportRenderer, LongErrorHistoryGoesOnOverTheNextPagesWithItsHead)
 {
-    reports_testing::FakePrintList errors({QStringLiteral("Code"), QStringLiteral("Text")}, {100, 300});
-    errors.fill(200);
-    view.m_pErrorHistory = &errors;
-    const PdfPages pages = print(R"(<report>
-  <page><table left="200" width="1000" style="error_history_large"/></page>
-  <page><parameters left="200" width="1000" name="Second"/></page>
-  <page><parameters left="200" width="1000" name="Third"/></page>
-</report>)");
-    ASSERT_EQ(pages.count, 3);
-    EXPECT_EQ(pages.find(1, QStringLiteral("Second")).size(), 1u);
-    EXPECT_EQ(pages.find(2, QStringLiteral("Third")).size(), 1u);
-    EXPECT_TRUE(pages.find(1, QStringLiteral("r199c0")).empty()) << "the list does not run on over the next page";
+    for (const char *style : {"error_history", "error_history_large"}) {
+        SCOPED_TRACE(style);
+        reports_testing::FakePrintList errors({QStringLiteral("Code"), QStringLiteral("Text")}, {100, 300});
+        constexpr int Rows = 200;
+        errors.fill(Rows);
+        view.m_pErrorHistory = &errors;
+        const PdfPages pages = print(QStringLiteral(R"(<report>
+  <page><table left="200" width="1000" style="%1" name="Errors"/>
+    <parameters left="200" width="1000" name="After"/></page>
+  <page page_orientation="landscape"><parameters left="200" width="1000" name="Second"/></page>
+</report>)")
+                                         .arg(QLatin1String(style))
+                                         .toUtf8());
+        ASSERT_GE(pages.count, 4) << "200 rows take more than one page in either font";
+        const int last = pages.count - 1;
+
+        int previousPage = 0;
+        for (int row = 0; row < Rows; ++row) {
+            const QString cell = QStringLiteral("r%1c0").arg(row);
+            int printed = 0;
+            for (int page = 0; page < pages.count; ++page) {
+                if (!pages.find(page, cell).empty()) {
+                    ++printed;
+                    EXPECT_GE(page, previousPage) << cell.toStdString() << " comes before the row above it";
+                    previousPage = page;
+                }
+            }
+            EXPECT_EQ(printed, 1) << cell.toStdString();
+        }
+        EXPECT_EQ(previousPage, last - 1) << "the history ends on the page before the last";
+        for (int page = 0; page < last; ++page) {
+            EXPECT_TRUE(pages.inOrder(page, {QStringLiteral("Code"), QStringLiteral("Text"), QStringLiteral("r")}))
+                << "the head on page " << page + 1;
+            EXPECT_FALSE(pages.landscape(page)) << page + 1;
+        }
+        EXPECT_EQ(pages.find(0, QStringLiteral("Errors")).size(), 1u);
+        EXPECT_TRUE(pages.texts[1].indexOf(QStringLiteral("Errors")) < 0) << "the table's name is not repeated";
+        EXPECT_TRUE(pages.inOrder(last - 1, {QStringLiteral("r%1c1").arg(Rows - 1), QStringLiteral("After")}));
+        EXPECT_EQ(pages.find(last, QStringLiteral("Second")).size(), 1u);
+        EXPECT_TRUE(pages.landscape(last));
+        for (int page = 0; page <= last; ++page) {
+            EXPECT_TRUE(pages.texts[page].contains(QStringLiteral("Page %1/%2").arg(page + 1).arg(pages.count)))
+                << pages.texts[page].toStdString();
+        }
+
+        // A page printed alone is the page printed in the whole.
+        const PdfPages third = pdf.print(view, 3, 3);
+        ASSERT_EQ(third.count, 1);
+        EXPECT_EQ(third.texts[0], pages.texts[2]);
+    }
 }
 
 TEST_F(ReportRenderer, EveryTemplatePageIsOnePageInItsOwnOrientation)
