@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <sanitizer/lsan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -98,6 +100,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QGuiApplication app(*argc, *argv);
+    // Qt keeps the main thread's FreeType data, and the faces and glyphs it loads later, for
+    // the life of the process: loaded here with leak checking off, it stays out of the leak
+    // report at exit while every allocation of the inputs is still checked.
+    __lsan::ScopedDisabler loadFonts;
+    QImage image(8, 8, QImage::Format_RGB32);
+    QPainter painter(&image);
+    CPrintDC(painter).DrawText(PrintRect{0, 0, 8, -8}, QStringLiteral("0"), 0);
     return 0;
 }
 
