@@ -72,12 +72,12 @@ protected:
         start(options);
     }
 
-    // A Qen7..8 unit online at the level, its start-up done, a phase known, its password "Ser42v".
+    // A Qen7..8 unit online at the level, its start-up done, a phase known, its password "Er42bd".
     AutomatDouble &connected(int level, std::uint8_t family = 4)
     {
         auto automat = std::make_unique<AutomatDouble>(family);
         AutomatDouble &raw = *automat;
-        const QByteArray password("Ser42v");
+        const QByteArray password("Er42bd");
         std::copy(password.begin(), password.end(), raw.m_Login.Pwd.begin());
         raw.m_Login.nLen = static_cast<std::uint16_t>(password.size());
         raw.m_Login.nUsr = static_cast<std::uint16_t>(level);
@@ -195,9 +195,9 @@ TEST_F(AppCommandsTest, ChangingThePasswordChecksTheCurrentOneAndTheConfirmation
 {
     AutomatDouble &automat = connected(3);
     m_entries = {
-        {QStringLiteral("Ser42vx"), QStringLiteral("Neu1"), QStringLiteral("Neu1")},
-        {QStringLiteral("Ser42v"), QStringLiteral("Neu1"), QStringLiteral("Neu2")},
-        {QStringLiteral("Ser42v"), QStringLiteral("Neu1"), QStringLiteral("Neu1")},
+        {QStringLiteral("Er42bdA"), QStringLiteral("Neu1"), QStringLiteral("Neu1")},
+        {QStringLiteral("Er42bd"), QStringLiteral("Neu1"), QStringLiteral("Neu2")},
+        {QStringLiteral("Er42bd"), QStringLiteral("Neu1"), QStringLiteral("Neu1")},
     };
     frame().CreateWaitDlg();
     h().app().OnCommand(cmd::ChangePassword);
@@ -226,7 +226,7 @@ class PasswordRefusalTest : public AppCommandsTest, public ::testing::WithParamI
 TEST_P(PasswordRefusalTest, TellsWhyAndAsksAgain)
 {
     connected(3).savePasswordResult = GetParam().result;
-    m_entries = {{QStringLiteral("Ser42v"), QStringLiteral("Neu1"), QStringLiteral("Neu1")}};
+    m_entries = {{QStringLiteral("Er42bd"), QStringLiteral("Neu1"), QStringLiteral("Neu1")}};
     h().app().OnCommand(cmd::ChangePassword);
     EXPECT_EQ(m_runs, 2) << "the dialog comes back until it is cancelled";
     EXPECT_EQ(newBoxes(), QStringList{QString::fromLatin1(GetParam().text)});

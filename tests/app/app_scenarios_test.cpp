@@ -19,12 +19,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -112,6 +112,15 @@ std::string familyName(const ::testing::TestParamInfo<Case> &info)
     return unitOf(info.param).family;
 }
 
+// What the user types into the change-password dialog; an empty text leaves its field as it is
+// shown, level 0 the level the dialog shows.
+struct PasswordEntry {
+    QString current;
+    int level = 0;
+    QString newPassword;
+    QString confirmation;
+};
+
 // A run whose user is logged in at the case's level and whose start-up has ended.
 template<class Param = UnitCase>
 class Scenario : public ::testing::TestWithParam<Param> {
@@ -131,6 +140,25 @@ protected:
         ASSERT_TRUE(h().waitFor([&] { return frame().m_bDataReady && frame().m_nPageMode == 0; }));
     }
 
+    // Acts for the user on the change-password dialog each time the program shows it: the entry
+    // the function gives for that showing (counted from 0) is typed key by key and confirmed with
+    // OK; no entry: the user cancels. Every other dialog is confirmed.
+    void AnswerPasswordDialogs(std::function<std::optional<PasswordEntry>(CChPwdDlg &, int showing)> answer)
+    {
+        passwordDialogs = 0;
+        run->onModal = [this, answer](CChildDialog &dialog) {
+            auto *change = qobject_cast<CChPwdDlg *>(&dialog);
+            if (!change)
+                return IDOK;
+            const std::optional<PasswordEntry> entry = answer(*change, passwordDialogs++);
+            if (entry)
+                Type(*change, *entry);
+            h().visit(change, QStringLiteral("change-password"));
+            EXPECT_TRUE(h().click(change, entry ? IDOK : IDCANCEL));
+            return change->result();
+        };
+    }
+
     AppHarness &h() { return *run->h; }
     CMainFrame &frame() { return run->frame(); }
     sim::Simulator &unit() { return *run->h->simulator(); }
@@ -141,6 +169,25 @@ protected:
     }
 
     std::unique_ptr<LoginStartup> run;
+    int passwordDialogs = 0;
+
+private:
+    static void Type(CChPwdDlg &change, const PasswordEntry &entry)
+    {
+        const auto type = [&](int id, const QString &text) {
+            if (!text.isEmpty())
+                EXPECT_TRUE(AppHarness::enterPassword(&change, id, text)) << "field " << id;
+        };
+        type(CChPwdDlg::IDC_CURRENT, entry.current);
+        if (entry.level != 0) {
+            auto *users = static_cast<QComboBox *>(AppHarness::control(&change, CChPwdDlg::IDC_USER));
+            const int index = users->findData(entry.level);
+            users->setCurrentIndex(index);
+            emit users->activated(index);
+        }
+        type(CChPwdDlg::IDC_NEW, entry.newPassword);
+        type(CChPwdDlg::IDC_CONFIRM, entry.confirmation);
+    }
 };
 
 // The user releases the lock through the unlock dialog and sets it again with the Lock button.
@@ -215,23 +262,9 @@ TEST_P(ChangePassword, TheUnitTakesTheNewPasswordAndTheNextLoginUsesIt)
     const QString newPassword = QString::fromLatin1(GetParam().password);
     Online();
     ASSERT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::ChangePassword); }));
-    run->onModal = [&](CChildDialog &dialog) {
-        auto *change = qobject_cast<CChPwdDlg *>(&dialog);
-        if (!change)
-            return IDOK;
-        const auto field = [&](int id) { return static_cast<QLineEdit *>(AppHarness::control(change, id)); };
-        EXPECT_TRUE(AppHarness::enterPassword(change, CChPwdDlg::IDC_CURRENT, unitPassword(Unit().level, Unit().vut)));
-        QTest::keyClicks(field(CChPwdDlg::IDC_NEW), newPassword);
-        QTest::keyClicks(field(CChPwdDlg::IDC_CONFIRM), newPassword);
-        EXPECT_EQ(field(CChPwdDlg::IDC_NEW)->text(), newPassword) << "the keypad has every character";
-        auto *users = static_cast<QComboBox *>(AppHarness::control(change, CChPwdDlg::IDC_USER));
-        const int index = users->findData(level);
-        users->setCurrentIndex(index);
-        emit users->activated(index);
-        h().visit(change, QStringLiteral("change-password"));
-        EXPECT_TRUE(h().click(change, IDOK));
-        return change->result();
-    };
+    AnswerPasswordDialogs([&](CChPwdDlg &, int) {
+        return PasswordEntry{unitPassword(Unit().level, Unit().vut), level, newPassword, newPassword};
+    });
     ASSERT_TRUE(h().click(&frame(), cmd::ChangePassword));
     ASSERT_TRUE(h().waitFor([&] { return h().boxes().contains(QStringLiteral("Password was successfully changed.")); }))
         << h().boxes().join(u'|').toStdString();
@@ -271,39 +304,23 @@ TEST_P(ChangePasswordAfterAMistypedConfirmation, ChangesThePasswordOfTheLevelPic
     ASSERT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::ChangePassword); }));
     const QString current = unitPassword(Unit().level, Unit().vut);
     const QString newPassword = QStringLiteral("Ab7Cd9EF"); // as long as the SO password
-    int runs = 0;
     QString levelShownAgain;
-    run->onModal = [&](CChildDialog &dialog) {
-        auto *change = qobject_cast<CChPwdDlg *>(&dialog);
-        if (!change)
-            return IDOK;
-        const auto field = [&](int id) { return static_cast<QLineEdit *>(AppHarness::control(change, id)); };
-        auto *users = static_cast<QComboBox *>(AppHarness::control(change, CChPwdDlg::IDC_USER));
-        switch (runs++) {
+    AnswerPasswordDialogs([&](CChPwdDlg &change, int showing) -> std::optional<PasswordEntry> {
+        switch (showing) {
         case 0:
-            EXPECT_TRUE(AppHarness::enterPassword(change, CChPwdDlg::IDC_CURRENT, current));
-            users->setCurrentIndex(users->findData(2));
-            emit users->activated(users->currentIndex());
-            QTest::keyClicks(field(CChPwdDlg::IDC_NEW), newPassword);
-            QTest::keyClicks(field(CChPwdDlg::IDC_CONFIRM), QStringLiteral("Ab7Cd9EE"));
-            break;
+            return PasswordEntry{current, 2, newPassword, QStringLiteral("Ab7Cd9EE")};
         case 1:
-            levelShownAgain = users->currentText();
-            QTest::keyClicks(field(CChPwdDlg::IDC_NEW), newPassword);
-            QTest::keyClicks(field(CChPwdDlg::IDC_CONFIRM), newPassword);
-            break;
+            levelShownAgain = static_cast<QComboBox *>(AppHarness::control(&change, CChPwdDlg::IDC_USER))->currentText();
+            return PasswordEntry{{}, 0, newPassword, newPassword};
         default: // refused again: the user gives up
-            EXPECT_TRUE(h().click(change, IDCANCEL));
-            return change->result();
+            return std::nullopt;
         }
-        EXPECT_TRUE(h().click(change, IDOK));
-        return change->result();
-    };
+    });
     ASSERT_TRUE(h().click(&frame(), cmd::ChangePassword));
     ASSERT_TRUE(h().waitFor([&] {
-        return runs > 2 || h().boxes().contains(QStringLiteral("Password was successfully changed."));
+        return passwordDialogs > 2 || h().boxes().contains(QStringLiteral("Password was successfully changed."));
     })) << h().boxes().join(u'|').toStdString();
-    EXPECT_EQ(runs, 2) << h().boxes().join(u'|').toStdString();
+    EXPECT_EQ(passwordDialogs, 2) << h().boxes().join(u'|').toStdString();
     EXPECT_TRUE(h().boxes().contains(QStringLiteral("Error2171: New and confirmed passwords are not equal!")));
     EXPECT_EQ(levelShownAgain, QStringLiteral("SO"));
     const QByteArray bytes = newPassword.toLatin1();
@@ -326,32 +343,17 @@ TEST_P(PasswordOfAnotherLength, IsRefusedAndTheDialogAsksAgain)
     ASSERT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::ChangePassword); }));
     const QString current = unitPassword(Unit().level, Unit().vut);
     const QString tooLong = QStringLiteral("Ab7Cd9EF"); // the SO password has four characters
-    int runs = 0;
     QStringList shownAgain;
-    run->onModal = [&](CChildDialog &dialog) {
-        auto *change = qobject_cast<CChPwdDlg *>(&dialog);
-        if (!change)
-            return IDOK;
-        const auto field = [&](int id) { return static_cast<QLineEdit *>(AppHarness::control(change, id)); };
-        if (runs++ > 0) {
-            shownAgain = {field(CChPwdDlg::IDC_CURRENT)->text(), field(CChPwdDlg::IDC_NEW)->text(),
-                          field(CChPwdDlg::IDC_CONFIRM)->text()};
-            EXPECT_TRUE(h().click(change, IDCANCEL));
-            return change->result();
-        }
-        EXPECT_TRUE(AppHarness::enterPassword(change, CChPwdDlg::IDC_CURRENT, current));
-        field(CChPwdDlg::IDC_NEW)->setText(tooLong);
-        field(CChPwdDlg::IDC_CONFIRM)->setText(tooLong);
-        auto *users = static_cast<QComboBox *>(AppHarness::control(change, CChPwdDlg::IDC_USER));
-        const int index = users->findData(2);
-        users->setCurrentIndex(index);
-        emit users->activated(index);
-        EXPECT_TRUE(h().click(change, IDOK));
-        return change->result();
-    };
+    AnswerPasswordDialogs([&](CChPwdDlg &change, int showing) -> std::optional<PasswordEntry> {
+        if (showing == 0)
+            return PasswordEntry{current, 2, tooLong, tooLong};
+        const auto text = [&](int id) { return static_cast<QLineEdit *>(AppHarness::control(&change, id))->text(); };
+        shownAgain = {text(CChPwdDlg::IDC_CURRENT), text(CChPwdDlg::IDC_NEW), text(CChPwdDlg::IDC_CONFIRM)};
+        return std::nullopt;
+    });
     const std::size_t before = unit().calls().size();
     ASSERT_TRUE(h().click(&frame(), cmd::ChangePassword));
-    ASSERT_TRUE(h().waitFor([&] { return runs == 2; })) << h().logText().toStdString();
+    ASSERT_TRUE(h().waitFor([&] { return passwordDialogs == 2; })) << h().logText().toStdString();
     EXPECT_TRUE(h().boxes().contains(QStringLiteral("Wrong new password length."))) << h().boxes().join(u'|').toStdString();
     EXPECT_EQ(shownAgain, (QStringList{current, QString(), QString()}));
     const std::vector<sim::Call> calls = unit().calls();
@@ -455,18 +457,10 @@ TEST_P(OwnPasswordChangedThenLinkDrops, TheReconnectLogsInWithTheNewPassword)
     Online(pingEverySecond);
     ASSERT_TRUE(h().waitFor([&] { return CommandEnabled(cmd::ChangePassword); }));
     const QString newPassword = QStringLiteral("Ab7Cd"); // as long as the unit's OEM password
-    run->onModal = [&](CChildDialog &dialog) {
-        auto *change = qobject_cast<CChPwdDlg *>(&dialog);
-        if (!change)
-            return IDOK;
-        const auto field = [&](int id) { return static_cast<QLineEdit *>(AppHarness::control(change, id)); };
-        EXPECT_TRUE(AppHarness::enterPassword(change, CChPwdDlg::IDC_CURRENT, unitPassword(Unit().level, Unit().vut)));
-        QTest::keyClicks(field(CChPwdDlg::IDC_NEW), newPassword);
-        QTest::keyClicks(field(CChPwdDlg::IDC_CONFIRM), newPassword);
-        EXPECT_EQ(static_cast<QComboBox *>(AppHarness::control(change, CChPwdDlg::IDC_USER))->currentData(), Unit().level);
-        EXPECT_TRUE(h().click(change, IDOK));
-        return change->result();
-    };
+    AnswerPasswordDialogs([&](CChPwdDlg &change, int) {
+        EXPECT_EQ(static_cast<QComboBox *>(AppHarness::control(&change, CChPwdDlg::IDC_USER))->currentData(), Unit().level);
+        return PasswordEntry{unitPassword(Unit().level, Unit().vut), 0, newPassword, newPassword};
+    });
     ASSERT_TRUE(h().click(&frame(), cmd::ChangePassword));
     ASSERT_TRUE(h().waitFor([&] { return h().boxes().contains(QStringLiteral("Password was successfully changed.")); }))
         << h().boxes().join(u'|').toStdString();

@@ -40,24 +40,24 @@ TEST_P(LoginRecordTest, PadsCutsAndComplementsThePassword)
 }
 
 INSTANTIATE_TEST_SUITE_P(Passwords, LoginRecordTest,
-                         ::testing::Values(RecordCase{"S42v", 2, "S42v____", 4, 514},
-                                           RecordCase{"Oe17xAbCd", 3, "Oe17xAbC", 8, 770},
+                         ::testing::Values(RecordCase{"E42d", 2, "E42d____", 4, 514},
+                                           RecordCase{"Pn17AAbCd", 3, "Pn17AAbC", 8, 770},
                                            RecordCase{"", 0, "________", 0, 2},
-                                           RecordCase{"Vlt99k", 4, "Vlt99k__", 6, 1026}));
+                                           RecordCase{"Lt99Hu", 4, "Lt99Hu__", 6, 1026}));
 
 TEST(LoginRecordTest, TheCurrentPasswordIsTheOneInEffectWithItsLength)
 {
     tLogin login;
-    FillLoginRecord(login, "S42v", 2, 1);
+    FillLoginRecord(login, "E42d", 2, 1);
     login.Pwd = login.NewPwd;
     for (std::size_t i = 0; i < 9; ++i)
         login.PwdInv[i] = static_cast<std::uint8_t>(~login.Pwd[i]);
-    EXPECT_TRUE(IsCurrentPassword(login, "S42v"));
-    EXPECT_FALSE(IsCurrentPassword(login, "S42v_"));
-    EXPECT_FALSE(IsCurrentPassword(login, "S42"));
-    EXPECT_FALSE(IsCurrentPassword(login, "S42x"));
+    EXPECT_TRUE(IsCurrentPassword(login, "E42d"));
+    EXPECT_FALSE(IsCurrentPassword(login, "E42d_"));
+    EXPECT_FALSE(IsCurrentPassword(login, "E42"));
+    EXPECT_FALSE(IsCurrentPassword(login, "E42x"));
     login.PwdInv[0] ^= 0x01;
-    EXPECT_FALSE(IsCurrentPassword(login, "S42v")) << "a broken complement matches nothing";
+    EXPECT_FALSE(IsCurrentPassword(login, "E42d")) << "a broken complement matches nothing";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/login_dlg.h"
 #include "app/main_frame.h"
+#include "app/pwd_keys_dlg.h"
 #include "device/automat.h"
 #include "foundation/configuration.h"
 #include "foundation/message_box_style.h"
@@ -105,7 +106,7 @@ TEST(LoginStartupTest, AWrongPasswordIsRefusedAndTheDialogComesBack)
 {
     LoginStartup run(sim::qen78Unit());
     ASSERT_TRUE(run.started);
-    run.Connect(2, QStringLiteral("Wrong1"));
+    run.Connect(2, QStringLiteral("Jun1Pr"));
     ASSERT_TRUE(run.h->waitFor([&] { return run.h->boxes().contains(QStringLiteral("Incorrect password.")); }))
         << run.h->logText().toStdString();
     ASSERT_TRUE(run.h->waitFor([&] { return run.dialog()->isVisible(); }));
@@ -212,6 +213,22 @@ TEST(LoginDialogTest, TheLevelAndTheModeChooseWhatCanBeEntered)
     QTest::keyClicks(password, QStringLiteral("BaAb7v"));
     EXPECT_EQ(password->text(), QStringLiteral("Ab7")) << "only the keypad's characters";
     run.h->visit(&dialog, QStringLiteral("login-online"));
+}
+
+// The simulated units' passwords (the README gives them to the user) are made of the keypad's
+// characters, so the login field takes every one of them from the keyboard.
+TEST(LoginDialogTest, EverySimulatedUnitsPasswordCanBeTyped)
+{
+    const sim::DeviceSecrets &secrets = sim::fixtureSecrets();
+    for (const auto *passwords : {&secrets.passwords, &secrets.vutPasswords}) {
+        for (const auto &[level, text] : *passwords) {
+            CEdi field(nullptr, platform::WindowHandle::None, CLoginDlg::IDC_PASSWORD);
+            field.SetFilter(CPwdKeysDlg::AllowedCharacters(), 0);
+            const QString typed = QString::fromStdString(text);
+            QTest::keyClicks(&field, typed);
+            EXPECT_EQ(field.text(), typed) << "level " << level;
+        }
+    }
 }
 
 TEST(LoginDialogTest, OkOfflineWaitsForTheDataFileOfTheChosenRegime)

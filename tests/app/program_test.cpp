@@ -11,7 +11,6 @@
 #include "pages/params/page_change_parameter.h"
 #include "pages/params/page_info.h"
 #include "tests/common/wait.h"
-#include "tests/sim/device_secrets.h"
 #include "tests/sim/unit_fixtures.h"
 #include "ui/child_dialog.h"
 #include "ui/child_property_sheet.h"
@@ -69,6 +68,28 @@ QString logText()
 std::string logged()
 {
     return logText().toStdString();
+}
+
+// The password the README gives for the simulated Qen78 unit at the level (a column of its table
+// of the simulated units' passwords); empty when the README has none.
+QString readmePassword(const QString &level)
+{
+    QFile readme(QStringLiteral(TORVA_SOURCE_DIR "/README.md"));
+    if (!readme.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    qsizetype column = -1;
+    for (const QString &line : QString::fromUtf8(readme.readAll()).split(u'\n')) {
+        QStringList cells = line.split(u'|');
+        for (QString &cell : cells)
+            cell = cell.trimmed().remove(u'`');
+        if (cells.size() < 3)
+            continue;
+        if (cells.at(1) == QStringLiteral("Simulated unit"))
+            column = cells.indexOf(level);
+        else if (column > 0 && cells.at(1).startsWith(QStringLiteral("Qen78")) && column < cells.size())
+            return cells.at(column);
+    }
+    return {};
 }
 
 // With TORVA_SCREENSHOTS naming a folder, the window is saved there for a person to look at.
@@ -136,7 +157,9 @@ TEST_F(ProgramAgainstASimulatedUnit, FindsTheUnitLogsInAndShowsItsValues)
     EXPECT_TRUE(logText().contains(QStringLiteral("Hul device detected: Qen7..8"))) << logged();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 
-    // The README's login of the simulated Qen78 unit: SO with its password.
+    // The README's login of the simulated Qen78 unit: SO with its password, typed.
+    const QString typed = readmePassword(QStringLiteral("SO"));
+    ASSERT_FALSE(typed.isEmpty()) << "the README names the SO password of the simulated Qen78 unit";
     auto *users = Login()->findChild<QComboBox *>(QString::number(CLoginDlg::IDC_USER));
     ASSERT_NE(users, nullptr);
     const int so = users->findText(QStringLiteral("SO"));
@@ -145,7 +168,8 @@ TEST_F(ProgramAgainstASimulatedUnit, FindsTheUnitLogsInAndShowsItsValues)
     emit users->activated(so);
     auto *password = Login()->findChild<QLineEdit *>(QString::number(CLoginDlg::IDC_PASSWORD));
     ASSERT_NE(password, nullptr);
-    password->setText(QString::fromStdString(sim::fixtureSecrets().passwords.at(users->itemData(so).toInt())));
+    QTest::keyClicks(password, typed);
+    ASSERT_EQ(password->text(), typed) << "the login field takes every character of the README's password";
     QWidget *connect = Login()->findChild<QWidget *>(QString::number(IDOK));
     ASSERT_NE(connect, nullptr);
     visit(*Login(), QStringLiteral("login"));

@@ -70,7 +70,7 @@ protected:
                   0);
         return key;
     }
-    int login(const std::string &password = "Ser42v", int level = 0x0202)
+    int login(const std::string &password = "Er42bd", int level = 0x0202)
     {
         const Complemented pwd(password);
         std::uint32_t key = 0;
@@ -125,7 +125,7 @@ TEST_F(JobLayerTest, WriteAfterLoginReachesTheUnit)
     const auto frames = m.frames();
     EXPECT_EQ(frames[0][0].code, sim::code::Password);
     EXPECT_EQ(frames[0][0].field1, 2);
-    EXPECT_EQ(frames[0][0].data, (sim::Bytes{'S', 'e', 'r', '4', '2', 'v'}));
+    EXPECT_EQ(frames[0][0].data, (sim::Bytes{'E', 'r', '4', '2', 'b', 'd'}));
 }
 
 TEST_F(JobLayerTest, RefusedJobCarriesTheDeviceErrorWordsAndIsLogged)
@@ -407,7 +407,7 @@ TEST_F(JobLayerTest, PasswordTooLongForTheTelegramFailsAtOnce)
 
 TEST_F(JobLayerTest, LogoutSendsNoPasswordBytes)
 {
-    ASSERT_EQ(login("Ser42v", 0x6300 + 0), 0);
+    ASSERT_EQ(login("Er42bd", 0x6300 + 0), 0);
     const auto frames = m.frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0][0].code, sim::code::Logout);
@@ -475,7 +475,7 @@ TEST_F(TracedJobLayerTest, TraceHoldsTheFramesButNoPassword)
     ASSERT_TRUE(finished(read(113)));
     std::ifstream in(traced().traceFile, std::ios::binary);
     const std::string trace((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(trace.find("Ser42v"), std::string::npos);
+    EXPECT_EQ(trace.find("Er42bd"), std::string::npos);
     EXPECT_NE(trace.find("******"), std::string::npos);
     // The read's frame as it went out: node 1, read code, tag, number 0x0113 low byte first.
     EXPECT_NE(trace.find(std::string("\x4A\x01\x30\x04", 4)), std::string::npos);

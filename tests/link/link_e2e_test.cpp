@@ -140,7 +140,7 @@ TEST_F(LinkEndToEndTest, ReadAndWriteAfterTheLogin)
     ASSERT_EQ(write(281, 0x09), 0);
     ASSERT_TRUE(processEventsUntil([&] { return caller->answers.size() == 2; }));
     EXPECT_EQ(sim.unit().value(281, 0), sim::Bytes{0x09});
-    EXPECT_EQ(wire(), (std::vector<std::string>{"login L2 Ser42v", "read 113[0]", "write 281[0] 09"}));
+    EXPECT_EQ(wire(), (std::vector<std::string>{"login L2 Er42bd", "read 113[0]", "write 281[0] 09"}));
     EXPECT_EQ(frame.lastConnState(), 1);
     EXPECT_TRUE(broker->PendingKeys().empty());
 }
@@ -159,7 +159,7 @@ TEST_F(LinkEndToEndTest, PeriodicPasswordKeepsTheLoginAndNotifiesOnce)
         }
     } notify;
     startPassword(notify.handle(), 100);
-    ASSERT_TRUE(processEventsUntil([&] { return countOnWire("login L2 Ser42v") >= 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return countOnWire("login L2 Er42bd") >= 3; }));
     EXPECT_EQ(notify.steps, 1);
     EXPECT_TRUE(broker->IsConnected());
     // Every send shows the indicator and takes it back when the answer is in.
@@ -234,7 +234,7 @@ TEST_F(LinkEndToEndTest, AParkedReadIsStartedByTheKeyedWriteAndReachesItsCallerU
     EXPECT_NE(parked.key, 1u);
     EXPECT_NE(parked.key, first);
     EXPECT_GT(parked.result, 0);
-    EXPECT_EQ(wire(), (std::vector<std::string>{"login L2 Ser42v", "read 113[0]", "write 281[0] 09", "read 101[0]"}));
+    EXPECT_EQ(wire(), (std::vector<std::string>{"login L2 Er42bd", "read 113[0]", "write 281[0] 09", "read 101[0]"}));
     EXPECT_TRUE(broker->PendingKeys().empty());
     EXPECT_TRUE(broker->IsComOpen());
 }
@@ -301,7 +301,7 @@ TEST_P(ParkedReadWaitsTest, ForTheRunningExchangeAndStartsWhenItEnds)
     EXPECT_FALSE(frame.logged("P5 is hanging"));
     EXPECT_EQ(portOpenings(), 1) << "the port stays open under the running exchange";
     EXPECT_TRUE(frame.hulErrors.empty());
-    std::vector<std::string> expected{"login L2 Ser42v", "read 113[0]", "write 281[0] 09"};
+    std::vector<std::string> expected{"login L2 Er42bd", "read 113[0]", "write 281[0] 09"};
     if (keyedWrite)
         expected.push_back("write 281[0] 0A");
     expected.push_back("read 101[0]");
@@ -375,7 +375,7 @@ TEST_F(LinkEndToEndTest, SessionLostIsAnsweredWithANewPassword)
     read(113);
     ASSERT_TRUE(processEventsUntil([&] { return caller->answers.size() == 1; }));
     EXPECT_EQ(caller->answers[0].result, -1);
-    ASSERT_TRUE(processEventsUntil([&] { return countOnWire("login L2 Ser42v") == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return countOnWire("login L2 Er42bd") == 2; }));
 
     caller->inside = {};
     read(113);
@@ -384,7 +384,7 @@ TEST_F(LinkEndToEndTest, SessionLostIsAnsweredWithANewPassword)
     const auto log = wire();
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log.back(), "read 113[0]");
-    EXPECT_EQ(log[log.size() - 2], "login L2 Ser42v");
+    EXPECT_EQ(log[log.size() - 2], "login L2 Er42bd");
 }
 
 TEST_F(LinkEndToEndTest, VanishedPortIsReopenedWhenItComesBack)
@@ -400,7 +400,7 @@ TEST_F(LinkEndToEndTest, VanishedPortIsReopenedWhenItComesBack)
     sim.clearTranscript();
     sim.restorePort();
     ASSERT_TRUE(processEventsUntil([&] { return frame.queryDevice == 1; }));
-    ASSERT_TRUE(processEventsUntil([&] { return countOnWire("login L2 Ser42v") >= 1 && loggedIn(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return countOnWire("login L2 Er42bd") >= 1 && loggedIn(); }));
     EXPECT_TRUE(sim.calls().back().reply.has_value());
     EXPECT_EQ(frame.lastConnState(), 1);
     EXPECT_TRUE(frame.hulErrors.empty());

@@ -9,10 +9,10 @@ const DeviceSecrets &fixtureSecrets()
         .closeKey = {0xC3, 0x69, 0x96},
         .unlockCode = {0x17, 0x4B, 0x82},
         .lockCode = {0x28, 0x71, 0xD4},
-        .passwords = {{2, "Ser42v"}, {3, "Oem17x"}, {4, "Vlt99k"}},
+        .passwords = {{2, "Er42bd"}, {3, "Pn17AC"}, {4, "Lt99Hu"}},
         .passwordHashStart = 0x5A3C,
         .confirmOffset = 0x27,
-        .vutPasswords = {{2, "S42v"}, {3, "Oe17x"}, {4, "Vlt99k"}},
+        .vutPasswords = {{2, "E42d"}, {3, "Pn17A"}, {4, "Lt99Hu"}},
         .vutUnlockConfirmed = {0x3A, 0x5C, 0x9E},
         .vutUnlockDirect = {0x4D, 0x62, 0xB1},
     };

@@ -124,7 +124,7 @@ TEST_F(SimulatorTest, TheTranscriptShowsAWriteFramedByTheKeys)
         exchange(wire::request(1, {job}));
 
     EXPECT_EQ(simulator->callLog(),
-              (std::vector<std::string>{"login L2 Ser42v", "write 83[0] 5A", "write 83[0] A5",
+              (std::vector<std::string>{"login L2 Er42bd", "write 83[0] 5A", "write 83[0] A5",
                                         "write 83[0] 3C", "write 280[0] 58 02", "write 83[0] C3",
                                         "write 83[0] 69", "write 83[0] 96", "read 280[0]"}));
     for (const Call &call : simulator->calls())

@@ -160,7 +160,7 @@ TEST_F(TextControls, TheClickLogNeverWritesASecretText)
     auto *key = new CButt(&dialog, dialog.handle(), 1219, QStringLiteral("7"));
     MarkTextSecret(key);
     CChildDialog secretCaption(102);
-    secretCaption.setWindowTitle(QStringLiteral("Password Ser42v"));
+    secretCaption.setWindowTitle(QStringLiteral("Password Er42bd"));
     MarkTextSecret(&secretCaption);
     auto *ok = new CButt(&secretCaption, secretCaption.handle(), 1, QStringLiteral("&OK"));
 
@@ -168,7 +168,7 @@ TEST_F(TextControls, TheClickLogNeverWritesASecretText)
     ok->Clicked();
     EXPECT_TRUE(log.contains("DialogBox ( Settings ); Button ( *** )"));
     EXPECT_TRUE(log.contains("DialogBox ( *** ); Button ( &OK )"));
-    EXPECT_FALSE(log.contains("Ser42v"));
+    EXPECT_FALSE(log.contains("Er42bd"));
 
     QLineEdit password;
     password.setEchoMode(QLineEdit::Password);

@@ -1,7 +1,6 @@
 #include "tests/app/harness/app_harness.h"
 
 #include "app/login_dlg.h"
-#include "app/pwd_keys_dlg.h"
 
 #include "foundation/message_box_style.h"
 #include "link/zil_com.h"
@@ -194,10 +193,9 @@ bool AppHarness::enterPassword(QWidget *window, int id, const QString &password)
     auto *field = qobject_cast<CEdi *>(control(window, id));
     if (!field)
         return false;
-    field->SetFilter(QString(), 0);
-    field->setText(password);
-    field->SetFilter(CPwdKeysDlg::AllowedCharacters(), 0);
-    return true;
+    field->clear();
+    QTest::keyClicks(field, password);
+    return field->text() == password;
 }
 
 bool AppHarness::waitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline)

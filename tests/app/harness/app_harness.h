@@ -99,8 +99,9 @@ public:
     // Clicks the control with the id, or triggers the command with the id; false when there is
     // none or it is disabled.
     bool click(QWidget *window, int id);
-    // Puts the text into the password field with the id past the field's filter, which stays:
-    // the simulated units' passwords hold characters the keypad does not. False without one.
+    // Types the password into the emptied password field with the id, key by key as a user does,
+    // so the field's filter refuses what the keypad lacks. False without the field or when the
+    // field does not hold the password afterwards.
     static bool enterPassword(QWidget *window, int id, const QString &password);
 
     // Runs the event loop until the condition holds; false after the deadline.

@@ -166,7 +166,7 @@ TEST_F(Qen78Backup, ABackupRestoredIntoASecondUnitMakesBothEqual)
     const auto at = [&](const std::string &call) { return std::find(wire.begin(), wire.end(), call) - wire.begin(); };
     EXPECT_LT(at(OpeningKey[2]), at("read 46[0]") + 100);
     EXPECT_LT(at(OpeningKey[2]), at(ClosingKey[0]));
-    EXPECT_EQ(b->CountOnWire("login L2 Ser42v"), 1u);
+    EXPECT_EQ(b->CountOnWire("login L2 Er42bd"), 1u);
     EXPECT_EQ(b->page.count(WM_PARAMINFOPAGE), 3u);
     EXPECT_FALSE(b->frame.logContains("Data'5a"));
 }

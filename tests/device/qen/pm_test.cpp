@@ -52,7 +52,7 @@ TEST_P(Qen78ModuleAction, IsAGuardedWriteOfParameterSixty)
     ASSERT_TRUE(Run(Action(a.index, a.value)));
     const std::string write = "write 60[" + std::to_string(a.index) + "] " + sim::hex(sim::Bytes{a.value});
     const std::string read = "read 60[" + std::to_string(a.index) + "]";
-    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {write}, ClosingKey, {"login L2 Ser42v", read}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {write}, ClosingKey, {"login L2 Er42bd", read}}));
     const auto actions = rig.sim.unit().state.actions;
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].index, a.index);

@@ -53,7 +53,7 @@ TEST_F(Qen78Unlock, ReleasesTheLockInTwoSteps)
     ASSERT_EQ(Unlock(true, 20), 0);
     ASSERT_TRUE(Reports(2));
     EXPECT_EQ(Report(1), (std::pair<platform::WParam, platform::LParam>{0, 33})) << "the lock-state byte: unlocked";
-    EXPECT_EQ(rig.WireOnce(), Concat({UnlockCode, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({UnlockCode, ClosingKey, {"login L2 Er42bd", "read-node 80/1 +0 30"}}));
     EXPECT_FALSE(rig.sim.unit().state.locked);
     EXPECT_FALSE(rig.frame.exclusive);
     EXPECT_EQ(rig.parent.count(WM_ERROR), 0u);
@@ -67,7 +67,7 @@ TEST_F(Qen78Unlock, TypeThirtySkipsTheRestOfTheCode)
     ASSERT_EQ(Unlock(true, 30), 0);
     ASSERT_TRUE(Reports(2));
     EXPECT_EQ(Report(1), (std::pair<platform::WParam, platform::LParam>{1, 33})) << "still locked";
-    EXPECT_EQ(rig.WireOnce(), Concat({{UnlockCode[0]}, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({{UnlockCode[0]}, ClosingKey, {"login L2 Er42bd", "read-node 80/1 +0 30"}}));
     EXPECT_TRUE(rig.sim.unit().state.locked);
 }
 
@@ -77,7 +77,7 @@ TEST_F(Qen78Unlock, LockingRunsThroughWithOneReport)
     ASSERT_EQ(Unlock(false, 10), 0);
     ASSERT_TRUE(Reports(1));
     EXPECT_EQ(Report(0), (std::pair<platform::WParam, platform::LParam>{1, 33}));
-    EXPECT_EQ(rig.WireOnce(), Concat({LockCode, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({LockCode, ClosingKey, {"login L2 Er42bd", "read-node 80/1 +0 30"}}));
     EXPECT_TRUE(rig.sim.unit().state.locked);
     EXPECT_EQ(rig.page.count(WM_LOCKDONE), 1u);
 }
@@ -146,7 +146,7 @@ TEST_F(QenUnlock, TheQenUnitGetsThePasswordFromTheExchange)
     ASSERT_TRUE(Reports(2));
     EXPECT_EQ(Report(1).second, 33);
     EXPECT_EQ(rig.WireOnce(),
-              Concat({UnlockCode, {"login L2 Ser42v"}, ClosingKey, {"login L2 Ser42v", "read-node 80/1 +0 30"}}));
+              Concat({UnlockCode, {"login L2 Er42bd"}, ClosingKey, {"login L2 Er42bd", "read-node 80/1 +0 30"}}));
     EXPECT_FALSE(rig.sim.unit().state.locked);
     EXPECT_FALSE(rig.frame.exclusive);
 }

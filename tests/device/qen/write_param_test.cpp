@@ -16,7 +16,7 @@ TEST_F(Qen78Write, GoesOutBetweenTheKeysAndIsReadBack)
 {
     // 500 as the page gives it; 280 is of a type the unit holds high byte first.
     ASSERT_TRUE(Write(280, 0, Bytes({0xF4, 0x01})));
-    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 01 F4"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 01 F4"}, ClosingKey, {"login L2 Er42bd", "read 280[0]"}}));
     EXPECT_TRUE(NewErrors().empty());
     const auto answer = Answer();
     ASSERT_TRUE(answer.has_value());
@@ -54,7 +54,7 @@ TEST_P(Qen78TypedWrite, ReachesTheUnitAsTheValueThePageWrote)
     ASSERT_EQ(info.cType, t.type);
     ASSERT_TRUE(Write(t.nParNr, 0, t.value));
     const std::string read = "read " + std::to_string(t.nParNr) + "[0]";
-    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {t.wire}, ClosingKey, {"login L2 Ser42v", read}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {t.wire}, ClosingKey, {"login L2 Er42bd", read}}));
     EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
     EXPECT_EQ(rig.sim.unit().value(t.nParNr, 0), t.held);
     ASSERT_TRUE(Answer().has_value());
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Qen78Write, AWarmParameterNeedsNoKeys)
 {
     ASSERT_TRUE(Write(281, 0, Bytes({0x05}), 1));
-    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"write 281[0] 05", "login L2 Ser42v", "read 281[0]"}));
+    EXPECT_EQ(rig.WireOnce(), (std::vector<std::string>{"write 281[0] 05", "login L2 Er42bd", "read 281[0]"}));
     ASSERT_TRUE(Answer().has_value());
     EXPECT_EQ(Answer()->sValue, Bytes({0x05}));
     EXPECT_TRUE(NewErrors().empty());
@@ -413,7 +413,7 @@ TEST_F(QenWrite, GoesOutBetweenTheKeysAndEndsWithTheAnswer)
     ASSERT_EQ(CAutomat::GetTypeSize(info.cType, info.cElements), 1);
     rig.sim.withUnit([](sim::UnitModel &u) { u.setValue(280, 0, {0x07}); });
     ASSERT_TRUE(Write(280, 0, Bytes({0x05})));
-    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 05"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 05"}, ClosingKey, {"login L2 Er42bd", "read 280[0]"}}));
     EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
     ASSERT_TRUE(Answer().has_value());
     EXPECT_EQ(Answer()->sValue, Bytes({0x05}));

@@ -29,7 +29,7 @@ TEST_F(Qen78ListWrite, OneKeyPairOnePasswordAndAReadBackPerValue)
     ASSERT_TRUE(WriteList({Element(280, 0, Bytes({0xF4, 0x01})), Element(281, 0, Bytes({0x05}))}));
     // 280 goes out in the unit's order, high byte first, and comes back as it was written.
     EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 01 F4", "write 281[0] 05"}, ClosingKey,
-                                  {"login L2 Ser42v", "read 280[0]", "read 281[0]"}}));
+                                  {"login L2 Er42bd", "read 280[0]", "read 281[0]"}}));
     EXPECT_TRUE(NewErrors().empty()) << ErrorLines();
     const auto answers = rig.page.of(WM_PARAMUPDATE);
     ASSERT_EQ(answers.size(), 2u);
@@ -93,7 +93,7 @@ TEST_F(Qen78ListWrite, AnEmptyListWritesNothing)
 TEST_F(Qen78ListWrite, OneElementGoesOutLikeASingleWrite)
 {
     ASSERT_TRUE(WriteList({Element(280, 0, Bytes({0xF4, 0x01}))}));
-    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 01 F4"}, ClosingKey, {"login L2 Ser42v", "read 280[0]"}}));
+    EXPECT_EQ(rig.WireOnce(), Concat({OpeningKey, {"write 280[0] 01 F4"}, ClosingKey, {"login L2 Er42bd", "read 280[0]"}}));
 }
 
 } // namespace

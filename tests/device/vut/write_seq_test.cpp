@@ -240,7 +240,7 @@ TEST(VutWritePassword, TheOwnPasswordTravelsAsItsHashAndBecomesTheLoginRecordsOn
     rig.sim.withUnit([](sim::UnitModel &u) { u.state.level = 0; });
     const sim::UnitModel unit = rig.sim.unit();
     EXPECT_TRUE(unit.passwordMatches(3, sim::Bytes{'N', 'w', '3', 'a', 'b'}));
-    EXPECT_FALSE(unit.passwordMatches(3, sim::Bytes{'O', 'e', '1', '7', 'x'}));
+    EXPECT_FALSE(unit.passwordMatches(3, sim::Bytes{'P', 'n', '1', '7', 'A'}));
 }
 
 TEST(VutWritePassword, AnotherLevelsPasswordLeavesTheLoginRecordAlone)
