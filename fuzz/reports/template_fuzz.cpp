@@ -96,6 +96,13 @@ void Draw(const CReportTemplate &read, std::size_t page)
 
 } // namespace
 
+// Fontconfig keeps what it loads for a fallback face, first met in the middle of the run, in
+// caches that live as long as the process.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
