@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -147,6 +148,21 @@ public:
 
 } // namespace
 
+// What a MessageHold keeps back while it lives.
+struct Hold {
+    std::set<std::uintptr_t> admitted;
+    // Windows from this handle up were made while the hold lives.
+    std::uintptr_t firstNew = 0;
+    std::vector<std::unique_ptr<MessageEvent>> held;
+    std::set<std::pair<std::uintptr_t, std::uintptr_t>> dueTimers;
+    Hold *outer = nullptr;
+
+    bool admits(std::uintptr_t window) const
+    {
+        return window != 0 && (window >= firstNew || admitted.count(window) > 0);
+    }
+};
+
 // The per-thread receiver of posted messages and owner of that thread's timers.
 class Dispatcher : public QObject {
 public:
@@ -167,14 +183,16 @@ public:
     bool setTimer(WindowHandle window, std::uintptr_t id, std::chrono::milliseconds period,
                   std::function<void()> onTick)
     {
-        auto &slot = m_timers[{static_cast<std::uintptr_t>(window), id}];
-        if (!slot) {
-            slot = new QTimer(this);
-            slot->setTimerType(Qt::PreciseTimer);
-            QObject::connect(slot, &QTimer::timeout, this, std::move(onTick));
+        const TimerKey key{static_cast<std::uintptr_t>(window), id};
+        TimerSlot &slot = m_timers[key];
+        if (!slot.timer) {
+            slot.timer = new QTimer(this);
+            slot.timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(slot.timer, &QTimer::timeout, this, [this, key] { tick(key); });
         }
+        slot.onTick = std::move(onTick);
         // A zero period would spin the loop.
-        slot->start(static_cast<int>(std::clamp<std::int64_t>(period.count(), 1, INT32_MAX)));
+        slot.timer->start(static_cast<int>(std::clamp<std::int64_t>(period.count(), 1, INT32_MAX)));
         return true;
     }
 
@@ -183,7 +201,7 @@ public:
         auto it = m_timers.find({static_cast<std::uintptr_t>(window), id});
         if (it == m_timers.end())
             return false;
-        QTimer *timer = it->second;
+        QTimer *timer = it->second.timer;
         m_timers.erase(it);
         timer->stop();
         // The timer may be killed from inside its own tick.
@@ -201,12 +219,34 @@ public:
             killTimer(window, id);
     }
 
+    void beginHold(Hold &hold)
+    {
+        hold.outer = m_hold;
+        m_hold = &hold;
+    }
+
+    // What the hold kept back comes before anything posted later; a due timer ticks once.
+    void endHold(Hold &hold)
+    {
+        m_hold = hold.outer;
+        for (auto &held : hold.held)
+            QCoreApplication::postEvent(this, held.release(), Qt::HighEventPriority);
+        for (const TimerKey &key : hold.dueTimers)
+            QTimer::singleShot(0, this, [this, key] { tick(key); });
+    }
+
 protected:
     bool event(QEvent *event) override
     {
         if (event->type() != MessageEventType)
             return QObject::event(event);
         auto *e = static_cast<MessageEvent *>(event);
+        // A send from another thread is handled whatever a hold keeps back, as its sender waits.
+        if (m_hold && !e->send && !m_hold->admits(static_cast<std::uintptr_t>(e->target))) {
+            m_hold->held.push_back(std::make_unique<MessageEvent>(e->target, std::move(e->message), nullptr, e->queued));
+            e->leaveQueue();
+            return true;
+        }
         MessageWindow *window = nullptr;
         {
             std::lock_guard lock(registry().mutex);
@@ -233,7 +273,29 @@ private:
         return buf;
     }
 
-    std::map<std::pair<std::uintptr_t, std::uintptr_t>, QTimer *> m_timers;
+    using TimerKey = std::pair<std::uintptr_t, std::uintptr_t>; // window (0 for none), id
+
+    struct TimerSlot {
+        QTimer *timer = nullptr;
+        std::function<void()> onTick;
+    };
+
+    void tick(const TimerKey &key)
+    {
+        const auto it = m_timers.find(key);
+        if (it == m_timers.end())
+            return;
+        if (m_hold && !m_hold->admits(key.first)) {
+            m_hold->dueTimers.insert(key);
+            return;
+        }
+        // The handler may kill or set its own timer.
+        const std::function<void()> onTick = it->second.onTick;
+        onTick();
+    }
+
+    std::map<TimerKey, TimerSlot> m_timers;
+    Hold *m_hold = nullptr;
 };
 
 namespace {
@@ -463,6 +525,23 @@ bool runMessagesUntil(const std::function<bool()> &done, std::chrono::millisecon
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+MessageHold::MessageHold(const std::vector<WindowHandle> &admitted)
+    : m_hold(std::make_unique<detail::Hold>())
+{
+    for (WindowHandle window : admitted)
+        m_hold->admitted.insert(static_cast<std::uintptr_t>(window));
+    {
+        std::lock_guard lock(registry().mutex);
+        m_hold->firstNew = registry().nextHandle;
+    }
+    Dispatcher::forCurrentThread()->beginHold(*m_hold);
+}
+
+MessageHold::~MessageHold()
+{
+    Dispatcher::forCurrentThread()->endHold(*m_hold);
 }
 
 MessageId registerMessage(const std::string &name)

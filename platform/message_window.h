@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 namespace detail {
 class Dispatcher;
+struct Hold;
 }
 
 // A window in the program's own sense: something with a handle that receives messages on
@@ -82,6 +85,22 @@ bool stopThreadTimer(ThreadTimerId timerId);
 // has passed; answers done(). For an object that must let its exchanges end before it goes:
 // anything may run meanwhile, the caller's own handlers included.
 bool runMessagesUntil(const std::function<bool()> &done, std::chrono::milliseconds bound);
+
+// While it lives, the calling thread handles the posted messages and timer ticks only of the
+// windows it admits and of the windows made meanwhile; the others wait, each window's in the
+// order they came, and are handled after it ends (a timer that came due ticks once then).
+// Messages sent from other threads are handled as ever, so no sender is held up. For a wait
+// in which the rest of the program must not run: only what the wait depends on goes on.
+class MessageHold {
+public:
+    explicit MessageHold(const std::vector<WindowHandle> &admitted);
+    ~MessageHold();
+    MessageHold(const MessageHold &) = delete;
+    MessageHold &operator=(const MessageHold &) = delete;
+
+private:
+    std::unique_ptr<detail::Hold> m_hold;
+};
 
 // The same id for the same name for the whole run, above every fixed id.
 MessageId registerMessage(const std::string &name);

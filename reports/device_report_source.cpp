@@ -3,6 +3,7 @@
 #include "app/main_frame.h"
 #include "device/automat.h"
 #include "foundation/ansi_text.h"
+#include "link/error_handler.h"
 #include "ui/param_value_text.h"
 #include "ui/prop_page.h"
 
@@ -13,7 +14,12 @@ CDeviceReportSource::CDeviceReportSource(CMainFrame &frame, std::chrono::millise
               const CAutomatHolder::Ptr device = m_frame.GetAutomat();
               return device && device->GetParamValue(receiver, reply, number, ~number, index, ~index);
           },
-          wait)
+          wait,
+          [this] {
+              // The link's broker hands each finished job to the read that asked for it.
+              const CErrorHandler *broker = m_frame.ErrorHandler();
+              return broker ? std::vector{broker->handle()} : std::vector<platform::WindowHandle>{};
+          })
 {
 }
 

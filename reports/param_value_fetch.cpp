@@ -7,13 +7,24 @@
 
 #include <deque>
 
-CParamValueFetch::CParamValueFetch(Request request, std::chrono::milliseconds wait)
+CParamValueFetch::CParamValueFetch(Request request, std::chrono::milliseconds wait, Carriers carriers)
     : m_request(std::move(request))
+    , m_carriers(std::move(carriers))
     , m_wait(wait)
 {
 }
 
 CParamValueFetch::~CParamValueFetch() = default;
+
+platform::MessageHold CParamValueFetch::HoldOthers() const
+{
+    std::vector<platform::WindowHandle> admitted{handle()};
+    if (m_carriers) {
+        for (const platform::WindowHandle carrier : m_carriers())
+            admitted.push_back(carrier);
+    }
+    return platform::MessageHold(admitted);
+}
 
 void CParamValueFetch::WaitForAnswer(std::chrono::milliseconds bound)
 {
@@ -30,6 +41,7 @@ void CParamValueFetch::FetchAhead(const std::vector<Key> &values, std::chrono::m
     // Not inside another fetch's wait (a nested print).
     if (m_awaited || m_loop || !m_request)
         return;
+    const platform::MessageHold hold = HoldOthers();
     std::deque<Key> waiting;
     for (const Key &key : std::set<Key>(values.begin(), values.end()))
         waiting.push_back(key);
@@ -62,6 +74,7 @@ CParamData CParamValueFetch::Fetch(int number, int index)
     if (m_awaited || m_loop)
         return value;
 
+    const platform::MessageHold hold = HoldOthers();
     m_awaited = std::pair(number, index);
     m_answer.reset();
     if (m_request && m_request(handle(), WM_PARAMVALUE, number, index) && !m_answer)

@@ -14,7 +14,10 @@
 class QEventLoop;
 
 // Fetches parameter values for a report: asks the device to answer this window with
-// WM_PARAMVALUE and waits, letting the program's messages through meanwhile. The values of a
+// WM_PARAMVALUE and waits. While it waits, only its own messages and those of the exchanges
+// that carry the reads run (the link's broker and the windows the reads make); every other
+// window's messages wait until the fetch is over, so nothing else runs in the middle of a
+// print. The values of a
 // report are read ahead, before its pages are laid out, and each page then takes them as they
 // came; a value not read ahead gets a short wait of its own.
 // Only an answer for the number and index asked for, with its complements in order, fills
@@ -24,11 +27,14 @@ class CParamValueFetch : public platform::MessageWindow {
 public:
     // Starts the device's read: (receiver, reply message, number, index) -> started.
     using Request = std::function<bool(platform::WindowHandle, platform::MessageId, int, int)>;
+    // The windows that carry a read to the device and back, besides those it makes.
+    using Carriers = std::function<std::vector<platform::WindowHandle>()>;
 
     // Values come from the device's cache at once, so a report waits only briefly for each.
     static constexpr std::chrono::milliseconds DefaultWait{20};
 
-    explicit CParamValueFetch(Request request, std::chrono::milliseconds wait = DefaultWait);
+    explicit CParamValueFetch(Request request, std::chrono::milliseconds wait = DefaultWait,
+                              Carriers carriers = {});
     ~CParamValueFetch() override;
 
     // Reads over the line take a pause and the bytes of an exchange each: the bound only ends a
@@ -55,10 +61,13 @@ protected:
     platform::LResult windowProc(platform::Message &message) override;
 
 private:
-    // Runs the program's messages until an answer fitting a wait comes or the bound passes.
+    // Runs the messages the hold admits until an answer fitting a wait comes or the bound passes.
     void WaitForAnswer(std::chrono::milliseconds bound);
+    // Holds every message but those of this window and of the reads' carriers.
+    platform::MessageHold HoldOthers() const;
 
     Request m_request;
+    Carriers m_carriers;
     std::chrono::milliseconds m_wait;
     std::optional<Key> m_awaited;
     std::optional<CParamData> m_answer;

@@ -496,6 +496,61 @@ TEST_F(MessageWindowTest, ThreadTimerCallsBackOnTheCallingThreadUntilStopped)
     stopThreadTimer(next);
 }
 
+// A wait under a hold runs what it waits for (an admitted window, a window made meanwhile, a
+// send from another thread) and nothing else of the thread's; the rest comes after it, each
+// window's messages in their order, a due timer once.
+TEST_F(MessageWindowTest, HoldRunsOnlyWhatItAdmitsAndTheRestAfterItInOrder)
+{
+    bool holding = false;
+    std::vector<WParam> posts;
+    int timerTicks = 0;
+    int threadTicks = 0;
+    bool ranInHold = false;
+    bool sendInHold = false;
+    ScriptedWindow other(WindowHandle::None, [&](ScriptedWindow &, Message &m) {
+        if (m.id == Nested) {
+            sendInHold = holding;
+            return LResult(7);
+        }
+        ranInHold = ranInHold || holding;
+        if (m.id == msg::Timer)
+            ++timerTicks;
+        else
+            posts.push_back(m.wParam);
+        return LResult(0);
+    });
+    ScriptedWindow admitted;
+    const ThreadTimerId threadTimer = startThreadTimer(1ms, [&] {
+        ranInHold = ranInHold || holding;
+        ++threadTicks;
+    });
+    postMessage(other.handle(), Ping, 1);
+    ASSERT_TRUE(setWindowTimer(other.handle(), 1, 1ms));
+    {
+        MessageHold hold({admitted.handle()});
+        holding = true;
+        postMessage(other.handle(), Ping, 2);
+        ScriptedWindow made;
+        postMessage(made.handle(), Ping);
+        std::atomic<LResult> sent{0};
+        std::thread sender([&] { sent = sendMessage(other.handle(), Nested); });
+        // The admitted window's own timer shows that time passes: the held timers come due.
+        ASSERT_TRUE(setWindowTimer(admitted.handle(), 1, 1ms));
+        ASSERT_TRUE(processEventsUntil([&] { return admitted.seen.size() >= 5 && sent == 7; }));
+        sender.join();
+        killWindowTimer(admitted.handle(), 1);
+        EXPECT_EQ(made.seen.size(), 1u);
+        EXPECT_TRUE(sendInHold) << "a send from another thread is never held";
+        holding = false;
+    }
+    EXPECT_FALSE(ranInHold);
+    postMessage(other.handle(), Ping, 3);
+    ASSERT_TRUE(processEventsUntil([&] { return posts.size() == 3 && timerTicks > 0 && threadTicks > 0; }));
+    stopThreadTimer(threadTimer);
+    killWindowTimer(other.handle(), 1);
+    EXPECT_EQ(posts, (std::vector<WParam>{1, 2, 3})) << "held messages keep their order, before later ones";
+}
+
 TEST(RegisteredMessageTest, OneIdPerNameAboveTheFixedIds)
 {
     const MessageId a = registerMessage("OnLogoClick");

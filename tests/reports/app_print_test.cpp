@@ -123,8 +123,15 @@ TEST_F(AppPrint, OnlineReportPrintsEachValueInItsOwnPlace)
     slow.on(sim::code::ReadParam).always().lasting(std::chrono::milliseconds(60));
     m_h->simulator()->addFault(slow);
     m_pdf = m_h->sandbox().root() + QStringLiteral("/report.pdf");
+    // Another window's message and timer: they wait until the preview's printout is done.
+    app_testing::ReplyCounter other;
+    constexpr platform::MessageId OtherMessage = WM_USER + 1;
+    platform::postMessage(other.handle(), OtherMessage);
+    ASSERT_TRUE(platform::setWindowTimer(other.handle(), 1, std::chrono::milliseconds(5)));
+    std::map<platform::MessageId, int> otherDuringPrint{{0, -1}};
     bool frameHidden = false;
     CPrintView::SetPreviewHook([&](CPrintPreview &preview) {
+        otherDuringPrint = other.counts;
         frameHidden = !m_h->frame().isVisible();
         preview.show();
         m_h->settle();
@@ -134,6 +141,9 @@ TEST_F(AppPrint, OnlineReportPrintsEachValueInItsOwnPlace)
     });
     // The report command comes from the menu, which sends it to the frame.
     platform::sendMessage(m_h->frame().handle(), WM_COMMAND, cmd::PrintReport, 0);
+    EXPECT_TRUE(otherDuringPrint.empty()) << "another window's messages ran in the middle of the printout";
+    EXPECT_TRUE(m_h->waitFor([&] { return other.counts[OtherMessage] == 1 && other.counts[platform::msg::Timer] > 0; }));
+    platform::killWindowTimer(other.handle(), 1);
     EXPECT_TRUE(frameHidden) << "the preview takes the main window's place";
     EXPECT_TRUE(m_h->frame().isVisible());
 

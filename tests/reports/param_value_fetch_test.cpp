@@ -196,4 +196,51 @@ TEST(ParamValueFetch, ValueThatNeverComesIsNoValueAndItsLateAnswerTakesNoPlace)
         << "never the late answer of the report before";
 }
 
+// Another window of the program, busy with its own messages while a report is fetched.
+class BusyWindow : public platform::MessageWindow {
+public:
+    bool fetching = false;
+    int handled = 0;
+    int handledWhileFetching = 0;
+
+protected:
+    platform::LResult windowProc(platform::Message &) override
+    {
+        ++handled;
+        handledWhileFetching += fetching ? 1 : 0;
+        return 0;
+    }
+};
+
+// While a fetch waits for the line, only its answers and the messages of the reads' carriers
+// run: another window's messages and timer, posted before or during the wait, come after it.
+TEST(ParamValueFetch, OtherWindowsMessagesWaitUntilTheFetchIsOver)
+{
+    BusyWindow other;
+    BusyWindow broker;
+    SlowDevice device;
+    CParamValueFetch::Request slowRead = device.request();
+    CParamValueFetch fetch(
+        [&](platform::WindowHandle receiver, platform::MessageId reply, int number, int index) {
+            platform::postMessage(other.handle(), WM_USER + 1);
+            platform::postMessage(broker.handle(), WM_USER + 1);
+            return slowRead(receiver, reply, number, index);
+        },
+        200ms, [&] { return std::vector{broker.handle()}; });
+    platform::postMessage(other.handle(), WM_USER + 1);
+    ASSERT_TRUE(platform::setWindowTimer(other.handle(), 1, 1ms));
+
+    other.fetching = broker.fetching = true;
+    fetch.FetchAhead({{101, 0}, {922, 1}});
+    EXPECT_EQ(fetch.Fetch(545, 3).sValue, QByteArray("5453")) << "read now, past the read ahead";
+    other.fetching = broker.fetching = false;
+    EXPECT_EQ(fetch.Fetch(922, 1).sValue, QByteArray("9221"));
+    EXPECT_EQ(other.handledWhileFetching, 0);
+    EXPECT_EQ(broker.handled, 3) << "the carrier's messages run during the waits";
+
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return other.handled >= 5; }))
+        << "the held messages and a tick come after the fetch";
+    platform::killWindowTimer(other.handle(), 1);
+}
+
 } // namespace
