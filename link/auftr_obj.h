@@ -38,7 +38,7 @@ struct AuftrObj {
     std::uint32_t numberInv = ~0u;
     std::uint8_t tag = 0;
     bool tagged = false; // a job carries its tag from the moment it joins a frame
-    bool secret = false; // carries a password (or its hash): never traced
+    bool secret = false; // carries a password (or its hash), a code or a key: never traced
 
     int param = 0; // parameter number, page, EEPROM address or block offset
     int paramInv = ~0;

@@ -78,6 +78,7 @@ std::unique_ptr<AuftrObj> Auftrag::NewJob(JobKind kind, const AuftrDataStruct &r
     job->flagsInv = rec.flagsInv;
     job->message = rec.msg;
     job->target = rec.wnd;
+    job->secret = (rec.flags & hul::jobflag::Secret) != 0;
     job->retryMask = RetryMask;
     job->retriesLeft = m_options.settings.retries;
     return job;
@@ -144,7 +145,7 @@ bool Auftrag::SubmitParameter(const AuftrDataStruct &rec, const tParamBlock &blo
     // Keys (83), lock codes (51) and level passwords (41 to 43) travel as plain parameter
     // writes; numbers come packed decimal.
     const std::uint16_t n = block.number;
-    job->secret = write && (n == 0x83 || n == 0x51 || (n >= 0x41 && n <= 0x43));
+    job->secret = job->secret || (write && (n == 0x83 || n == 0x51 || (n >= 0x41 && n <= 0x43)));
     return CopyData(*job, block, inverse, write) && Submit(rec, std::move(job));
 }
 

@@ -58,7 +58,7 @@ int CCallStack::AddCall(int nAuftTyp, IZilCom &link, std::unique_ptr<CCallStackI
         ? link.ReqDataJob(d.typ, &number, d.para1, d.para2, d.hWnd, d.msg, d.bKey, d.nPriority, d.tsammel, d.nOff,
                           d.nLen, d.nNode, &ticket)
         : link.SendDataJob(d.typ, d.data, d.dataInv, d.length, &number, d.bKey, d.para1, d.para2, d.hWnd, d.msg,
-                           d.tsammel, d.nOff, d.nNode, d.bRam);
+                           d.tsammel, d.nOff, d.nNode, d.bRam, d.bSecret);
     d.data = nullptr;
     d.dataInv = nullptr;
     if (result != 0) {

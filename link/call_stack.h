@@ -30,6 +30,8 @@ struct CZilComData {
     const void *dataInv = nullptr;
     int length = 0;
     std::uint8_t bRam = 0;
+    // The data is a code or key of the unit (the link's trace masks it).
+    bool bSecret = false;
 };
 
 // One pending request: who asked, and with which message the answer goes back.

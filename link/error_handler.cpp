@@ -95,7 +95,7 @@ int CErrorHandler::ReqData(int typ, std::uint32_t *key, int para1, int para2, Wi
 
 int CErrorHandler::SendData(int typ, const void *data, const void *dataInv, int length, std::uint32_t *key,
                             std::uint8_t bKey, int para1, int para2, WindowHandle caller, platform::MessageId msg,
-                            int tsammel, int nOff, int nNode, std::uint8_t bRam)
+                            int tsammel, int nOff, int nNode, std::uint8_t bRam, bool bSecret)
 {
     if (key)
         *key = 0;
@@ -120,6 +120,7 @@ int CErrorHandler::SendData(int typ, const void *data, const void *dataInv, int 
     d.dataInv = dataInv;
     d.length = length;
     d.bRam = bRam;
+    d.bSecret = bSecret;
 
     const int result = m_CallStack.AddCall(CCallStack::Write, *m_pZilCom, std::move(item), key);
     StartTimer(TimerRequest, m_nRequestTimeout);

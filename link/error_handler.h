@@ -72,7 +72,7 @@ public:
                 int nNode);
     int SendData(int typ, const void *data, const void *dataInv, int length, std::uint32_t *key, std::uint8_t bKey,
                  int para1, int para2, platform::WindowHandle caller, platform::MessageId msg, int tsammel, int nOff,
-                 int nNode, std::uint8_t bRam);
+                 int nNode, std::uint8_t bRam, bool bSecret = false);
     // The number of bytes copied into data (complements into dataInv), -1 when the job ended
     // in error or a critical error ended it, -9 when nothing could be fetched.
     int GetData(int typ, void *data, void *dataInv, int length, std::uint32_t key, int spare, int nNode);

@@ -109,7 +109,7 @@ void CErrorHandler::SendPasswordNow()
     int result = -9;
     if (m_pZilCom)
         result = m_pZilCom->SendDataJob(TRM_PASSWORT, m_Pwd.data(), m_PwdInv.data(), m_nPwdLen, &key, 0, level,
-                                        m_bLogout ? 1 : 0, handle(), WM_EH_PERPWD, 1, 0, 1, 0);
+                                        m_bLogout ? 1 : 0, handle(), WM_EH_PERPWD, 1, 0, 1, 0, true);
     if (result == 0)
         m_nPwdAuftrag = key;
 

@@ -44,6 +44,8 @@ inline constexpr std::uint32_t OpenPage = 0x8;
 inline constexpr std::uint32_t Password = 0x100;
 inline constexpr std::uint32_t PasswordLogout = 0x200;
 inline constexpr std::uint32_t Ram = 0x400;
+// The data is a code or key of the unit: the trace masks it.
+inline constexpr std::uint32_t Secret = 0x800;
 } // namespace jobflag
 
 // Password level words whose high byte is this log out.

@@ -176,7 +176,7 @@ int ZilCom::SubmitRead(int typ, std::uint32_t *key, int para1, int para2, platfo
 
 int ZilCom::SendDataJob(int typ, const void *data, const void *dataInv, int length, std::uint32_t *key,
                         std::uint8_t bKey, int para1, int para2, platform::WindowHandle wnd, platform::MessageId msg,
-                        int tsammel, int nOff, int nNode, std::uint8_t bRam)
+                        int tsammel, int nOff, int nNode, std::uint8_t bRam, bool bSecret)
 {
     if (!m_bOpen || !key)
         return -9;
@@ -225,7 +225,7 @@ int ZilCom::SendDataJob(int typ, const void *data, const void *dataInv, int leng
         return -9;
     }
 
-    Record r(nNode, flags, tsammel, wnd, msg);
+    Record r(nNode, bSecret ? (flags | hul::jobflag::Secret) : flags, tsammel, wnd, msg);
     bool ok = false;
     switch (typ) {
     case TRM_PARA:

@@ -38,7 +38,7 @@ public:
                    int nNode, std::uint32_t *parkedTicket) override;
     int SendDataJob(int typ, const void *data, const void *dataInv, int length, std::uint32_t *key,
                     std::uint8_t bKey, int para1, int para2, platform::WindowHandle wnd, platform::MessageId msg,
-                    int tsammel, int nOff, int nNode, std::uint8_t bRam) override;
+                    int tsammel, int nOff, int nNode, std::uint8_t bRam, bool bSecret) override;
 
     bool TestFehler(int labelKind, std::uint32_t key, std::uint32_t keyInv, int nNode) override;
     int CheckSendQuit(int kind, std::uint32_t key) override;

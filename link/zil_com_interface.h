@@ -33,9 +33,11 @@ public:
     virtual int ReqDataJob(int typ, std::uint32_t *key, int para1, int para2, platform::WindowHandle wnd,
                            platform::MessageId msg, std::uint8_t bKey, int nPriority, int tsammel, int nOff,
                            int nLen, int nNode, std::uint32_t *parkedTicket) = 0;
+    // bSecret: the data is a code or key of the unit, which the link's trace masks.
     virtual int SendDataJob(int typ, const void *data, const void *dataInv, int length, std::uint32_t *key,
                             std::uint8_t bKey, int para1, int para2, platform::WindowHandle wnd,
-                            platform::MessageId msg, int tsammel, int nOff, int nNode, std::uint8_t bRam) = 0;
+                            platform::MessageId msg, int tsammel, int nOff, int nNode, std::uint8_t bRam,
+                            bool bSecret) = 0;
 
     // True when the job is done and ended with an error; GetError then holds its words.
     virtual bool TestFehler(int labelKind, std::uint32_t key, std::uint32_t keyInv, int nNode) = 0;

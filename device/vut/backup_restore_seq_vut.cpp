@@ -15,7 +15,6 @@ namespace {
 // The level of the exchange's own trace lines.
 constexpr int TraceLevel = 107;
 
-
 using std::chrono::milliseconds;
 
 constexpr int RefBackupRestore = 20;
@@ -56,6 +55,11 @@ int CBkpRstSeqVut::Start(platform::WindowHandle caller, platform::MessageId msg,
     StartSteps(backup ? "aBbCcd" : "aRbScd");
     Trace(" ", TraceLevel);
     return 0;
+}
+
+CVutSequence::JobLineLevels CBkpRstSeqVut::JobLevels() const
+{
+    return {.before = 0, .after = TraceLevel, .inverse = TraceLevel};
 }
 
 void CBkpRstSeqVut::SendCommand(const char *method, std::uint8_t code, int nextStep)
@@ -142,9 +146,15 @@ void CBkpRstSeqVut::OnSeqLoop(platform::WParam wParam, platform::LParam)
     }
 }
 
+void CBkpRstSeqVut::OnWriteReply(std::uint32_t key)
+{
+    if (TakeReply("OnDataSent", key))
+        OnDataSent(key);
+}
+
 void CBkpRstSeqVut::OnAnswer(platform::MessageId id, std::uint32_t key)
 {
-    if (id != WM_DATAREADY)
+    if (id != WM_DATAREADY || !TakeReply("OnDataReady", key))
         return;
     m_nAuftrag = key;
     if (Fetch(RCV_PARA, key) < 2) {

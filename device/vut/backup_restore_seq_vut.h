@@ -19,8 +19,11 @@ public:
 
 protected:
     void OnSeqLoop(platform::WParam, platform::LParam resume) override;
+    // Each reply counts only for the job last queued; any other is dropped.
+    void OnWriteReply(std::uint32_t key) override;
     void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CBkpRstSeqVut"; }
+    JobLineLevels JobLevels() const override;
     void OnFailure(int code, int nParNr, int nIx) override;
 
 private:

@@ -14,7 +14,6 @@ namespace {
 // The level of the list's own trace lines.
 constexpr int TraceLevel = 105;
 
-
 using std::chrono::milliseconds;
 
 // The unit keeps a confirmation open about this long; a longer list renews it once.
@@ -59,6 +58,11 @@ int CTrendDataSeq::Start(platform::WindowHandle caller, platform::MessageId msg,
     m_Stage = ReadKey;
     PostSeqLoop(0, ReadKey);
     return 0;
+}
+
+CVutSequence::JobLineLevels CTrendDataSeq::JobLevels() const
+{
+    return {.before = TraceLevel, .after = TraceLevel, .inverse = 0};
 }
 
 void CTrendDataSeq::SetTrendList(bool on)

@@ -31,6 +31,7 @@ protected:
     void OnWriteReply(std::uint32_t key) override;
     void OnAnswer(platform::MessageId id, std::uint32_t key) override;
     const char *ClassName() const override { return "CTrendDataSeq"; }
+    JobLineLevels JobLevels() const override;
     void OnFailure(int code, int nParNr, int nIx) override;
     // Ended from outside (the device object goes): a list being written lets the periodic
     // reads go again.

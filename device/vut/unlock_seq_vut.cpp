@@ -80,7 +80,7 @@ int CUnLockSeqVut::SendCode(const char *method, int which)
         return -1;
     }
     Request(Ref(CAutomatVut::RefLock), m_bPath ? 0 : 1, WM_DATASENT);
-    return SendByte(method, static_cast<std::uint8_t>(codes[which]));
+    return SendByte(method, static_cast<std::uint8_t>(codes[which]), 0, true);
 }
 
 void CUnLockSeqVut::OnSeqLoop(platform::WParam wParam, platform::LParam lParam)

@@ -82,30 +82,32 @@ int CVutSequence::ReqData(const char *method, std::uint8_t bKey, int nPrio, int 
     const int result = m_pErrorHandler ? m_pErrorHandler->ReqData(RCV_PARA, &m_nAuftrag, m_nParNr, m_nParIx, handle(),
                                                                   m_nReply, bKey, nPrio, 1, 0, 240, 1)
                                        : -9;
-    Log(method, __LINE__,
-        hul::Format("After ReqData(), ParameterNr=%d, Ix=%d, bKey=%d, nPrio=%d    returned %d", m_nParNr, m_nParIx,
-                    bKey, nPrio, result));
+    JobLine(method, __LINE__, JobLevels().after,
+            hul::Format("After ReqData(), ParameterNr=%d, Ix=%d, bKey=%d, nPrio=%d    returned %d", m_nParNr, m_nParIx,
+                        bKey, nPrio, result));
     if (result == 0 && bKey == 1)
         m_bKeyHeld = true;
     return Queued(method, __LINE__, result, refusedCode);
 }
 
 int CVutSequence::SendData(const char *method, const CStringB &value, const CStringB &valueInv, std::uint8_t bKey,
-                           bool ram, int kind)
+                           bool ram, int kind, bool secret)
 {
     // Codes and confirmation bytes are the unit's secrets: only their length reaches the log.
-    Log(method, __LINE__, hul::Format("Before SendData, ParNr=%d", m_nParNr));
+    const JobLineLevels levels = JobLevels();
+    JobLine(method, __LINE__, levels.before, hul::Format("Before SendData, ParNr=%d", m_nParNr));
     const int n = SplitData(value, valueInv, m_cData, m_cDataInv);
     if (n < 0) {
-        Log(method, __LINE__, hul::Format("******** ERROR: SendData failed invers check, nSize=%d", n));
+        JobLine(method, __LINE__, levels.inverse,
+                hul::Format("******** ERROR: SendData failed invers check, nSize=%d", n));
         Abandon(method, __LINE__, TextInverse, m_nParNr, m_nParIx);
         return -1;
     }
     const int result = m_pErrorHandler ? m_pErrorHandler->SendData(kind, m_cData.data(), m_cDataInv.data(), n,
                                                                    &m_nAuftrag, bKey, m_nParNr, m_nParIx, handle(),
-                                                                   m_nReply, 1, 0, 1, ram ? 1 : 0)
+                                                                   m_nReply, 1, 0, 1, ram ? 1 : 0, secret)
                                        : -9;
-    Log(method, __LINE__, hul::Format("After SendData, nSize=%d", result == 0 ? n : result));
+    JobLine(method, __LINE__, levels.after, hul::Format("After SendData, nSize=%d", result == 0 ? n : result));
     if (result == 0 && kind == TRM_PARA && bKey == 1)
         m_bKeyHeld = false;
     return Queued(method, __LINE__, result, TextSendData);
@@ -141,10 +143,10 @@ CVutSequence::Chunk CVutSequence::TakeChunk(std::uint32_t key, int page, CString
     return Chunk::Taken;
 }
 
-int CVutSequence::SendByte(const char *method, std::uint8_t byte, std::uint8_t bKey)
+int CVutSequence::SendByte(const char *method, std::uint8_t byte, std::uint8_t bKey, bool secret)
 {
     const CStringB value(1, static_cast<char>(byte));
-    return SendData(method, value, InvertBytes(value), bKey);
+    return SendData(method, value, InvertBytes(value), bKey, false, TRM_PARA, secret);
 }
 
 int CVutSequence::ReadConfirmation(const char *method, platform::MessageId reply, int nPrio)
@@ -157,7 +159,7 @@ int CVutSequence::SendConfirmation(const char *method, platform::MessageId reply
 {
     Request(Ref(CAutomatVut::RefConfirmation), 0, reply);
     const std::uint8_t offset = Vut() ? Vut()->DeviceKeys().confirmOffset : 0;
-    return SendByte(method, static_cast<std::uint8_t>(m_cConfirm + offset), 1);
+    return SendByte(method, static_cast<std::uint8_t>(m_cConfirm + offset), 1, true);
 }
 
 void CVutSequence::OpenSeries(const char *method, platform::MessageId reply, int nPrio, int nextStep)
@@ -209,6 +211,14 @@ void CVutSequence::Trace(const CStringB &text, int level) const
 {
     if (m_pAutomat)
         hul::SendSeqLog(m_pAutomat->m_pMainFrame, text, level);
+}
+
+void CVutSequence::JobLine(const char *method, int line, int level, const CStringB &text)
+{
+    if (level == 0)
+        Log(method, line, text);
+    else
+        Trace(text, level);
 }
 
 void CVutSequence::StartSteps(const QByteArray &letters)

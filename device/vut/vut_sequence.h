@@ -46,9 +46,10 @@ protected:
     int ReqData(const char *method, std::uint8_t bKey, int nPrio, int refusedCode = TextReqData);
     // A write of the request: a parameter value (job kind 1), or the new password of an access
     // level (job kind 18; the link sends its hash). 0 when queued; otherwise the exchange has
-    // failed (268 for a value whose complement does not match, 65130) or ended.
+    // failed (268 for a value whose complement does not match, 65130) or ended. A secret value
+    // (a release code, a confirmation byte) goes masked into the link's trace.
     int SendData(const char *method, const CStringB &value, const CStringB &valueInv, std::uint8_t bKey,
-                 bool ram = false, int kind = 1);
+                 bool ram = false, int kind = 1, bool secret = false);
     // A chunk of a page (job kind 16), the answer coming as WM_PAGEDATA. False when the
     // exchange has failed (65126) or ended.
     bool RequestChunk(int page, const CPageChunks::Chunk &chunk);
@@ -66,7 +67,7 @@ protected:
     bool ReplyAwaited() const { return m_nAwaited != 0; }
 
     // One byte of a code or value, with its complement.
-    int SendByte(const char *method, std::uint8_t byte, std::uint8_t bKey = 0);
+    int SendByte(const char *method, std::uint8_t byte, std::uint8_t bKey = 0, bool secret = false);
 
     // The write confirmation: its first half reads the confirmation parameter (the read reply
     // keeps its first value byte), its second half writes the advanced byte back.
@@ -105,6 +106,16 @@ protected:
     // A trace line without prefix straight to the main frame's log, at the level the frame
     // takes from it (written only when the log is opened up that far).
     void Trace(const CStringB &text, int level) const;
+    // The levels of the lines of ReqData and SendData: before the write, after the job was
+    // queued, and of a value refused by its complement check. 0 logs a line through the device
+    // with its prefix; an exchange that traces at a level of its own sends some there.
+    struct JobLineLevels {
+        int before = 0;
+        int after = 0;
+        int inverse = 0;
+    };
+    virtual JobLineLevels JobLevels() const { return {}; }
+    void JobLine(const char *method, int line, int level, const CStringB &text);
 
     // The start of the steps: the stages' letters (none where the exchange keeps no trace), an
     // empty trace, step 0 and its run posted.

@@ -54,14 +54,13 @@ class BusRig {
 public:
     static constexpr int Port = 5;
 
-    explicit BusRig(sim::UnitModel unit)
+    explicit BusRig(sim::UnitModel unit, const hul::LinkSettings &settings = link_testing::QuickLinkSettings())
         : sim(std::move(unit))
     {
         std::string error;
         if (!sim.start(&error))
             ADD_FAILURE() << "simulator: " << error;
         folder = dir.path().toStdString();
-        const hul::LinkSettings settings = link_testing::QuickLinkSettings();
         broker = std::make_unique<CErrorHandler>(
             link_testing::SerialLinkTo(folder, settings, [this] { return sim.portPath(); }), settings);
         SetAppMainWindow(frame.handle());

@@ -109,7 +109,7 @@ public:
     }
     int SendDataJob(int typ, const void *data, const void *, int length, std::uint32_t *key, std::uint8_t,
                     int para1, int para2, platform::WindowHandle wnd, platform::MessageId msg, int, int, int nNode,
-                    std::uint8_t) override
+                    std::uint8_t, bool) override
     {
         return submit(typ, key, para1, para2, wnd, msg, nNode, data, length);
     }

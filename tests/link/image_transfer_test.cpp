@@ -45,7 +45,7 @@ protected:
         for (auto b : name)
             inv.push_back(static_cast<std::uint8_t>(~b));
         return m.zil->SendDataJob(typ, name.data(), inv.data(), static_cast<int>(name.size()), &key, 0, 0, 0,
-                                  sink.handle(), WM_EH_SENDDATA, 1, 0, 1, 0);
+                                  sink.handle(), WM_EH_SENDDATA, 1, 0, 1, 0, false);
     }
 
     // E1 of the finished image job, 0 when it succeeded.
@@ -222,7 +222,7 @@ TEST_F(ImageTransferTest, ATransferLeavesTheResponseTimeOutOfTheFramesAfterItAsI
     for (auto b : name)
         nameInv.push_back(static_cast<std::uint8_t>(~b));
     EXPECT_EQ(link.zil->SendDataJob(RCV_BACKUP, name.data(), nameInv.data(), static_cast<int>(name.size()), &image, 0,
-                                    0, 0, sink.handle(), WM_EH_SENDDATA, 1, 0, 1, 0),
+                                    0, 0, sink.handle(), WM_EH_SENDDATA, 1, 0, 1, 0, false),
               0);
     // The image transfer has begun once its first block waits behind the frame.
     const bool blockQueued = processEventsUntil([&] { return auftrag.QueuedJobs() == 5; });

@@ -66,7 +66,7 @@ protected:
         std::uint32_t key = 0;
         EXPECT_EQ(m.zil->SendDataJob(TRM_PARA, value.data(), inv.data(), static_cast<int>(value.size()), &key, bKey,
                                      static_cast<int>(sim::toBcd(number)), 0, sink.handle(), WM_EH_SENDDATA, 1, 0, 1,
-                                     0),
+                                     0, false),
                   0);
         return key;
     }
@@ -75,7 +75,7 @@ protected:
         const Complemented pwd(password);
         std::uint32_t key = 0;
         if (m.zil->SendDataJob(TRM_PASSWORT, pwd.bytes.data(), pwd.inv.data(), static_cast<int>(pwd.bytes.size()), &key, 0, level, 0,
-                               sink.handle(), WM_EH_PERPWD, 1, 0, 1, 0)
+                               sink.handle(), WM_EH_PERPWD, 1, 0, 1, 0, false)
             != 0)
             return -1;
         if (!processEventsUntil([&] { return sink.has(key); }))
@@ -351,7 +351,7 @@ TEST_F(JobLayerTest, AJobWhoseSubTelegramOutgrowsTheEstimatesLeadsTheNextFrame)
         const std::vector<std::uint8_t> inv(static_cast<std::size_t>(length), 0xEE);
         std::uint32_t key = 0;
         ASSERT_EQ(m.zil->SendDataJob(TRM_PARA, value.data(), inv.data(), length, &key, 0, 0x281, 0, sink.handle(),
-                                     WM_EH_SENDDATA, 0, 0, 1, 0),
+                                     WM_EH_SENDDATA, 0, 0, 1, 0, false),
                   0);
         writes.push_back(key);
     }
@@ -396,7 +396,7 @@ TEST_F(JobLayerTest, PasswordTooLongForTheTelegramFailsAtOnce)
     const Complemented pwd("123456789");
     std::uint32_t key = 0;
     ASSERT_EQ(m.zil->SendDataJob(TRM_PASSWORT, pwd.bytes.data(), pwd.inv.data(), 9, &key, 0, 0x0202, 0, sink.handle(),
-                                 WM_EH_PERPWD, 1, 0, 1, 0),
+                                 WM_EH_PERPWD, 1, 0, 1, 0, false),
               0);
     ASSERT_TRUE(finished(key));
     EXPECT_EQ(m.frameCount(), 0u);
@@ -420,7 +420,7 @@ TEST_F(JobLayerTest, NewPasswordTravelsAsItsHash)
     const Complemented pwd("Abc1234");
     std::uint32_t key = 0;
     ASSERT_EQ(m.zil->SendDataJob(TRM_SET_PASSWORT, pwd.bytes.data(), pwd.inv.data(), 7, &key, 0, 0x42, 0, sink.handle(),
-                                 WM_EH_SENDDATA, 1, 0, 1, 0),
+                                 WM_EH_SENDDATA, 1, 0, 1, 0, false),
               0);
     ASSERT_TRUE(finished(key));
     const auto hash = *hul::PasswordHash(std::span(pwd.bytes.data(), 7), 0x5A3C);
@@ -430,7 +430,7 @@ TEST_F(JobLayerTest, NewPasswordTravelsAsItsHash)
 
     key = 0;
     EXPECT_EQ(m.zil->SendDataJob(TRM_SET_PASSWORT, pwd.bytes.data(), pwd.inv.data(), 6, &key, 0, 0x42, 0, sink.handle(),
-                                 WM_EH_SENDDATA, 1, 0, 1, 0),
+                                 WM_EH_SENDDATA, 1, 0, 1, 0, false),
               -9);
     EXPECT_EQ(key, 0u);
 }
@@ -441,7 +441,7 @@ TEST_F(JobLayerTest, BrokenComplementIsRefused)
     const std::uint8_t wrong[] = {0xF7};
     std::uint32_t key = 0;
     EXPECT_EQ(m.zil->SendDataJob(TRM_PARA, value, wrong, 1, &key, 0, 0x281, 0, sink.handle(), WM_EH_SENDDATA, 1, 0,
-                                 1, 0),
+                                 1, 0, false),
               -9);
     EXPECT_EQ(key, 0u);
     EXPECT_EQ(m.zil->Link().QueuedJobs(), 0);

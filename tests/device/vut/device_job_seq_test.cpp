@@ -528,4 +528,24 @@ TEST(VutBackupRestore, ACommandTheUnitRefusesIsNeverConfirmedAndTheCallerHearsTh
     EXPECT_FALSE(rig.frame.exclusive);
 }
 
+// The state polls come back late, and a reply of a job the exchange is not waiting for reaches
+// it: only the reply of its own read counts, and the backup ends once with the unit's outcome.
+TEST(VutBackupRestoreLatePolls, EachReplyCountsOnlyForItsOwnRead)
+{
+    ImageRig rig;
+    rig.sim.addFault(*sim::namedFault("late-poll-reply"));
+    const CStringB name = WideToAnsi(rig.File("late.bkp"));
+    auto *seq = new CBkpRstSeqVut(rig.device.get());
+    ASSERT_EQ(seq->Start(rig.page.handle(), WM_BACKUPOK, true, false, name, InvertBytes(name)), 0);
+    platform::postMessage(seq->handle(), WM_DATAREADY, 0xBAD, 0);
+    const auto result = VutRig::WaitFor(rig.page, WM_BACKUPOK);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->lParam, 0);
+    EXPECT_TRUE(rig.Errors().empty());
+    EXPECT_EQ(rig.WireWith("read 920[0]").size(), 3u) << "polled until the unit reports the end";
+    ASSERT_TRUE(testing_support::deliverPosted());
+    EXPECT_EQ(rig.page.count(WM_BACKUPOK), 1u);
+    EXPECT_FALSE(rig.frame.exclusive);
+}
+
 } // namespace

@@ -78,19 +78,23 @@ TEST(VutDeviceBackup, EveryBackupAndRestoreRunsThroughTheOneKeptExchange)
     EXPECT_FALSE(rig.frame.exclusive);
 }
 
-// The own trace lines of a backup go to the frame's log at their trace level, not at the level
-// of the lines that are always written.
+// The own trace lines of a backup, its jobs' results among them, go to the frame's log at their
+// trace level; the line before a write is one of the lines that are always written.
 TEST(VutDeviceBackup, ItsTraceLinesGoOutAtTheirOwnLevel)
 {
     JobsRig rig;
     ASSERT_TRUE(rig.Start(true, rig.File("traced.bkp")));
     ASSERT_TRUE(rig.Succeeded(1));
-    std::vector<int> levels;
-    for (const auto &line : rig.frame.log)
-        if (line.text.contains("OnSeqLoop entered with Step=") || line.text.contains("OnDataReady: END_LOOP"))
-            levels.push_back(line.level);
-    ASSERT_FALSE(levels.empty());
-    EXPECT_EQ(std::count(levels.begin(), levels.end(), 107), long(levels.size()));
+    for (const auto &[part, level] : {std::pair{"OnSeqLoop entered with Step=", 107}, std::pair{"OnDataReady: END_LOOP", 107},
+                                      std::pair{"After ReqData", 107}, std::pair{"After SendData", 107},
+                                      std::pair{"Before SendData", 4}}) {
+        std::vector<int> levels;
+        for (const auto &line : rig.frame.log)
+            if (line.text.contains(part))
+                levels.push_back(line.level);
+        ASSERT_FALSE(levels.empty()) << part;
+        EXPECT_EQ(std::count(levels.begin(), levels.end(), level), long(levels.size())) << part;
+    }
 }
 
 TEST(VutDeviceBackup, AUnitWithoutAValidBurnerIdIsNotBackedUp)

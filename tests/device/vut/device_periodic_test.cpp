@@ -4,6 +4,8 @@
 
 #include "device/vut/trend_data_seq.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace vut_testing;
@@ -138,9 +140,22 @@ TEST(VutDeviceTrend, BothClientsGetTheirOwnValuesFromOneMergedList)
         return !a.empty() && a.back().lParam == 0 && a.back().packet->size() == 2 && !a.back().packet->at(0).sValue.isEmpty()
             && !b.empty() && b.back().lParam == 0 && !b.back().packet->at(1).sValue.isEmpty();
     }));
-    for (const auto &line : rig.frame.log)
-        if (line.text.contains("Array WriteParIx") || line.text.contains("OnSeqLoop entered with Step="))
+    // Its jobs' lines too, which the other exchanges log with their prefix.
+    const auto traced = [&](const char *part) {
+        return std::any_of(rig.frame.log.begin(), rig.frame.log.end(), [&](const auto &line) {
+            return line.text.startsWith(part) && line.level == 105;
+        });
+    };
+    EXPECT_TRUE(traced("Before SendData"));
+    EXPECT_TRUE(traced("After SendData"));
+    EXPECT_TRUE(traced("After ReqData"));
+    for (const auto &line : rig.frame.log) {
+        if (line.text.contains("Array WriteParIx") || line.text.contains("OnSeqLoop entered with Step=")) {
             EXPECT_EQ(line.level, 105) << line.text.constData() << ": the list's trace level";
+        }
+        EXPECT_FALSE(line.text.startsWith("[CTrendDataSeq")
+                     && (line.text.contains("SendData") || line.text.contains("ReqData"))) << line.text.constData();
+    }
     EXPECT_TRUE(rig.frame.logContains("Array WriteParIx P=953, I=1"));
     const std::vector<CParamData> a = *rig.trend.of(WM_PARAMDATA).back().packet;
     const std::vector<CParamData> b = *rig.trigger.of(WM_PARAMDATA).back().packet;

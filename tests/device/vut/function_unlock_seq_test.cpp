@@ -7,6 +7,8 @@
 #include "tests/device/vut/vut_rig.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -22,7 +24,8 @@ std::string Hex(int b)
 }
 
 struct UnitRig : VutRig {
-    UnitRig()
+    explicit UnitRig(const hul::LinkSettings &settings = link_testing::QuickLinkSettings())
+        : VutRig(sim::vutUnit(), settings)
     {
         LoadPages();
         LogInAt(2);
@@ -222,6 +225,60 @@ TEST(VutUnlock, ACodeTheUnitRefusesIsNeverConfirmedAndTheCallerHearsTheEnd)
     EXPECT_TRUE(rig.WireWith("write 911").empty());
     EXPECT_TRUE(rig.Locked());
     EXPECT_FALSE(rig.frame.exclusive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The link's request trace (developer builds)
+
+// The data bytes of the writes to number[index] in the trace's frames, in the order they went
+// out: a sub-telegram of a write is its code, length and tag, the number low byte first, the
+// index, then the data.
+std::string TracedWrites(const std::string &trace, int number, int index)
+{
+    std::string data;
+    for (std::size_t i = 0; i + 6 < trace.size(); ++i) {
+        const auto at = [&](std::size_t k) { return static_cast<std::uint8_t>(trace[i + k]); };
+        if ((at(0) == 0x32 || at(0) == 0x34) && at(3) == (number & 0xFF) && at(4) == (number >> 8)
+            && at(5) == index)
+            data += trace[i + 6];
+    }
+    return data;
+}
+
+TEST(VutTrace, MasksTheReleaseCodesAndTheConfirmationButNotAFunctionCode)
+{
+    QTemporaryDir dir;
+    hul::LinkSettings settings = link_testing::QuickLinkSettings();
+    settings.traceFile = (dir.path() + "/test.hex").toStdString();
+    UnitRig rig(settings);
+    const auto trace = [&] {
+        std::ifstream in(settings.traceFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    auto *unlock = new CUnLockSeqVut(rig.device.get());
+    ASSERT_EQ(unlock->Start(rig.parent.handle(), Step, false, true), 0);
+    ASSERT_TRUE(VutRig::WaitFor(rig.parent, Step));
+    ASSERT_FALSE(rig.Locked());
+    const std::string codes = TracedWrites(trace(), 921, 1);
+    EXPECT_GE(codes.size(), 3u);
+    EXPECT_EQ(codes, std::string(codes.size(), '*')) << "the direct way's three release codes";
+    const std::string confirmations = TracedWrites(trace(), 911, 0);
+    EXPECT_FALSE(confirmations.empty());
+    EXPECT_EQ(confirmations, std::string(confirmations.size(), '*'));
+
+    // The lock function writes its codes to the same parameter: plain commands, traced as they are.
+    auto *lock = new CFunctionSeq(rig.device.get());
+    ASSERT_EQ(lock->Start(rig.page.handle(), WM_LOCK, 921, ~921, 1, ~1, 1, 2), 0);
+    ASSERT_TRUE(VutRig::WaitFor(rig.page, WM_LOCK));
+    ASSERT_TRUE(rig.Locked());
+    const std::string functionCodes = TracedWrites(trace(), 921, 1).substr(codes.size());
+    EXPECT_NE(functionCodes.find('\x01'), std::string::npos);
+    EXPECT_NE(functionCodes.find('\x02'), std::string::npos);
+    EXPECT_EQ(functionCodes.find('*'), std::string::npos);
+    const std::string allConfirmations = TracedWrites(trace(), 911, 0);
+    EXPECT_EQ(allConfirmations, std::string(allConfirmations.size(), '*'));
+    EXPECT_GT(allConfirmations.size(), confirmations.size());
 }
 
 } // namespace

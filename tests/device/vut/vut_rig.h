@@ -70,8 +70,9 @@ public:
 
 class VutRig : public device_testing::BusRig<VutDevice> {
 public:
-    explicit VutRig(sim::UnitModel unit = sim::vutUnit())
-        : BusRig(std::move(unit))
+    explicit VutRig(sim::UnitModel unit = sim::vutUnit(),
+                    const hul::LinkSettings &settings = link_testing::QuickLinkSettings())
+        : BusRig(std::move(unit), settings)
     {
         // The unit's waits (polls, pauses, watchdogs) run twenty times faster.
         SetSequenceTimeDivisor(20);
