@@ -6,6 +6,10 @@
 #include "ui/edi.h"
 #include "ui/slider.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 
@@ -149,6 +153,8 @@ TEST(SliderTest, OtherTypesStepWithoutSnapping)
 class CountingEdi : public CEdi {
 public:
     using CEdi::CEdi;
+    // Events reach the field as from the application, without a window system behind them.
+    using CEdi::event;
     int beeps = 0;
 
 protected:
@@ -195,17 +201,81 @@ TEST_F(EdiTest, WithoutAFilterEveryCharacterIsTaken)
     EXPECT_EQ(edit.beeps, 0);
 }
 
+// However the user brings a text in, the field keeps only what typing would have let in; the
+// program's own text, such as the value a unit holds, is shown as it is.
+struct EntryCase {
+    const char *name;
+    const char *before;
+    int cursor;
+    enum { Paste, Drop, SetText } way;
+    const char *entered;
+    const char *after;
+    int beeps;
+};
+
+void PrintTo(const EntryCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class EdiEntries : public EdiTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EdiEntries, KeepOnlyTheAllowedCharactersUpToTheLength)
+{
+    const EntryCase &c = GetParam();
+    edit.SetFilter(QStringLiteral("0123456789"), 2);
+    edit.setText(QString::fromLatin1(c.before));
+    edit.setCursorPosition(c.cursor);
+    const QString entered = QString::fromLatin1(c.entered);
+    switch (c.way) {
+    case EntryCase::Paste:
+        QApplication::clipboard()->setText(entered);
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case EntryCase::Drop: {
+        QMimeData data;
+        data.setText(entered);
+        // At the field's left edge: the drop point is the start of the text.
+        QDropEvent drop(QPointF(1, edit.height() / 2.0), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        edit.event(&drop);
+        break;
+    }
+    case EntryCase::SetText:
+        edit.setText(entered);
+        break;
+    }
+    EXPECT_EQ(edit.text(), QString::fromLatin1(c.after));
+    EXPECT_EQ(edit.beeps, c.beeps);
+    EXPECT_EQ(log.linesWith("The character is not allowed.").size(), static_cast<std::size_t>(c.beeps));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EdiEntries,
+    ::testing::Values(EntryCase{"PasteIntoAnEmptyField", "", 0, EntryCase::Paste, "7x9y99", "79", 1},
+                      EntryCase{"PasteAnAllowedText", "", 0, EntryCase::Paste, "42", "42", 0},
+                      EntryCase{"PasteIntoAFullField", "12", 1, EntryCase::Paste, "3", "12", 1},
+                      EntryCase{"PasteBeforeTheLastDigit", "1", 0, EntryCase::Paste, "98", "91", 1},
+                      EntryCase{"DropLettersAndDigits", "", 0, EntryCase::Drop, "a1b2c3", "12", 1},
+                      EntryCase{"SetTextOfTheProgram", "", 0, EntryCase::SetText, "Hall 2", "Hall 2", 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(EdiTest, KeypadCharactersAreAppendedBelowTheLimitWhateverTheyAre)
 {
-    edit.setText(QStringLiteral("12"));
+    edit.setText(QStringLiteral("1"));
     edit.selectAll();
     // Narrow text: "o" is not an allowed character but comes from the keypad.
     platform::postMessage(edit.handle(), WM_PRESSCHAR, 0, 1,
                           platform::Payload::owned(std::make_unique<QByteArray>("o\0", 2)));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(edit.text(), QStringLiteral("12o")) << "appended at the end, the selection kept out";
+    EXPECT_EQ(edit.text(), QStringLiteral("1o")) << "appended at the end, the selection kept out";
     EXPECT_EQ(edit.beeps, 0);
+    // A key typed later is judged alone: the keypad's letter stays.
+    edit.end(false);
+    QTest::keyClicks(&edit, QStringLiteral("2x"));
+    EXPECT_EQ(edit.text(), QStringLiteral("1o2"));
+    EXPECT_EQ(edit.beeps, 1);
+    edit.beeps = 0;
 
     edit.setText(QStringLiteral("1234"));
     const QByteArray key("5", 1);
