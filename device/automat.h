@@ -140,6 +140,10 @@ public:
     // The value that stands for "not set" in a type; false when the type or edit code has none.
     static bool GetInvalidVal(std::uint8_t type, std::uint8_t edit, std::int32_t &value);
     static unsigned RoundTimeValue(unsigned value);
+    // The passwords of the access levels 2, 3 and 4: their values are never shown, logged or recorded.
+    static bool IsPasswordParameter(int nParNr);
+    // What stands for a password's value.
+    static constexpr char PasswordText[] = "***";
 
     // The main frame's services. Without a frame to ask, the program counts as closing.
     bool IsCloseRequest();

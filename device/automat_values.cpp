@@ -112,6 +112,11 @@ int CAutomat::GetTypeSize(std::uint8_t type, std::uint8_t length)
     }
 }
 
+bool CAutomat::IsPasswordParameter(int nParNr)
+{
+    return nParNr >= 41 && nParNr <= 43;
+}
+
 bool CAutomat::GetInvalidVal(std::uint8_t type, std::uint8_t edit, std::int32_t &value)
 {
     value = -1;

@@ -33,13 +33,17 @@ struct tLimitedValue {
     int maximum;
 };
 
-// The rules every list and page cell follows: a value outside its limits is no value (type 7
-// always shows, type 8 shows the load stages of a Vut device), then the enumeration text,
-// the text of a text parameter, or the formatted value with its unit.
+// The rules every list and page cell follows: a password shows as stars, a value outside its
+// limits is no value (type 7 always shows, type 8 shows the load stages of a Vut device), then
+// the enumeration text, the text of a text parameter, or the formatted value with its unit.
 void formatLimitedValue(int value, const QByteArray &raw, const tLimitedValue &v, QString *out, bool withUnit)
 {
     if (!out)
         return;
+    if (CAutomat::IsPasswordParameter(v.number)) {
+        *out = QString::fromLatin1(CAutomat::PasswordText);
+        return;
+    }
     if (value < v.minimum || value > v.maximum) {
         const bool keep = v.type == 7 || (v.type == 8 && value <= kLastLoadStage && IsVutDevice());
         if (!keep)

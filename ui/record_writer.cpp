@@ -244,7 +244,9 @@ int CPropPage::WriteTrBodyToFile(int page, double end, bool replaceLastLine, boo
                 continue;
             QString value = QStringLiteral("0.0");
             const auto it = sample.mapValues.find(static_cast<std::uint32_t>(automat->GetParamKey(record->nParNr, record->nParIdx)));
-            if (it != sample.mapValues.end()) {
+            if (CAutomat::IsPasswordParameter(record->nParNr)) {
+                value = QString::fromLatin1(CAutomat::PasswordText);
+            } else if (it != sample.mapValues.end()) {
                 value = ConvertToWide(FormatValue(it->second, static_cast<signed char>(record->nType),
                                                   static_cast<signed char>(record->nResolution)));
                 if (vut && record->nType == 8 && !IsFloatText(value))

@@ -127,7 +127,7 @@ int CKeyedWriteSeq::SendKeyByte(const char *method, Key key, int position)
 
 bool CKeyedWriteSeq::IsSecret(int nParNr) const
 {
-    return nParNr == KeyParameter || nParNr == LockParameter || (nParNr >= 41 && nParNr <= 43);
+    return nParNr == KeyParameter || nParNr == LockParameter || CAutomat::IsPasswordParameter(nParNr);
 }
 
 int CKeyedWriteSeq::SendValue(const char *method, const CStringB &value, const CStringB &valueInv, std::uint8_t bKey,
@@ -136,7 +136,7 @@ int CKeyedWriteSeq::SendValue(const char *method, const CStringB &value, const C
     const int n = SplitData(value, valueInv, m_cData, m_cDataInv);
     Log(method, __LINE__,
         hul::Format("Step %d: SentData ParNrLoop=%d, nSize=%d, Data'%s'", m_nStep, m_nLoopNr, n,
-                    IsSecret(m_nLoopNr) ? "***" : value.toHex(' ').constData()));
+                    IsSecret(m_nLoopNr) ? CAutomat::PasswordText : value.toHex(' ').constData()));
     if (n < 0) {
         Log(method, __LINE__, hul::Format("******** ERROR: SendData failed invers check, nSize=%d", n));
         FailWrite(method, __LINE__, TextInverse, m_nLoopNr, m_nLoopIx);

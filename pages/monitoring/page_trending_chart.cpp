@@ -236,9 +236,12 @@ void CPageTrending::SetCurveNewValForPar(int number, int index, double time, dou
             QStringLiteral("Error in CPageTrending: Parameter was not found"));
         return;
     }
+    const tTreeItemData *record = GetParamInfo(row, m_pList);
+    // A password's curve would draw its value on the axis.
+    if (record && CAutomat::IsPasswordParameter(record->nParNr))
+        return;
     double y = value;
     if (!raw) {
-        const tTreeItemData *record = GetParamInfo(row, m_pList);
         QString text;
         if (record)
             FormatCellValue(record->nValue, record->sRawValue, record, &text, false);

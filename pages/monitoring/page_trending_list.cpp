@@ -152,6 +152,8 @@ platform::LResult CPageTrending::OnParamValue(platform::Message &message)
 
 QString CPageTrending::FormatPlainValue(const tTreeItemData &record, int value) const
 {
+    if (CAutomat::IsPasswordParameter(record.nParNr))
+        return QString::fromLatin1(CAutomat::PasswordText);
     return ConvertToWide(FormatValue(value, static_cast<signed char>(record.nType),
                                      static_cast<signed char>(record.nResolution)))
         .trimmed();

@@ -196,12 +196,6 @@ int CPageChangeParameter::Log(bool show, unsigned style, int level, const char *
                            text);
 }
 
-bool CPageChangeParameter::IsPasswordParameter(int nParNr)
-{
-    // The passwords of the access levels 2, 3 and 4.
-    return nParNr >= 41 && nParNr <= 43;
-}
-
 tTreeItemData *CPageChangeParameter::GetParamInfo(int row, QAbstractItemView *list)
 {
     if (list != m_pList || row < 0 || row >= m_pList->rowCount())
@@ -332,8 +326,6 @@ void CPageChangeParameter::InitList()
 
 QString CPageChangeParameter::ValueText(const tTreeItemData &record, int value, const QByteArray &raw) const
 {
-    if (IsPasswordParameter(record.nParNr))
-        return QStringLiteral("***");
     QString text;
     FormatCellValue(value, raw, &record, &text, true);
     return text;

@@ -133,7 +133,6 @@ public:
     void StopParamChange();
 
     // The parameters that are password fields; their values are never shown or logged.
-    static bool IsPasswordParameter(int nParNr);
 
     // For the print view and tests.
     CTreeCtrlIn *Tree() const { return m_pTree; }

@@ -205,7 +205,7 @@ int CPageChangeParameter::EditText(tTreeItemData &record)
         record.sFirstRawValue = QByteArray(kBurnerIdLength, '-');
     // A password is typed anew, never shown.
     const std::optional<QByteArray> shown
-        = IsPasswordParameter(record.nParNr) ? std::nullopt : std::optional<QByteArray>(record.sFirstRawValue);
+        = CAutomat::IsPasswordParameter(record.nParNr) ? std::nullopt : std::optional<QByteArray>(record.sFirstRawValue);
     const int maxLength = burnerId ? kBurnerIdLength : static_cast<int>(record.sFirstRawValue.size());
     if (const std::optional<QByteArray> text
         = value_dialogs::EditText(this, record.sFirstRawValue, shown, maxLength, burnerId)) {

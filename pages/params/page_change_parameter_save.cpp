@@ -132,8 +132,8 @@ void CPageChangeParameter::AddChangedRow(int row, std::vector<tChangedParam> &ro
     tChangedParam changed;
     changed.name = GetParamText(static_cast<unsigned>(record->nParNr), record->nParIdx, record->cIndexElement != 0,
                                 true, true, true);
-    if (IsPasswordParameter(record->nParNr)) {
-        changed.actual = changed.changed = QStringLiteral("***");
+    if (CAutomat::IsPasswordParameter(record->nParNr)) {
+        changed.actual = changed.changed = QString::fromLatin1(CAutomat::PasswordText);
     } else if (type == 11) {
         changed.actual = ConvertToWide(record->sRawValue);
         changed.changed = ConvertToWide(record->sFirstRawValue);

@@ -294,6 +294,19 @@ TEST_F(RecordFileTest, AVutLoadStageIsRecordedAsItsPlotLevel)
                                                              "\t2023-08-31 10:30:06.000\t425\t\r\n");
 }
 
+TEST_F(RecordFileTest, APasswordIsRecordedAsStars)
+{
+    RecordPage page;
+    page.addRow(record(41, 0, 0, 0, 0), {QString(), QStringLiteral("41:Password"), QString(), QString(), QString()});
+    page.addRow(record(12, 0, 0, 0, 0), {QString(), QStringLiteral("12:Fan speed"), QString(), QString(), QString()});
+    page.recordField = QStringLiteral("pwd");
+    ASSERT_EQ(page.WriteTrHeadToFile(CPropPage::PageTrending, 0), 1);
+    const QByteArray head = contentOf(QStringLiteral("tn/pwd.dtd"));
+    page.AddTriggParamData(kSummer, {{key(41, 0), 4711}, {key(12, 0), 30}}, 0, {});
+    ASSERT_EQ(page.WriteTrBodyToFile(CPropPage::PageTrending, 0, false, false), 1);
+    EXPECT_EQ(contentOf(QStringLiteral("tn/pwd.dtd")), head + "\t2023-08-31 10:30:05.000\t***\t30\t\r\n");
+}
+
 TEST_F(RecordFileTest, TheUnloadFileBesideTheRecordHoldsTheStartAndTheDevice)
 {
     RecordPage page;

@@ -249,6 +249,32 @@ TEST_F(FormatTest, ACellTextThatIsNoPlainNumberReadsAsTheValueItWasMadeFrom)
         EXPECT_EQ(CPropPage::ReadCellValue(QString::fromLatin1(text), r), std::nullopt) << text;
 }
 
+TEST_F(FormatTest, APasswordShowsAsStarsInEveryKindOfCell)
+{
+    // The passwords of the access levels 2 to 4; their neighbours show their values.
+    for (const int number : {41, 42, 43}) {
+        EXPECT_EQ(cell(4711, record(number, 0, 0, 0, 0, 9999)), QStringLiteral("***")) << number;
+        EXPECT_EQ(cell(0, record(number, 11, 0, 0, 0, 0), true, QByteArray("1234___")), QStringLiteral("***"))
+            << number;
+        CParamData data;
+        data.nParNr = number;
+        data.sValue = "\x12\x67";
+        tValueFormat row;
+        row.nMax = 9999;
+        QString text;
+        CPropPage::FormatInfoValue(4711, &data, row, &text, true);
+        EXPECT_EQ(text, QStringLiteral("***")) << number;
+        CParamInfo info;
+        info.nParNr = number;
+        info.SetMin(0);
+        info.SetMax(9999);
+        CPropPage::FormatCheckedValue(4711, &data, &info, &text, true);
+        EXPECT_EQ(text, QStringLiteral("***")) << number;
+    }
+    for (const int number : {40, 44})
+        EXPECT_EQ(cell(4711, record(number, 0, 0, 0, 0, 9999)), QStringLiteral("4711 ")) << number;
+}
+
 TEST_F(FormatTest, AnInformationValueFollowsTheRowsLimitsAndTheValuesNumber)
 {
     CParamData data;

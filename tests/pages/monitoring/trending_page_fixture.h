@@ -129,7 +129,7 @@ protected:
         previousFolder = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(folder.path()));
         SetMainWindow(&mainWidget, rig.frame.handle());
-        ASSERT_TRUE(rig.Start(2));
+        ASSERT_TRUE(rig.Start(level));
         ASSERT_TRUE(rig.device->GetParamTree(rig.parent.handle()));
         ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_PARAMTREE) > 0; }));
         rig.device->m_Ident.cAutomatType = device_state::AutomatCode(rig.frame.family);
@@ -236,6 +236,8 @@ protected:
     qen_testing::QenRig<CAutomatQen78> rig;
     ui_testing::FrameDouble services;
     double now = 1'800'000'000.0;
+    // The access level of the login.
+    int level = 2;
     std::unique_ptr<TrendFrame> pageFrame;
     std::unique_ptr<CPageTrending> page;
 };

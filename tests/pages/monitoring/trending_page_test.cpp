@@ -195,6 +195,43 @@ TEST_F(TrendingPageTest, ARecordedRunWritesItsRecordAndUnloadFile)
     EXPECT_TRUE(unload.contains("<AutomatName>")) << unload.left(200).toStdString();
 }
 
+// The unit lets the OEM user read the password of level 2.
+class TrendingPasswordTest : public TrendingPageTest {
+protected:
+    TrendingPasswordTest() { level = 4; }
+};
+
+TEST_F(TrendingPasswordTest, APasswordRowShowsDrawsAndRecordsNoValue)
+{
+    ASSERT_TRUE(Add(282, 0, 1));
+    ASSERT_TRUE(Add(41, 0, 2));
+    const tTreeItemData *password = page->GetParamInfo(1, page->List());
+    ASSERT_NE(password, nullptr);
+    ASSERT_FALSE(password->sRawValue.isEmpty()) << "the unit answered with its password";
+    EXPECT_EQ(Cell(1, CPageTrending::ColValue), QStringLiteral("***"));
+    EXPECT_EQ(Cell(1, CPageTrending::ColPlain), QStringLiteral("***"));
+
+    page->RecordToFileBox()->setChecked(true);
+    page->RecordNameEdit()->setText(QStringLiteral("run"));
+    ASSERT_TRUE(StartRun(3));
+    StopRun();
+    ASSERT_TRUE(processEventsUntil([&] { return !page->IsUnloadRunning(); }));
+    EXPECT_EQ(Cell(1, CPageTrending::ColValue), QStringLiteral("***"));
+    EXPECT_EQ(Points(2), 0u);
+
+    const QByteArray record = Content(QStringLiteral("tn/run.dtd"));
+    const QList<QByteArray> lines = record.split('\n');
+    int dataLines = 0;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> cells = line.chopped(line.endsWith('\r') ? 1 : 0).split('\t');
+        if (cells.size() == 5 && cells[1].startsWith("20")) {
+            ++dataLines;
+            EXPECT_EQ(cells[3], "***") << line.toStdString();
+        }
+    }
+    EXPECT_GE(dataLines, 3) << record.toStdString();
+}
+
 TEST_F(TrendingPageTest, ARecordThatCannotBeWrittenStopsTheRunAndKeepsWhatWasWritten)
 {
     ASSERT_TRUE(Add(282, 0, 1));
