@@ -112,7 +112,11 @@ CPMDlg::CPMDlg(QWidget *parent, platform::WindowHandle parentWindow, IPageFrame 
     connect(m_pPreview, &QPushButton::clicked, this, &CPMDlg::OnBnClickedPrintPreview);
     connect(m_pBrowse, &QPushButton::clicked, this, &CPMDlg::OnBrowseHistoryFile);
     connect(m_pFile, &QComboBox::textActivated, this, &CPMDlg::OnHistoryFileChanged);
-    connect(m_pFile->lineEdit(), &QLineEdit::textEdited, this, &CPMDlg::OnHistoryFileChanged);
+    // A typed name is read when the entry ends: on its way it names folders, not files.
+    connect(m_pFile->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (m_pFile->currentText() != m_strHistoryFile)
+            OnHistoryFileChanged(m_pFile->currentText());
+    });
 
     InitHistoryColumns();
     EnableActionButtons(false);

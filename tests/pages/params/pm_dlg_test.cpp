@@ -10,7 +10,9 @@
 #include "tests/common/wait.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace {
 
@@ -638,6 +640,49 @@ TEST_F(PmDlgTest, ChoosingAFileReadsItAndTheNextActionCreatesIt)
     value(60, QByteArray(1, char(pm_module::BackupFailed)), WM_ACTIONCOMPLETED);
     settle();
     EXPECT_TRUE(QFile::exists(chosen)) << "the missing folder level is made";
+}
+
+// The name is read when the entry ends, not at every key: the folders a typed path passes
+// through are no files to complain about.
+TEST_F(PmDlgTest, ATypedFileNameIsReadWhenTheEntryEnds)
+{
+    dlg().OnShowWindow(true);
+    const QString before = dlg().HistoryFileName();
+    const std::size_t boxes = m_host.boxes.size();
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("typed/sub")));
+    const QString typed = m_dir.filePath(QStringLiteral("typed/sub/kept.pmh"));
+    QFile file(typed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pm_history::Header({"A"})
+               + pm_history::Body({PmActionItem{"1", "2026-12-14 10:00:00", "a", "b", "c", "---", "---", "2", "59", "ok"}},
+                                  100));
+    file.close();
+
+    QLineEdit *edit = dlg().FileCombo()->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    EXPECT_EQ(m_host.boxes.size(), boxes);
+    EXPECT_EQ(dlg().HistoryFileName(), before) << "nothing read while typing";
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(dlg().HistoryFileName(), typed);
+    EXPECT_EQ(dlg().List()->rowCount(), 1);
+
+    // Leaving the box ends the entry too; a name that names no file empties the list.
+    const QString other = m_dir.filePath(QStringLiteral("typed/other.pmh"));
+    edit->clear();
+    QTest::keyClicks(edit, other);
+    EXPECT_EQ(dlg().HistoryFileName(), typed);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(edit, &leave);
+    EXPECT_EQ(dlg().HistoryFileName(), other);
+    EXPECT_EQ(dlg().List()->rowCount(), 0);
+
+    // A choice from the list.
+    dlg().FileCombo()->setCurrentIndex(dlg().FileCombo()->findText(typed));
+    emit dlg().FileCombo()->textActivated(typed);
+    EXPECT_EQ(dlg().HistoryFileName(), typed);
+    EXPECT_EQ(dlg().List()->rowCount(), 1);
+    EXPECT_EQ(m_host.boxes.size(), boxes) << "no folder was read as a file";
 }
 
 TEST_F(PmDlgTest, TheFileListIsSorted)
