@@ -6,6 +6,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/translation.h"
 #include "foundation/window_messages.h"
+#include "platform/folder_listing.h"
 #include "ui/butt.h"
 #include "ui/prop_page.h"
 #include "ui/stat.h"
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -31,6 +33,7 @@ constexpr int kDateShare = 9;
 constexpr int kFileShare = 13;
 
 constexpr unsigned kUnableDelete = 4614;
+constexpr unsigned kLoadingError = 65313;
 
 const QString kAutomatLabel = QStringLiteral("Automat");
 const QString kBurnerIdLabel = QStringLiteral("Burner ID");
@@ -218,6 +221,11 @@ void CLoadFileDlg::InsertItemsToList()
         return;
     const QString folder = search.folder.isEmpty() ? QStringLiteral(".") : search.folder;
     const QString shownPattern = search.folder + u'/' + search.pattern;
+    if (const int error = platform::folderListingError(folder); error != 0 && error != ENOENT) {
+        logEntry(true, 1, source, __LINE__,
+                 QString::asprintf(TranslateText(kLoadingError).toLocal8Bit().constData(), unsigned(error)));
+        return;
+    }
     // Unsorted: the folder's own order, which decides between files of the same minute.
     QDirIterator it(folder, {search.pattern}, QDir::Files | QDir::Hidden | QDir::System);
     if (!it.hasNext()) {

@@ -4,6 +4,7 @@
 #include "foundation/ansi_text.h"
 #include "foundation/local_path.h"
 #include "foundation/text_helpers.h"
+#include "platform/folder_listing.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,11 +127,11 @@ int FindDatePosition(const std::vector<tBackupRow> &rows, const QString &date)
     return static_cast<int>(rows.size());
 }
 
-bool ReadRows(const QString &folder, std::vector<tBackupRow> &rows, QStringList *skipped)
+int ReadRows(const QString &folder, std::vector<tBackupRow> &rows, QStringList *skipped)
 {
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    if (!dir.exists() || !dir.isReadable())
-        return false;
+    if (const int error = platform::folderListingError(dir.path()))
+        return error;
     rows.clear();
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
     for (const QString &name : names) {
@@ -159,7 +160,7 @@ bool ReadRows(const QString &folder, std::vector<tBackupRow> &rows, QStringList 
         row.field4 = FieldCell(header.Field4);
         rows.insert(rows.begin() + FindDatePosition(rows, row.date), std::move(row));
     }
-    return true;
+    return 0;
 }
 
 QString BackupFileOf(const QString &unloadFile)

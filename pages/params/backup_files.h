@@ -49,8 +49,9 @@ QByteArray StoredText(const QString &text);
 
 // The rows of the unload files in the folder, newest first; equal dates keep the order in
 // which the folder gave them. A file without a device name or a known access level is left
-// out and named in skipped. False when the folder cannot be read.
-bool ReadRows(const QString &folder, std::vector<tBackupRow> &rows, QStringList *skipped = nullptr);
+// out and named in skipped. 0 when the folder was read, else the system's error
+// (platform::folderListingError); the rows are then left as they were.
+int ReadRows(const QString &folder, std::vector<tBackupRow> &rows, QStringList *skipped = nullptr);
 // The index before which a row of this date goes: the first row whose date is lower.
 int FindDatePosition(const std::vector<tBackupRow> &rows, const QString &date);
 

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 
 namespace {
@@ -30,6 +31,7 @@ const std::array<QString, CPageBackupRestore::ColumnCount> kColumnTitles = {
     QString(),                     QString()};
 
 constexpr int kMaxDetailLength = 1023;
+constexpr unsigned kLoadingError = 65313;
 
 } // namespace
 
@@ -100,8 +102,12 @@ void CPageBackupRestore::InsertItemsToList()
         QStringLiteral("Start ") + (configuration ? configuration->GetBackupFileBase() : QString()));
     QStringList skipped;
     std::vector<backup_files::tBackupRow> rows;
-    if (!backup_files::ReadRows(ToLocalPath(m_strDefaultDir), rows, &skipped)) {
-        Log(1, source, __LINE__, QStringLiteral("Cannot read the folder ") + m_strDefaultDir);
+    if (const int error = backup_files::ReadRows(ToLocalPath(m_strDefaultDir), rows, &skipped)) {
+        if (error == ENOENT)
+            Log(1, source, __LINE__, QStringLiteral("Cannot read the folder ") + m_strDefaultDir);
+        else
+            Show(1, source, __LINE__,
+                 QString::asprintf(TranslateText(kLoadingError).toLocal8Bit().constData(), unsigned(error)));
         return;
     }
     for (const QString &file : skipped)

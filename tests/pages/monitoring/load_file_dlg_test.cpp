@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
+
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +219,32 @@ TEST_F(LoadFileDlgTest, AnEmptyOrMissingFolderListsNothingAndLogsThePattern)
                                + "' or invalid file handle."));
     ASSERT_EQ(m_boxes.boxes.size(), 1u);
     EXPECT_EQ(m_boxes.boxes[0].text, QStringLiteral("File not selected."));
+}
+
+TEST_F(LoadFileDlgTest, AFolderThatCannotBeListedSaysSo)
+{
+    // A file where the folder should be; and, for a user the permissions hold, a folder he may
+    // not read.
+    QFile plain(path(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    std::vector<std::pair<QString, int>> cases{{path(QStringLiteral("plain/p.ptd")), ENOTDIR}};
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("closed")));
+        ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("closed")), QFileDevice::WriteOwner));
+        cases.emplace_back(path(QStringLiteral("closed/p.ptd")), EACCES);
+    }
+    for (const auto &[entry, error] : cases) {
+        m_boxes.boxes.clear();
+        TimedLoadFileDlg dialog;
+        dialog.m_nMode = CLoadFileDlg::ProfileMode;
+        dialog.m_strPath = entry;
+        run(dialog);
+        EXPECT_EQ(dialog.FileList()->rowCount(), 0) << entry.toStdString();
+        ASSERT_FALSE(m_boxes.boxes.empty()) << entry.toStdString();
+        EXPECT_EQ(m_boxes.boxes[0].text, QStringLiteral("Error2205: Loading file with error=%1").arg(error));
+    }
+    QFile::setPermissions(path(QStringLiteral("closed")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(LoadFileDlgTest, LoadNeedsASelectedRowButADoubleClickAnywhereLoadsAtOnce)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 using namespace backup_files;
@@ -65,7 +67,7 @@ TEST(BackupRows, NewestFirstEqualDatesInFolderOrderIncompleteFilesSkipped)
     write(dir.filePath("f.unl"), unload("Unit F", "0", "20260101120000"));
     std::vector<tBackupRow> rows;
     QStringList skipped;
-    ASSERT_TRUE(ReadRows(dir.path(), rows, &skipped));
+    ASSERT_EQ(ReadRows(dir.path(), rows, &skipped), 0);
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_EQ(rows[0].automatName, QStringLiteral("Unit B"));
     EXPECT_EQ(rows[0].backupFile, dir.filePath("b.bkp"));
@@ -80,7 +82,8 @@ TEST(BackupRows, NewestFirstEqualDatesInFolderOrderIncompleteFilesSkipped)
     EXPECT_EQ(skipped.size(), 2);
 
     std::vector<tBackupRow> untouched = rows;
-    EXPECT_FALSE(ReadRows(dir.filePath("missing"), untouched));
+    EXPECT_EQ(ReadRows(dir.filePath("missing"), untouched), ENOENT);
+    EXPECT_EQ(ReadRows(dir.filePath("a.unl"), untouched), ENOTDIR) << "a file is no folder to list";
     EXPECT_EQ(untouched.size(), 3U);
 }
 

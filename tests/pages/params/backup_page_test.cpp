@@ -8,6 +8,8 @@
 
 #include <QPlainTextEdit>
 
+#include <cerrno>
+
 namespace backup_testing {
 namespace {
 
@@ -52,6 +54,18 @@ protected:
         return states;
     }
 };
+
+TEST_F(BackupPage, ABackupFolderThatCannotBeListedSaysSo)
+{
+    QFile plain(m_dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    m_config.SetBackupDefaultDir(plain.fileName());
+    page();
+    m_host.boxes.clear();
+    page().InsertItemsToList();
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Error2205: Loading file with error=%1").arg(ENOTDIR)});
+}
 
 TEST_F(BackupPage, ButtonsFollowTheLoginTheLevelAndARunningOperation)
 {
