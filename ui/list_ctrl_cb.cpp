@@ -410,13 +410,20 @@ CListCtrlCB::tCellColors CListCtrlCB::CellColors(int row, int column) const
     return colors;
 }
 
+QString CListCtrlCB::ToolTipOf(int row, int column) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return (m_toolTipText ? m_toolTipText(row, column) : GetItemText(row, column)).left(512);
+}
+
 bool CListCtrlCB::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         int column = -1;
         const int row = CellHitTest(help->pos(), &column);
-        const QString text = row >= 0 ? GetItemText(row, column) : QString();
+        const QString text = ToolTipOf(row, column);
         if (text.isEmpty())
             QToolTip::hideText();
         else

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class CInPlaceEdit;
@@ -42,6 +43,11 @@ public:
     void SetColumnRoles(int comboExceptRow0, int combo, int edit1, int edit2, int edit3, int color, int symbol);
     // The information column: its text is blue for a writable parameter.
     void SetInfoColumn(int column) { m_nInfoColumn = column; }
+    // The tooltip of a cell, where a page's list shows another text than the cell's own.
+    using ToolTipText = std::function<QString(int row, int column)>;
+    void SetToolTipText(ToolTipText text) { m_toolTipText = std::move(text); }
+    // What the tooltip over a cell shows; a tooltip holds at most 512 characters.
+    QString ToolTipOf(int row, int column) const;
     int InfoColumn() const { return m_nInfoColumn; }
     // The row whose value is being read, drawn in its own text colour; -1 for none.
     void SetHighlightRow(int row);
@@ -123,6 +129,7 @@ private:
     int m_nColor = -1;
     int m_nSymbol = -1;
     int m_nInfoColumn = -1;
+    ToolTipText m_toolTipText;
     int m_nHighlightRow = -1;
     bool m_bEditLabels = false;
     bool m_bSelectAllOnRelease = false;

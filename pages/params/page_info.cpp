@@ -90,6 +90,11 @@ CPageInfo::CPageInfo(QWidget *parent, platform::WindowHandle parentWindow, IPage
         // lists come out of the picture and when a scroll bar comes or goes.
         list->viewport()->installEventFilter(this);
     }
+    // An error's tooltip is its description; over column 2 of a Vut unit, its diagnose.
+    m_pHistoryList->SetToolTipText([this](int row, int column) {
+        const int columns = m_pHistoryList->columnCount();
+        return m_pHistoryList->GetItemText(row, m_bVut && column == 2 ? columns - 2 : columns - 1);
+    });
     m_pPicture = new QLabel(this);
     m_pPicture->setObjectName(QString::number(IDC_PICTURE));
     m_pPicture->setAlignment(Qt::AlignCenter);

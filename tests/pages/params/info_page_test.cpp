@@ -249,6 +249,36 @@ TEST_F(ErrorHistory, AVutUnitAddsTheDiagnosis)
     EXPECT_EQ(info().GetLastErrorText(true), list.GetItemText(0, 4));
 }
 
+TEST_F(ErrorHistory, ATooltipShowsTheDescriptionOrOverColumnTwoOfAVutUnitTheDiagnose)
+{
+    struct Case {
+        std::uint8_t family;
+        std::vector<int> shown; // per column, the column whose text the tooltip shows
+    };
+    const Case cases[] = {{device_state::FamilyQen78, {3, 3, 3, 3}}, {device_state::FamilyVut, {4, 4, 3, 4, 4}}};
+    for (const Case &c : cases) {
+        deliver(c.family);
+        CListCtrlCB &list = *info().HistoryList();
+        ASSERT_EQ(list.columnCount(), static_cast<int>(c.shown.size()));
+        for (int column = 0; column < list.columnCount(); ++column)
+            list.SetItemText(1, column, QStringLiteral("cell %1").arg(column));
+        for (int column = 0; column < list.columnCount(); ++column)
+            EXPECT_EQ(list.ToolTipOf(1, column), QStringLiteral("cell %1").arg(c.shown[static_cast<std::size_t>(column)]))
+                << int(c.family) << " column " << column;
+        EXPECT_TRUE(list.ToolTipOf(3, 0).isEmpty()) << "no row";
+        list.SetItemText(1, list.columnCount() - 1, QString(600, u'x'));
+        EXPECT_EQ(list.ToolTipOf(1, 0).size(), 512);
+    }
+    // The parameter list shows the hovered cell.
+    CListCtrlCB &params = *info().ParamList();
+    params.setRowCount(1);
+    params.setColumnCount(2);
+    params.SetItemText(0, 0, QStringLiteral("name"));
+    params.SetItemText(0, 1, QStringLiteral("value"));
+    EXPECT_EQ(params.ToolTipOf(0, 0), QStringLiteral("name"));
+    EXPECT_EQ(params.ToolTipOf(0, 1), QStringLiteral("value"));
+}
+
 TEST_F(ErrorHistory, TheHistoryIsAskedForWithEachChangeOfTheErrorState)
 {
     const platform::WindowHandle page = info().handle();
