@@ -531,8 +531,14 @@ void CPageCoupling::SynchronizeMinMaxLoad()
     CParamInfo info;
     const int type = automat && automat->GetParamInfo(automat->GetParaNrRef(29), &info, 0) ? info.cType : 8;
     const int resolution = info.cResolution;
-    m_pLoadMin->setText(QString::fromLatin1(FormatValue(StatusValue(26), static_cast<signed char>(type), static_cast<signed char>(resolution))));
-    m_pLoadMax->setText(QString::fromLatin1(FormatValue(StatusValue(27), static_cast<signed char>(type), static_cast<signed char>(resolution))));
+    // A limit the unit holds no value for shows as none, and a save leaves it unwritten.
+    const auto text = [&](int index) {
+        const std::uint16_t raw = StatusValue(index);
+        return raw == S::NoValue ? QStringLiteral("---")
+                                 : QString::fromLatin1(FormatValue(raw, static_cast<signed char>(type), static_cast<signed char>(resolution)));
+    };
+    m_pLoadMin->setText(text(26));
+    m_pLoadMax->setText(text(27));
 }
 
 void CPageCoupling::UpdateMinMax(bool start)

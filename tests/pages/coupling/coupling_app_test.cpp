@@ -48,6 +48,18 @@ TEST_F(CouplingShown, ThePeriodicStatusShowsTheLiveValuesAndThePhase)
     EXPECT_EQ(page->LiveText(CPageCoupling::IDC_ACTFUEL), QStringLiteral("0"));
 }
 
+// A load limit the unit holds no value for (its word 0xFFFF) shows as none, never as 655.35.
+TEST_F(CouplingShown, ALoadLimitWithoutAValueShowsAsNone)
+{
+    ASSERT_TRUE(Connect());
+    SetValue(960, 0, Word(0xFFFF));
+    CPageCoupling *page = Show();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(m_h->waitFor([&] { return !page->LiveText(CPageCoupling::IDC_LOADMAX).isEmpty(); })) << PageLog();
+    EXPECT_EQ(page->LiveText(CPageCoupling::IDC_LOADMIN), QStringLiteral("---"));
+    EXPECT_EQ(page->LiveText(CPageCoupling::IDC_LOADMAX), QStringLiteral("90.00"));
+}
+
 TEST_F(CouplingShown, ThePrintedPageHoldsThePointsTheLiveValuesAndTheChart)
 {
     ASSERT_TRUE(Connect());
