@@ -66,6 +66,12 @@ TEST_P(LoginStartupByFamily, ALoginReachesPageModeZeroWithTheDevicesName)
         EXPECT_FALSE(run.h->logContains(password(c.level)));
     }
     EXPECT_TRUE(run.dialog()->findChild<QLineEdit *>(QString::number(CLoginDlg::IDC_PASSWORD))->text().isEmpty());
+    // A unit at a normal start reports no fault: its first periodic data sets the normal mode.
+    const auto errorMode = [&] { return run.frame().IndicatorIcon(CMainFrame::ErrorModeIndicator); };
+    ASSERT_TRUE(run.h->waitFor([&] { return !errorMode().isEmpty(); })) << run.h->logText().toStdString();
+    EXPECT_EQ(errorMode(), QStringLiteral("Error_Ok"));
+    for (const QString &box : run.h->boxes())
+        EXPECT_FALSE(box.startsWith(QStringLiteral("Automat Error encountered"))) << box.toStdString();
     run.h->visit(&run.frame(), QStringLiteral("mode0"));
 }
 

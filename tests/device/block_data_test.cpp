@@ -13,9 +13,10 @@ using testing_support::ImageTest;
 
 using BlockDataTest = ImageTest;
 
+// The units flash fault 1: their state blocks carry all their fields.
 TEST_F(BlockDataTest, Qen78FixtureImageDecodesIntoItsBlocks)
 {
-    Load(block_family::Qen78, sim::qen78ImageBlocks());
+    Load(block_family::Qen78, sim::qen78ImageBlocks("Qen78 SIM", 1));
     const CImageBlocks &b = m_data.Blocks();
 
     EXPECT_EQ(b.b01.sName, "Qen78 SIM");
@@ -68,7 +69,7 @@ TEST_F(BlockDataTest, Qen78FixtureImageDecodesIntoItsBlocks)
 
 TEST_F(BlockDataTest, QenFixtureImageDecodesItsStateAndSixByteHistory)
 {
-    Load(block_family::Qen, sim::qenImageBlocks());
+    Load(block_family::Qen, sim::qenImageBlocks("Qen 3 SIM", 1));
     const CImageBlocks &b = m_data.Blocks();
     EXPECT_EQ(b.b01.sName, "Qen 3 SIM");
     EXPECT_EQ(b.b04.Words[0], 0u); // short form
@@ -238,7 +239,7 @@ TEST_F(BlockDataTest, FrameChecksumOfAbc)
 
 TEST_F(BlockDataTest, PeriodicDataTakesTheProgramByteAndThePhase)
 {
-    Load(block_family::Qen, sim::qenImageBlocks());
+    Load(block_family::Qen, sim::qenImageBlocks("Qen 3 SIM", 1));
     CStringB packet(12, 0);
     packet[sim::FastDataPosition + 2] = static_cast<char>(0xFE);
     m_data.AddPacketParams(packet);

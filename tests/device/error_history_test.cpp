@@ -81,7 +81,8 @@ TEST_F(ErrorHistoryTest, WritePositionBeyondTheRingIsRefused)
 
 TEST_F(ErrorHistoryTest, Qen78FixtureHistoryFromBlock18)
 {
-    Load(block_family::Qen78, sim::qen78ImageBlocks());
+    // The unit flashes fault 1: the current entry holds its performance value and phase.
+    Load(block_family::Qen78, sim::qen78ImageBlocks("Qen78 SIM", 1));
     tErrorHistory h;
     ASSERT_TRUE(m_data.GetErrorHistoryInfos(&h));
     ASSERT_EQ(h.Infos.size(), 4u);

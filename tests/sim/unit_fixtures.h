@@ -21,8 +21,11 @@ inline constexpr std::uint8_t FastDataPosition = 5;
 // On page 80 of a Qen unit the byte of its phase parameter.
 inline constexpr std::size_t QenPhaseByte = 13;
 
-std::vector<ImageBlock> qen78ImageBlocks(std::string_view name = "Qen78 SIM");
-std::vector<ImageBlock> qenImageBlocks(std::string_view name = "Qen 3 SIM");
+// The images of a Qen78 and a Qen unit. blinking is the fault code the unit flashes (its state's
+// blinking information, the main code of the state number it reports): 0 for a unit that runs
+// without a fault, as at a normal start.
+std::vector<ImageBlock> qen78ImageBlocks(std::string_view name = "Qen78 SIM", std::uint8_t blinking = 0);
+std::vector<ImageBlock> qenImageBlocks(std::string_view name = "Qen 3 SIM", std::uint8_t blinking = 0);
 
 UnitModel qen78Unit();
 UnitModel qenUnit();

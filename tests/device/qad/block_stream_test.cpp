@@ -17,9 +17,10 @@ namespace {
 
 constexpr platform::MessageId UnloadMessage = 0x6D6;
 
+// A unit that flashes fault 1, so that its state number has both its parts.
 Bytes qadImage(std::string_view name)
 {
-    return sim::buildImage(sim::qen78ImageBlocks(name), 13, 10);
+    return sim::buildImage(sim::qen78ImageBlocks(name, 1), 13, 10);
 }
 
 // An image of exactly `size` bytes: the header and one block 1 that fills the rest.
