@@ -19,6 +19,8 @@ public:
     // The user's choices: online or offline, and the access level (0 "IS", 2 "SO", 3 "OEM",
     // 4 "VLT" for an offline file without a user).
     virtual bool IsOnline() const = 0;
+    // The last start-up ran without a connected device (offline, from the data file).
+    virtual bool IsOfflineStart() const = 0;
     virtual int GetLevel() const = 0;
     // The device has accepted the last login.
     virtual bool IsLoginAccepted() const = 0;

@@ -52,6 +52,7 @@ public:
     void ShowDialog() override;
     void HideDialog() override;
     bool IsOnline() const override { return m_bOnlineMode; }
+    bool IsOfflineStart() const override { return m_bOfflineStart; }
     int GetLevel() const override;
     bool IsLoginAccepted() const override { return m_bLoginAccepted; }
     bool GetDeleteAutomat() const override { return m_bDeleteAutomat; }
@@ -174,6 +175,7 @@ private:
 
     bool m_bOnlineMode = false;
     bool m_bPrevOnlineMode = false;
+    bool m_bOfflineStart = false;
     bool m_bAutoBackup = false;
     bool m_bRegime = false;
     bool m_bRestorePending = false;

@@ -244,6 +244,7 @@ int CLoginDlg::Step0(QString &busy)
         m_bDeleteAutomat = false;
     }
     m_bPrevOnlineMode = m_bOnlineMode;
+    m_bOfflineStart = !m_bOnlineMode;
     Log(4, "HulStartup", __LINE__, QStringLiteral("CheckPoint: before pFrame->IsDeviceDetected()"));
     if (m_bOnlineMode && !m_frame.m_bDetected) {
         Log(1, "HulStartup", __LINE__, QStringLiteral("Online but Device not detected."));

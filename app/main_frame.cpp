@@ -457,6 +457,11 @@ bool CMainFrame::IsLoginOnline()
     return m_pLoginDlg && m_pLoginDlg->IsOnline();
 }
 
+bool CMainFrame::IsOfflineStart()
+{
+    return m_pLoginDlg && m_pLoginDlg->IsOfflineStart();
+}
+
 void CMainFrame::SetOfflineFile(const QString &path)
 {
     if (m_pLoginDlg)

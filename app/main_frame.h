@@ -221,6 +221,7 @@ public:
 
     // IMainFrameServices.
     bool IsLoginOnline() override;
+    bool IsOfflineStart() override;
     void SetOfflineFile(const QString &path) override;
     platform::WindowHandle LoginDialog() override;
 

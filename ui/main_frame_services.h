@@ -14,6 +14,8 @@ public:
 
     // Whether the login dialog's mode is online.
     virtual bool IsLoginOnline() = 0;
+    // Whether the last start-up ran without a connected device (from a data file).
+    virtual bool IsOfflineStart() = 0;
     // The file the login dialog loads in place of a device at its next start-up.
     virtual void SetOfflineFile(const QString &path) = 0;
     // The login dialog's window, which WM_NEXTSTEP restarts.

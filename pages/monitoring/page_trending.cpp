@@ -387,7 +387,9 @@ void CPageTrending::UpdateControls()
 platform::LResult CPageTrending::OnUpdateState()
 {
     try {
-        if (m_pTree->Root() && m_pTree->Root()->childCount() > 0 && m_chartReady)
+        IMainFrameServices *services = MainFrameServices();
+        const bool offlineStart = services && services->IsOfflineStart();
+        if (m_pTree->Root() && m_pTree->Root()->childCount() > 0 && m_chartReady && !offlineStart)
             return 0;
         m_pFollow->setEnabled(true);
         if (!IsOnline()) {

@@ -273,6 +273,7 @@ TEST(LoginDialogTest, AnOfflineFilesLevelNeverCarriesOverToOnlineWork)
     EXPECT_EQ(run.frame().CurrentAutomat()->m_Login.nUsr, 4);
     EXPECT_EQ(dialog.GetLevel(), 4);
     EXPECT_NE(run.frame().Configuration()->GetUser(), 4) << "the file's level is not the user's";
+    EXPECT_TRUE(run.frame().IsOfflineStart());
 
     run.frame().EnableLoginMenu(true);
     dialog.ShowDialog();
@@ -282,6 +283,7 @@ TEST(LoginDialogTest, AnOfflineFilesLevelNeverCarriesOverToOnlineWork)
     EXPECT_EQ(run.frame().CurrentAutomat()->m_Login.nUsr, 2);
     EXPECT_EQ(dialog.GetLevel(), 2);
     EXPECT_EQ(run.frame().Configuration()->GetUser(), 2);
+    EXPECT_FALSE(run.frame().IsOfflineStart());
 }
 
 } // namespace

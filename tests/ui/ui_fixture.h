@@ -272,11 +272,13 @@ public:
     FrameDouble &operator=(const FrameDouble &) = delete;
 
     bool IsLoginOnline() override { return online; }
+    bool IsOfflineStart() override { return offlineStart; }
     void SetOfflineFile(const QString &path) override { offlineFile = path; }
     platform::WindowHandle LoginDialog() override { return loginDialog; }
 
     CConfiguration configuration;
     bool online = false;
+    bool offlineStart = false;
     QString offlineFile;
     platform::WindowHandle loginDialog = platform::WindowHandle::None;
 };

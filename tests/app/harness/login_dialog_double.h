@@ -14,6 +14,7 @@ namespace app_testing {
 class LoginDlgDouble : public platform::MessageWindow, public ILoginDlg {
 public:
     bool online = true;
+    bool offlineStart = false;
     int level = 0;
     bool loginAccepted = false;
     bool deleteAutomat = false;
@@ -44,6 +45,7 @@ public:
         visible = false;
     }
     bool IsOnline() const override { return online; }
+    bool IsOfflineStart() const override { return offlineStart; }
     int GetLevel() const override { return level; }
     bool IsLoginAccepted() const override { return loginAccepted; }
     bool GetDeleteAutomat() const override { return deleteAutomat; }

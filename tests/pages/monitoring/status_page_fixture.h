@@ -77,6 +77,7 @@ public:
 class Services : public IMainFrameServices {
 public:
     bool IsLoginOnline() override { return online; }
+    bool IsOfflineStart() override { return !online; }
     void SetOfflineFile(const QString &) override {}
     platform::WindowHandle LoginDialog() override { return platform::WindowHandle::None; }
     bool online = true;

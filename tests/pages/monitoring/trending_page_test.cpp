@@ -54,6 +54,26 @@ TEST_F(TrendingPageTest, StartNeedsARowAndTheRunLocksTheSetUp)
     EXPECT_FALSE(Enabled(*page, CPageTrending::IDC_START)) << "offline";
 }
 
+// A start-up asks the pages to set themselves up again; with its tree and chart the page keeps
+// its set-up, unless the start-up ran offline from a data file.
+TEST_F(TrendingPageTest, AnOfflineStartSetsThePageUpAgainDespiteItsTreeAndChart)
+{
+    ASSERT_GT(page->Tree()->Root()->childCount(), 0);
+    const struct {
+        bool offlineStart;
+        bool setUpAgain;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto &c : cases) {
+        services.online = !c.offlineStart;
+        services.offlineStart = c.offlineStart;
+        page->FollowBox()->setEnabled(true);
+        page->StartButton()->setChecked(true);
+        platform::sendMessage(page->handle(), WM_UPDATESTATE, 0, 0);
+        EXPECT_EQ(page->StartButton()->isChecked(), !c.setUpAgain) << "offline start " << c.offlineStart;
+        EXPECT_EQ(page->FollowBox()->isEnabled(), !c.setUpAgain) << "offline: \"&Follow\" disabled";
+    }
+}
+
 TEST_F(TrendingPageTest, ARowShowsTheParameterItsValueWithUnitRatioAndColour)
 {
     ASSERT_TRUE(Add(283, 0, 1));

@@ -107,6 +107,7 @@ public:
 class ServicesDouble : public IMainFrameServices {
 public:
     bool IsLoginOnline() override { return online; }
+    bool IsOfflineStart() override { return !online; }
     void SetOfflineFile(const QString &path) override { offlineFile = path; }
     platform::WindowHandle LoginDialog() override { return hasLogin ? login.handle() : platform::WindowHandle::None; }
 
