@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <ctime>
 #include <utility>
+
+#include <poll.h>
 
 using namespace std::chrono_literals;
 using platform::PortStatus;
@@ -48,6 +52,26 @@ std::chrono::milliseconds writeTimeout(std::size_t bytes)
     return 1000ms + std::chrono::milliseconds(bytes);
 }
 
+// Waits for the stop event until `due`; true when it was set. poll may wake late by a
+// thousandth of the time asked for, a millisecond a second: the last stretch is asked for on
+// its own, so the wait ends within the timer's slack of `due`.
+bool stoppedBefore(platform::Event &stop, SIO::Clock::time_point due)
+{
+    pollfd p{stop.fd(), POLLIN, 0};
+    for (;;) {
+        const auto left = due - SIO::Clock::now();
+        if (left <= SIO::Clock::duration::zero())
+            return false;
+        const auto step = std::chrono::duration_cast<std::chrono::nanoseconds>(left > 2ms ? left - left / 500 - 1ms : left);
+        const timespec wait{static_cast<time_t>(step.count() / 1000000000), static_cast<long>(step.count() % 1000000000)};
+        const int n = ::ppoll(&p, 1, &wait, nullptr);
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return stop.wait(std::chrono::ceil<std::chrono::milliseconds>(left));
+    }
+}
+
 } // namespace
 
 SIO::SIO(Options options)
@@ -57,6 +81,8 @@ SIO::SIO(Options options)
         m_options.openPort = openComPort;
     if (m_options.sleepTimeFile.empty())
         m_options.sleepTimeFile = hul::defaultSleepTimeFile();
+    if (!m_options.clock)
+        m_options.clock = [] { return Clock::now(); };
     m_tx.frame.reserve(MaxFrame);
 
     // Without its threads the link cannot work; Open then refuses the port.
@@ -105,6 +131,7 @@ bool SIO::Open(int port)
     m_portName = "COM" + std::to_string(port);
     m_lost = false;
     m_rx.owed = 0;
+    m_lineQuietSince = m_options.clock();
     return true;
 }
 
@@ -332,19 +359,23 @@ void SIO::transmitLoop(platform::Thread &self)
 
     while (platform::waitAny(wake) == 1) {
         std::shared_ptr<platform::Port> open;
-        int sleep = 0;
+        Clock::time_point paused;
         {
             std::lock_guard lock(m_mutex);
             frame = m_tx.frame;
             open = m_port;
-            sleep = m_sleepTime;
+            paused = m_lineQuietSince + std::chrono::milliseconds(m_sleepTime);
         }
         PortStatus status = PortStatus::Closed;
         if (open) {
             // Whatever came in before this transmission answers no part of it.
             open->purge(platform::Purge::Both);
-            // The pause paces the adapter's traffic; only a stop cuts it short.
-            if (self.stopEvent().wait(std::chrono::milliseconds(sleep)))
+            // The pause paces the adapter's traffic: the line stays quiet for it before every
+            // transmission. It runs from the line's last byte, so the time the reply took to
+            // reach its caller and the next request to come is part of it, not added to it.
+            // Only a stop cuts it short.
+            const auto left = paused - m_options.clock();
+            if (left > Clock::duration::zero() && stoppedBefore(self.stopEvent(), Clock::now() + left))
                 break;
             status = open->write(frame, writeTimeout(frame.size()), interrupts);
             if (status == PortStatus::Lost || status == PortStatus::Failed)
@@ -353,6 +384,8 @@ void SIO::transmitLoop(platform::Thread &self)
         platform::Event *done = nullptr;
         {
             std::lock_guard lock(m_mutex);
+            if (status != PortStatus::Closed)
+                m_lineQuietSince = m_options.clock();
             m_tx.busy = false;
             m_tx.failed = status != PortStatus::Ok;
             done = m_transmitDone;
@@ -455,6 +488,7 @@ void SIO::receive(platform::Thread &self)
 bool SIO::received(const std::uint8_t *bytes, std::size_t count, const platform::LineErrorCounts &lineErrors)
 {
     std::lock_guard lock(m_mutex);
+    m_lineQuietSince = m_options.clock();
     m_rx.ring.put(std::span(bytes, count));
     m_rx.errors |= lineErrorBits(lineErrors) & hul::e1::LineErrors;
     return parseReceived();

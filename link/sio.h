@@ -30,9 +30,12 @@ public:
     // Opens COM port `port`; on failure answers nothing and says why in `error`.
     using PortOpener = std::function<std::unique_ptr<platform::Port>(int port, std::string &error)>;
 
+    using Clock = std::chrono::steady_clock;
+
     struct Options {
         PortOpener openPort;                 // empty: the COM port map and the serial port
         std::filesystem::path sleepTimeFile; // empty: "SleepTime.ini" in the program's folder
+        std::function<Clock::time_point()> clock; // empty: the steady clock; tests move their own
     };
 
     // Poll answers.
@@ -152,6 +155,8 @@ private:
     std::string m_portName = "COM X";
     bool m_lost = false;
     int m_sleepTime = 150;
+    // The last byte read or written: the pause before a transmission runs from here.
+    Clock::time_point m_lineQuietSince;
     platform::Event *m_transmitDone = nullptr;
     platform::Event *m_receiveDone = nullptr;
 

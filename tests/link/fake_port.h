@@ -88,7 +88,12 @@ public:
         m_configured.push_back(settings);
         return !m_closed;
     }
-    bool purge(platform::Purge) override { return isOpen(); }
+    bool purge(platform::Purge) override
+    {
+        ++purges;
+        return isOpen();
+    }
+    std::atomic<int> purges{0};
 
     platform::PortStatus write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds,
                                std::span<platform::Event *const>) override

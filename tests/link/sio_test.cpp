@@ -96,7 +96,8 @@ protected:
             fake = made.get();
             return made;
         };
-        options.sleepTimeFile = folder.write("SleepTime.ini", "[SleepTime]\nSleepTime=0\n");
+        options.sleepTimeFile = folder.write("SleepTime.ini", "[SleepTime]\nSleepTime=" + std::to_string(sleepMs) + "\n");
+        options.clock = clock;
         link = std::make_unique<Protokol>(options);
         link->SetEvents(&transmitDone, &receiveDone);
         // A prompt answer must never pass for silence on a loaded machine; the silence tests
@@ -127,6 +128,8 @@ protected:
         };
     }
 
+    int sleepMs = 0;
+    std::function<SIO::Clock::time_point()> clock;
     TempFolder folder;
     LogCapture log;
     platform::Event transmitDone{platform::Event::Reset::Manual};
@@ -136,7 +139,53 @@ protected:
     int opens = 0;
 };
 
+// The line at the longest pause, on a clock of the test's own.
+class LinePauseTest : public FakePortLinkTest {
+protected:
+    LinePauseTest()
+    {
+        sleepMs = 2000;
+        clock = [this] { return origin + std::chrono::milliseconds(elapsedMs.load()); };
+    }
+
+    bool sendRead(std::uint8_t tag)
+    {
+        link->ClearFrame();
+        return link->AddJob(parameterReadJob(tag)) == 0 && link->SendFrame() == 0;
+    }
+    bool written(std::size_t frames, std::chrono::milliseconds deadline)
+    {
+        return testing_support::processEventsUntil([&] { return fake->writes().size() >= frames; }, deadline);
+    }
+
+    const SIO::Clock::time_point origin = SIO::Clock::now();
+    std::atomic<std::int64_t> elapsedMs{0};
+};
+
 } // namespace
+
+// The pause keeps the line quiet before every transmission, counted from the line's last byte
+// read or written: the time a reply takes to its caller and the next request to come is spent
+// inside the pause, not added to it.
+TEST_F(LinePauseTest, ThePauseRunsFromTheLinesLastByte)
+{
+    // Quiet since the port opened for a whole pause: the frame goes out at once.
+    elapsedMs += 2000;
+    ASSERT_TRUE(sendRead(1));
+    ASSERT_TRUE(written(1, 1000ms)) << "the frame waited for a pause the line had kept already";
+
+    // The reply comes well after the request; its last byte starts the next pause.
+    elapsedMs += 1500;
+    fake->queue(longReply(0x08, 1, parameterReply(1, {0x12, 0x34})));
+    ASSERT_EQ(runExchange(*link, transmitDone, receiveDone), SIO::PollReceived);
+
+    // A pause after the request but not yet after the reply: the next frame waits.
+    elapsedMs += 1000;
+    const int purges = fake->purges;
+    ASSERT_TRUE(sendRead(2));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return fake->purges > purges; }));
+    EXPECT_EQ(fake->writes().size(), 1u) << "sent before the line had been quiet for the pause";
+}
 
 TEST(SleepTimeTest, ReadFromItsFileWithDefaultAndLimits)
 {
