@@ -177,6 +177,7 @@ void CMainFrame::CreateToolBar()
         }
         auto *action = new QAction(res::stringText(static_cast<unsigned>(id)), m_pToolBar);
         CToolBarTorva::SetCommandId(action, static_cast<unsigned>(id));
+        m_commandActions.emplace_back(action);
         connect(action, &QAction::triggered, this,
                 [this, id] { platform::sendMessage(handle(), WM_COMMAND, id, 0); });
         m_pToolBar->addAction(action);
@@ -377,8 +378,8 @@ platform::LResult CMainFrame::OnCommand(platform::WParam id)
 
 QAction *CMainFrame::CommandAction(platform::WParam id) const
 {
-    for (QAction *action : findChildren<QAction *>()) {
-        if (CToolBarTorva::CommandId(action) == id)
+    for (QAction *action : m_commandActions) {
+        if (action && CToolBarTorva::CommandId(action) == id)
             return action;
     }
     return nullptr;
@@ -396,17 +397,21 @@ void CMainFrame::ScheduleCommandUpdate()
 
 void CMainFrame::UpdateCommandUI()
 {
-    m_bUpdatePending = false;
-    for (QAction *action : findChildren<QAction *>()) {
-        const platform::WParam id = CToolBarTorva::CommandId(action);
-        if (id == 0)
+    // The handlers ask the frame itself (WM_EXCLUSIVE): what the frame handles for them changes
+    // no command, and must not schedule the next update, or the updates would follow each
+    // other for ever.
+    m_bUpdatePending = true;
+    for (QAction *action : m_commandActions) {
+        if (!action)
             continue;
+        const platform::WParam id = CToolBarTorva::CommandId(action);
         int enabled = m_pAppCommands ? m_pAppCommands->OnUpdateCommand(id) : -1;
         if (enabled < 0 && m_pViewCommands)
             enabled = m_pViewCommands->OnUpdateCommand(id);
         if (enabled >= 0)
             action->setEnabled(enabled != 0);
     }
+    m_bUpdatePending = false;
 }
 
 tTableSources CMainFrame::TableSources() const

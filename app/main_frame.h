@@ -218,6 +218,8 @@ public:
     QAction *CommandAction(platform::WParam id) const;
     // Runs the update handlers of the commands now.
     void UpdateCommandUI();
+    // An update of the commands waits for the loop to fall idle.
+    bool IsCommandUpdatePending() const { return m_bUpdatePending; }
 
     // IMainFrameServices.
     bool IsLoginOnline() override;
@@ -413,6 +415,8 @@ private:
     QString m_strPaneMessage;
     bool m_bPassingMessage = false;
     bool m_bUpdatePending = false;
+    // The menu's and the toolbar's commands, as they were made.
+    std::vector<QPointer<QAction>> m_commandActions;
     Clock::time_point m_lastInput;
     class CInputWatch;
     std::unique_ptr<CInputWatch> m_pInputWatch;

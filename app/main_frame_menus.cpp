@@ -65,6 +65,7 @@ QAction *CMainFrame::AddMenuCommand(QWidget *menu, const QString &text, platform
 {
     auto *action = new QAction(text, menu);
     CToolBarTorva::SetCommandId(action, static_cast<unsigned>(id));
+    m_commandActions.emplace_back(action);
     connect(action, &QAction::triggered, this, [this, id] { platform::sendMessage(handle(), WM_COMMAND, id, 0); });
     // The prompt of the command in the message pane while the pointer rests on it.
     connect(action, &QAction::hovered, this, [this, id] { platform::sendMessage(handle(), WM_SETMESSAGESTRING, id, 0); });
@@ -102,8 +103,8 @@ void CMainFrame::CreateMenuBar()
 
 void CMainFrame::EnableCommand(platform::WParam id, bool enable)
 {
-    for (QAction *action : findChildren<QAction *>()) {
-        if (CToolBarTorva::CommandId(action) == id)
+    for (QAction *action : m_commandActions) {
+        if (action && CToolBarTorva::CommandId(action) == id)
             action->setEnabled(enable);
     }
 }

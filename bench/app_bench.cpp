@@ -9,6 +9,7 @@
 //                                period: the CPU the program uses over the time, as a share of
 //                                one core
 #include "tests/app/harness/app_harness.h"
+#include "tests/app/harness/qen78_online.h"
 
 #include "device/qen/automat_qen78.h"
 #include "foundation/configuration.h"
@@ -189,6 +190,8 @@ int idle(int seconds)
                 polling = device->StartPeriodicData(frame.handle(), WM_PERIODICDATA,
                                                     static_cast<unsigned>(frame.Configuration()->GetProcDatPeriod()))
                     == 0;
+                // Logged in as the start-up leaves the frame, with its commands on.
+                app_testing::EndStartup(*h);
             }
         };
     };

@@ -2,6 +2,7 @@
 // the device password.
 #include "tests/app/automat_double.h"
 #include "tests/app/app_fixture.h"
+#include "tests/common/wait.h"
 
 #include "app/change_password_dialog.h"
 #include "app/command_ids.h"
@@ -136,6 +137,23 @@ TEST_F(AppCommandsTest, OnlineWithAnUnlockedUnit)
 {
     connected(3);
     EXPECT_EQ(enabled(), "L-SPT");
+}
+
+// The commands follow every change the frame handles once the loop falls idle; their update,
+// which asks the frame itself, sets off no further update, so an idle frame stays idle.
+TEST_F(AppCommandsTest, CommandsFollowEachChangeAndThenRest)
+{
+    connected(3);
+    const struct {
+        platform::WParam exclusive;
+        bool lock;
+    } steps[] = {{1, false}, {0, true}};
+    for (const auto &step : steps) {
+        platform::sendMessage(frame().handle(), WM_EXCLUSIVE, step.exclusive, 0);
+        ASSERT_TRUE(testing_support::deliverPosted());
+        EXPECT_EQ(frame().CommandAction(cmd::Lock)->isEnabled(), step.lock) << "exclusive " << step.exclusive;
+        EXPECT_FALSE(frame().IsCommandUpdatePending()) << "the update set off another";
+    }
 }
 
 TEST_F(AppCommandsTest, ALockedUnitOffersUnlock)
