@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -43,14 +44,25 @@ CTrend &SharedChart()
     return *chart;
 }
 
-void Redraw(benchmark::State &state, double visibleSeconds)
+// Redraws of an unchanged view take the curves' kept drawings; with newPoints each redraw
+// follows a new point on every curve (out of view), so every curve is drawn anew.
+void Redraw(benchmark::State &state, double visibleSeconds, bool newPoints = false)
 {
     CTrend &chart = SharedChart();
     chart.SetIndexProp21088(0, 0);
     chart.SetXMin(0, kStart + kPoints - visibleSeconds);
     chart.SetXMax(0, kStart + kPoints);
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const CTrendPoints &last = chart.CurvePoints(kCurves - 1);
+    double t = std::max(kStart + 2.0 * kPoints, last.X(last.Size() - 1));
     for (auto _ : state) {
+        if (newPoints) {
+            t += 1.0;
+            for (int c = 0; c < kCurves; ++c) {
+                chart.SetNewPointTime(c, t);
+                chart.SetNewPointValue(c, 50.0);
+            }
+        }
         chart.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
     }
@@ -62,6 +74,13 @@ void BM_RedrawAllPoints(benchmark::State &state)
     Redraw(state, kPoints);
 }
 BENCHMARK(BM_RedrawAllPoints)->Unit(benchmark::kMillisecond);
+
+// The same with a new point on every curve before each redraw.
+void BM_RedrawAllPointsAfterNewPoints(benchmark::State &state)
+{
+    Redraw(state, kPoints, true);
+}
+BENCHMARK(BM_RedrawAllPointsAfterNewPoints)->Unit(benchmark::kMillisecond);
 
 // A running trend's view: the last ten minutes, point to point.
 void BM_RedrawTenMinutes(benchmark::State &state)

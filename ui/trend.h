@@ -5,16 +5,28 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLineF>
+#include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 class QFontMetricsF;
 class QPainter;
+
+// One column of a curve's stroke in the chart's drawing: pixel column x from row top to bottom.
+struct tTrendSpan {
+    int x;
+    int top;
+    int bottom;
+};
 
 // The trend chart of the trending page, the coupling page and their printed sheets: curves
 // over one common x axis, each curve drawn against a value axis of its own, points appended
@@ -200,8 +212,32 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // What a curve's drawing depends on besides its colour.
+    struct tDrawingKey {
+        std::uint64_t version = 0;
+        double xMin = 0, xMax = 0;
+        double left = 0, width = 0;
+        double top = 0, bottom = 0;
+        double axisMin = 0, axisMax = 0;
+        double penWidth = 0, symbolSize = 0;
+        QSize layer;
+        int axis = 0;
+        int symbol = -1;
+        bool lines = true;
+        bool operator==(const tDrawingKey &) const = default;
+    };
+    // A curve's drawing in the layer's pixels, kept until its points or the view change.
+    struct tCurveDrawing {
+        bool valid = false;
+        tDrawingKey key;
+        std::vector<QLineF> segments;
+        std::vector<QPointF> dots;
+        std::vector<tTrendSpan> spans;
+        std::vector<QPointF> symbols;
+    };
     struct tCurve {
         CTrendPoints points;
+        mutable tCurveDrawing drawing;
         std::size_t bytesTaken = 0;
         bool bufferSet = false;
         QString name;
@@ -251,7 +287,8 @@ private:
     void PaintGrid(QPainter &painter, const tLayout &layout) const;
     void PaintAxes(QPainter &painter, const tLayout &layout, const QFontMetricsF &metrics);
     void PaintXAxis(QPainter &painter, const tLayout &layout, const QFontMetricsF &metrics);
-    void PaintCurve(QPainter &painter, QImage &layer, const tLayout &layout, int curve, double pixelsPerMm) const;
+    const tCurveDrawing &CurveDrawing(const tLayout &layout, int curve, double pixelsPerMm, QSize layer) const;
+    void PaintCurve(QPainter &painter, QImage &layer, const tCurveDrawing &drawing, int curve, double pixelsPerMm) const;
     void PaintCursors(QPainter &painter, const tLayout &layout) const;
 
     std::array<tCurve, kSlots> m_curves;

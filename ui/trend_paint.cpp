@@ -81,21 +81,16 @@ std::vector<double> Ticks(double low, double high, double step, double offset = 
     return ticks;
 }
 
-// Opaque vertical strokes written into the layer, clipped to it. Strokes wider than a pixel
-// overlap their neighbours; each pixel column is written once over the union of the strokes
-// that overlap in it.
-void FillStrokes(QImage &layer, const std::vector<QRect> &strokes, QRgb colour)
+// The pixels of vertical strokes, clipped to a layer of this size, as one span per column
+// and run of overlapping strokes, in the order of the columns. Strokes wider than a pixel
+// overlap their neighbours; a pixel is in one span only.
+std::vector<tTrendSpan> ColumnSpans(const std::vector<QRect> &strokes, int width, int height)
 {
-    const int width = layer.width();
-    const int height = layer.height();
-    uchar *bits = layer.bits();
-    const qsizetype stride = layer.bytesPerLine();
+    std::vector<tTrendSpan> out;
     std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(width), {1, 0}); // empty: first > second
     const auto flush = [&](int x) {
         auto &[top, bottom] = spans[static_cast<std::size_t>(x)];
-        uchar *row = bits + top * stride + x * qsizetype(sizeof(QRgb));
-        for (int y = top; y <= bottom; ++y, row += stride)
-            *reinterpret_cast<QRgb *>(row) = colour;
+        out.push_back({x, top, bottom});
         top = 1;
         bottom = 0;
     };
@@ -117,6 +112,33 @@ void FillStrokes(QImage &layer, const std::vector<QRect> &strokes, QRgb colour)
     for (int x = 0; x < width; ++x) {
         if (spans[static_cast<std::size_t>(x)].first <= spans[static_cast<std::size_t>(x)].second)
             flush(x);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const tTrendSpan &a, const tTrendSpan &b) { return a.x < b.x; });
+    return out;
+}
+
+// Writes the curves' spans opaque into the layer, curve after curve in their order, a band of
+// columns at a time: the band's memory stays in the processor's cache while every curve
+// writes into it, where curve after curve over the whole width would fetch each line of the
+// picture again for every curve.
+void WriteSpans(QImage &layer, const std::vector<std::pair<const std::vector<tTrendSpan> *, QRgb>> &curves)
+{
+    constexpr int kBand = 64;
+    uchar *bits = layer.bits();
+    const qsizetype stride = layer.bytesPerLine();
+    std::vector<std::size_t> next(curves.size(), 0);
+    for (int band = 0; band < layer.width(); band += kBand) {
+        for (std::size_t c = 0; c < curves.size(); ++c) {
+            const std::vector<tTrendSpan> &spans = *curves[c].first;
+            const QRgb colour = curves[c].second;
+            std::size_t &i = next[c];
+            for (; i < spans.size() && spans[i].x < band + kBand; ++i) {
+                const tTrendSpan &span = spans[i];
+                uchar *row = bits + span.top * stride + span.x * qsizetype(sizeof(QRgb));
+                for (int y = span.top; y <= span.bottom; ++y, row += stride)
+                    *reinterpret_cast<QRgb *>(row) = colour;
+            }
+        }
     }
 }
 
@@ -287,9 +309,25 @@ void CTrend::Paint(QPainter &painter, const tLayout &layout, const QFontMetricsF
                 box.top = (box.top - plot.top()) * layerScale;
                 box.bottom = (box.bottom - plot.top()) * layerScale;
             }
+            const double scale = pixelsPerMm * layerScale;
+            std::vector<std::pair<int, const tCurveDrawing *>> drawings;
+            bool onlySpans = true;
             for (int c = 0; c < m_nCurveCount; ++c) {
-                if (Flag(21084, c, true))
-                    PaintCurve(layer, m_layer, local, c, pixelsPerMm * layerScale);
+                if (!Flag(21084, c, true))
+                    continue;
+                const tCurveDrawing &drawing = CurveDrawing(local, c, scale, size);
+                drawings.emplace_back(c, &drawing);
+                onlySpans = onlySpans && drawing.segments.empty() && drawing.dots.empty() && drawing.symbols.empty();
+            }
+            if (onlySpans) {
+                // Nothing drawn through the painter: the curves' spans go into the layer together.
+                std::vector<std::pair<const std::vector<tTrendSpan> *, QRgb>> spans;
+                for (const auto &[c, drawing] : drawings)
+                    spans.emplace_back(&drawing->spans, m_curves[c].colour.rgb());
+                WriteSpans(m_layer, spans);
+            } else {
+                for (const auto &[c, drawing] : drawings)
+                    PaintCurve(layer, m_layer, *drawing, c, scale);
             }
         }
         layer.end();
@@ -398,17 +436,31 @@ void CTrend::PaintXAxis(QPainter &painter, const tLayout &layout, const QFontMet
     }
 }
 
-void CTrend::PaintCurve(QPainter &painter, QImage &layer, const tLayout &layout, int c, double pixelsPerMm) const
+const CTrend::tCurveDrawing &CTrend::CurveDrawing(const tLayout &layout, int c, double pixelsPerMm, QSize layer) const
 {
     const tCurve &curve = m_curves[c];
     const CTrendPoints &points = curve.points;
     const std::size_t n = points.Size();
     const tAxis &axis = m_axes[curve.axis];
     const tLayout::tAxisBox &box = layout.axes[curve.axis];
-    if (n == 0 || !layout.HasXRange() || !(axis.max > axis.min))
-        return;
-
     const QRectF &plot = layout.plot;
+    const double penWidth = Real(20002, -1, 0.0) * pixelsPerMm;
+    const double symbolSize = kSymbolMm * pixelsPerMm;
+    const tDrawingKey key{points.Version(), m_xMin,     m_xMax,    plot.left(), plot.width(), box.top,
+                          box.bottom,       axis.min,   axis.max,  penWidth,    symbolSize,   layer,
+                          curve.axis,       curve.symbol, Real(21034, c, 2.0) != 0.0};
+    tCurveDrawing &drawing = curve.drawing;
+    if (drawing.valid && drawing.key == key)
+        return drawing;
+    drawing.valid = true;
+    drawing.key = key;
+    drawing.segments.clear();
+    drawing.dots.clear();
+    drawing.spans.clear();
+    drawing.symbols.clear();
+    if (n == 0 || !layout.HasXRange() || !(axis.max > axis.min))
+        return drawing;
+
     const double kx = plot.width() / (m_xMax - m_xMin);
     const double ky = (box.bottom - box.top) / (axis.max - axis.min);
     const auto px = [&](double x) { return plot.left() + (x - m_xMin) * kx; };
@@ -424,16 +476,11 @@ void CTrend::PaintCurve(QPainter &painter, QImage &layer, const tLayout &layout,
         end = end < n ? end + 1 : n;
     }
     if (begin >= end)
-        return;
+        return drawing;
 
-    const double penWidth = Real(20002, -1, 0.0) * pixelsPerMm;
-    painter.setPen(QPen(curve.colour, penWidth < 1.0 ? 0.0 : penWidth, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
-    painter.setBrush(Qt::NoBrush);
-    const bool lines = Real(21034, c, 2.0) != 0.0;
     const std::size_t count = end - begin;
-
-    std::vector<QLineF> segments;
-    std::vector<QPointF> dots;
+    std::vector<QLineF> &segments = drawing.segments;
+    std::vector<QPointF> &dots = drawing.dots;
     std::vector<QRect> strokes;
     const int strokeWidth = std::max(1, static_cast<int>(std::lround(penWidth)));
     if (count <= plot.width() * kExactPointsPerColumn) {
@@ -500,16 +547,32 @@ void CTrend::PaintCurve(QPainter &painter, QImage &layer, const tLayout &layout,
             }
         }
     }
-    if (lines) {
-        painter.drawLines(segments.data(), static_cast<int>(segments.size()));
-        painter.drawPoints(dots.data(), static_cast<int>(dots.size()));
-        FillStrokes(layer, strokes, curve.colour.rgb());
+    if (!key.lines) {
+        segments.clear();
+        dots.clear();
+    } else {
+        drawing.spans = ColumnSpans(strokes, layer.width(), layer.height());
     }
-    const double symbolSize = kSymbolMm * pixelsPerMm;
     if (curve.symbol >= 0 && curve.symbol < kTrendSymbolCount && count * kSymbolSpacing * symbolSize <= plot.width()) {
-        painter.setPen(QPen(curve.colour, 0));
         for (std::size_t i = begin; i < end; ++i)
-            DrawTrendSymbol(painter, curve.symbol, QPointF(px(points.X(i)), py(points.Y(i))), symbolSize);
+            drawing.symbols.emplace_back(px(points.X(i)), py(points.Y(i)));
+    }
+    return drawing;
+}
+
+void CTrend::PaintCurve(QPainter &painter, QImage &layer, const tCurveDrawing &drawing, int c, double pixelsPerMm) const
+{
+    const tCurve &curve = m_curves[c];
+    const double penWidth = drawing.key.penWidth;
+    painter.setPen(QPen(curve.colour, penWidth < 1.0 ? 0.0 : penWidth, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLines(drawing.segments.data(), static_cast<int>(drawing.segments.size()));
+    painter.drawPoints(drawing.dots.data(), static_cast<int>(drawing.dots.size()));
+    WriteSpans(layer, {{&drawing.spans, curve.colour.rgb()}});
+    if (!drawing.symbols.empty()) {
+        painter.setPen(QPen(curve.colour, 0));
+        for (const QPointF &at : drawing.symbols)
+            DrawTrendSymbol(painter, curve.symbol, at, kSymbolMm * pixelsPerMm);
     }
 }
 

@@ -65,6 +65,7 @@ bool CTrendPoints::SetCapacity(std::size_t capacity)
     m_breaks = std::move(fresh.m_breaks);
     m_nFirstSeq = fresh.m_nFirstSeq;
     m_bSorted = fresh.m_bSorted;
+    ++m_nVersion;
     return true;
 }
 
@@ -76,12 +77,14 @@ void CTrendPoints::Clear()
     m_breaks.clear();
     m_nFirstSeq = 0;
     m_bSorted = true;
+    ++m_nVersion;
 }
 
 void CTrendPoints::Append(double x, double y, bool breakBefore)
 {
     if (m_nCapacity == 0)
         return;
+    ++m_nVersion;
     std::size_t slot = m_nStart;
     if (m_nSize > 0) {
         if (x < m_x[m_nHead])

@@ -29,6 +29,8 @@ public:
     bool SetCapacity(std::size_t capacity);
     std::size_t Capacity() const { return m_nCapacity; }
     std::size_t Size() const { return m_nSize; }
+    // Changes with every change of the points, so that a drawing of them can be kept.
+    std::uint64_t Version() const { return m_nVersion; }
 
     void Clear();
     // Appends a point; with a break, no line joins it to the point before. A full ring drops
@@ -92,4 +94,5 @@ private:
     std::deque<std::uint64_t> m_breaks;
     std::uint64_t m_nFirstSeq = 0;
     bool m_bSorted = true;
+    std::uint64_t m_nVersion = 0;
 };

@@ -304,6 +304,62 @@ TEST_F(TrendTest, ColumnsOfManyPointsKeepTheirExtremes)
     EXPECT_TRUE(HasColourNear(image, Column(plot, 20), Row(plot, 10.5), Qt::red));
 }
 
+// A curve's drawing is kept from one redraw to the next; a change of its points or of the view
+// draws it as a chart drawn for the first time would. Where the dense curves overlap, the later
+// one lies on top.
+TEST_F(TrendTest, AKeptDrawingFollowsEveryChangeOfThePointsAndTheView)
+{
+    const auto setUp = [](CTrend &t) {
+        t.resize(400, 300);
+        t.SetXMin(0, 0.0);
+        t.SetXMax(0, 100.0);
+        t.SetCurveCount(3);
+        t.SetCurveColor(1, kRed);
+        t.SetCurveColor(2, kBlue);
+        for (int c : {1, 2}) {
+            t.SetCurveBufferSize(c, 40000);
+            for (int i = 0; i < 40000; ++i) {
+                t.SetNewPointTime(c, i * 0.0025);
+                t.SetNewPointValue(c, c == 1 ? 40.0 + i % 13 : 45.0 + i % 11);
+            }
+        }
+    };
+    const struct {
+        const char *name;
+        std::function<void(CTrend &)> change;
+    } cases[] = {
+        {"a new point", [](CTrend &t) { t.SetNewPointTime(1, 99.999), t.SetNewPointValue(1, 90.0); }},
+        {"a cleared curve", [](CTrend &t) { t.ClearCurve(2); }},
+        {"the x range", [](CTrend &t) { t.SetXMin(0, 99.0), t.SetXMax(0, 99.5); }},
+        {"the value range", [](CTrend &t) { t.SetYMin(1, 30.0), t.SetYMax(1, 60.0); }},
+        {"the colour", [](CTrend &t) { t.SetCurveColor(2, 0x00FF00); }},
+        {"the line width", [](CTrend &t) { t.SetProp20002(1.5); }},
+        {"the size", [](CTrend &t) { t.resize(300, 200); }},
+    };
+    CTrend unchanged;
+    setUp(unchanged);
+    unchanged.Method22048(CTrend::EventDrawn, 1);
+    QRect plot;
+    QObject::connect(&unchanged, &CTrend::ChartDrawn,
+                     [&](QPainter *, int l, int t, int r, int b) { plot = QRect(QPoint(l, t), QPoint(r, b)); });
+    const QImage before = unchanged.grab().toImage();
+    EXPECT_EQ(before.pixelColor(Column(plot, 50), Row(plot, 48)), QColor(Qt::blue)) << "the later curve on top";
+    EXPECT_EQ(unchanged.grab().toImage(), before) << "drawn again unchanged";
+
+    for (const auto &c : cases) {
+        CTrend kept;
+        setUp(kept);
+        kept.grab();
+        c.change(kept);
+        CTrend fresh;
+        setUp(fresh);
+        c.change(fresh);
+        const QImage drawn = fresh.grab().toImage();
+        EXPECT_NE(drawn, before) << c.name << ": the change shows";
+        EXPECT_EQ(kept.grab().toImage(), drawn) << c.name;
+    }
+}
+
 TEST_F(TrendTest, AFollowingRangeMovesOnWithNewPointsAndReportsIt)
 {
     chart.SetXMax(0, 30.0);
