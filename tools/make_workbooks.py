@@ -255,6 +255,21 @@ FIXTURE_APP_LANGUAGE_ROWS = [
     ['Password:', None, 'Password:', 'Kennwort:'],
 ]
 
+# The coupling page in a second language: its column captions, the unit of its load and, in the
+# Vut family's descriptions, the using modes of the first fuel.
+FIXTURE_COUPLING_LANGUAGE_ROWS = [
+    ['LANG_ID', 226, 'English', 'Deutsch'],
+    ['Torva', 57344, 'Torva', 'Torva'],
+    ['Point', 150, 'Point', 'Punkt'],
+    ['Air', 151, 'Air', 'Luft'],
+    ['Fuel', 152, 'Fuel', 'Brennstoff'],
+    ['VSD', 153, 'VSD', 'FU'],
+    ['D_UNIT_PERCENT', 177, '%', 'v.H.'],
+]
+FIXTURE_COUPLING_PARAMETER_TEXTS = {
+    932: 'Betriebsart des ersten Brennstoffs\n0=Modulierend\n1=Einstufig\n2=Zweistufig\n3=Dreistufig',
+}
+
 FIXTURE_SETTINGS_LANGUAGES = ['English', 'Deutsch', 'Italiano', 'Fran\u00e7ais']
 FIXTURE_SETTINGS_ICONS = ['', 'flag_de.ico', '', '']
 FIXTURE_SETTINGS_ROWS = [
@@ -303,6 +318,11 @@ def write_fixtures(out):
     parameter_workbook(os.path.join(out, 'parameters_point.xls'), FIXTURE_PARAMETER_ROWS, two, '0.9')
     parameter_workbook(os.path.join(out, 'parameters_comma.xls'), FIXTURE_PARAMETER_ROWS, two, '0,9')
     parameter_workbook(os.path.join(out, 'parameters_texts.xls'), FIXTURE_TEXT_ROWS, two, '0.9')
+    language_workbook(os.path.join(out, 'language_coupling.xls'), FIXTURE_COUPLING_LANGUAGE_ROWS, two)
+    vut = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'res/workbooks/parameters_vut.tsv')
+    parameter_workbook(os.path.join(out, 'parameters_vut_two.xls'),
+                       [['', mark, int(number), text, FIXTURE_COUPLING_PARAMETER_TEXTS.get(int(number), text)]
+                        for number, mark, text in read_tsv(vut, 3)], two, '0.9')
     book = xlwt.Workbook(encoding='utf-8')
     book.add_sheet('Another sheet').write(0, 0, 'nothing here')
     book.save(os.path.join(out, 'wrong_sheet.xls'))

@@ -132,10 +132,20 @@ void CPageCoupling::CreateControls()
     m_pLoadMin->installEventFilter(this);
     m_pLoadMax->installEventFilter(this);
     static constexpr int kLegendIds[] = {1263, 1264, 1265};
+    static constexpr int kLegendBoxIds[] = {1360, 1361, 1362};
+    auto *legend = new QHBoxLayout;
     for (std::size_t i = 0; i < m_apLegend.size(); ++i) {
+        m_apLegendBox[i] = new CEdi(this, self, kLegendBoxIds[i]);
+        m_apLegendBox[i]->setReadOnly(true);
+        m_apLegendBox[i]->setFocusPolicy(Qt::NoFocus);
+        m_apLegendBox[i]->setFixedWidth(2 * fontMetrics().height());
+        m_apLegendBox[i]->hide();
         m_apLegend[i] = new CStat(this, self, kLegendIds[i]);
         m_apLegend[i]->hide();
+        legend->addWidget(m_apLegendBox[i]);
+        legend->addWidget(m_apLegend[i]);
     }
+    legend->addStretch();
 
     auto *live = new QGroupBox(TranslateString(QStringLiteral("Actual status")), this);
     withId(live, IDC_GROUP);
@@ -171,6 +181,7 @@ void CPageCoupling::CreateControls()
     layout->addLayout(buttons, 0, 2);
     layout->addWidget(live, 0, 3);
     layout->addWidget(m_pChart, 1, 0, 1, 4);
+    layout->addLayout(legend, 2, 0, 1, 4);
     layout->setColumnStretch(0, 3);
     layout->setRowStretch(1, 2);
 
@@ -373,16 +384,27 @@ void CPageCoupling::OnLanguage()
         QStringList captions{TranslateText(TextPoint)};
         for (int column = 1; column < m_pList->columnCount(); ++column) {
             const int channel = ChannelOfColumn(column);
-            captions << TranslateText(channel == S::ChannelAir ? TextAir : channel == S::ChannelFuel ? TextFuel : TextVsd);
+            captions << ChannelCaption(channel);
         }
         m_pList->setHorizontalHeaderLabels(captions);
         for (int row = 0; row < m_pList->rowCount(); ++row)
             m_pList->SetItemText(row, 0, PointName(row));
     }
+    ShowLegends();
     if (StatusValue(S::Phase) != S::NoValue && Automat())
         SetPhaseColorText(Phase());
     ShowStatusText();
     UpdateBurnerCaption();
+    // The fuel-leg choice in the new language, the user's choice kept.
+    if (m_pFuelLeg->count() > 0) {
+        const QVariant chosen = m_pFuelLeg->currentData();
+        m_pFuelLeg->clear();
+        FillCmbBetrArt();
+        m_pFuelLeg->setCurrentIndex(chosen.isValid() ? m_pFuelLeg->findData(chosen) : -1);
+    }
+    // Values shown before, with their units in the new language.
+    if (!m_pLoad->text().isEmpty())
+        ShowLiveValues();
 }
 
 // ---- showing and hiding -------------------------------------------------------------------------
@@ -495,10 +517,7 @@ void CPageCoupling::InitData()
     m_pActFuel->setText(QString::number(StatusValue(S::CurrentFuel)));
     SetColByStatus();
     InsertColumnsToList();
-    for (std::size_t i = 0; i < m_apLegend.size(); ++i) {
-        const int column = ColumnOfChannel(static_cast<int>(i));
-        m_apLegend[i]->setVisible(column > 0);
-    }
+    ShowLegends();
     SetTrend();
     m_pSlider->SetRange(1.0, m_dSliderMin, m_dSliderMax, m_nSliderType < 0 ? 0 : m_nSliderType);
     UpdateBurnerCaption();

@@ -217,6 +217,10 @@ private:
     QString FormatChannelValue(int column, double value) const;
     int ChannelOfColumn(int column) const;
     int ColumnOfChannel(int channel) const;
+    // The caption of a channel's column, its curve and its legend.
+    static QString ChannelCaption(int channel);
+    // The chart's legend: for each channel column its caption beside a box in the curve's colour.
+    void ShowLegends();
     double CellNumber(int row, int column, bool *ok = nullptr) const;
     QString PointName(int point);
 
@@ -357,6 +361,7 @@ private:
     CEdi *m_pLoadMin = nullptr;
     CEdi *m_pLoadMax = nullptr;
     std::array<CStat *, 3> m_apLegend{};
+    std::array<CEdi *, 3> m_apLegendBox{};
 
     // State.
     short m_nStatusCurveSetting = coupling::StatePresetNoMode;

@@ -447,7 +447,7 @@ bool CPageCoupling::PartsLimitsUsable(QString &refused)
             continue;
         // A broken pair answers the empty range.
         if (status->ChannelMin(channel) >= status->ChannelMax(channel)) {
-            refused = TranslateText(channel == S::ChannelAir ? TextAir : channel == S::ChannelFuel ? TextFuel : TextVsd);
+            refused = ChannelCaption(channel);
             return false;
         }
     }
@@ -456,8 +456,7 @@ bool CPageCoupling::PartsLimitsUsable(QString &refused)
 
 int CPageCoupling::PartsRefused(int step, int channel)
 {
-    const QString name =
-        TranslateText(channel == S::ChannelAir ? TextAir : channel == S::ChannelFuel ? TextFuel : TextVsd);
+    const QString name = ChannelCaption(channel);
     m_asPartsTrace << QStringLiteral("refused: %1 has no step").arg(name);
     Log(true, 0, 0, "OnDrivingInParts", __LINE__, TranslateText(TextPartsRefused) + QStringLiteral(" (") + name + u')');
     m_bInParts = false;

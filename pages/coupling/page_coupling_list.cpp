@@ -7,13 +7,16 @@
 #include "foundation/translation.h"
 #include "foundation/window_messages.h"
 #include "pages/coupling/coupling_texts.h"
+#include "ui/edi.h"
 #include "ui/list_ctrl_cb.h"
 #include "ui/slider.h"
 #include "ui/stat.h"
 #include "ui/trend.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPalette>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -44,6 +47,26 @@ int colorOfChannel(int channel)
 }
 
 } // namespace
+
+QString CPageCoupling::ChannelCaption(int channel)
+{
+    return TranslateText(channel == S::ChannelAir ? TextAir : channel == S::ChannelFuel ? TextFuel : TextVsd);
+}
+
+void CPageCoupling::ShowLegends()
+{
+    for (std::size_t i = 0; i < m_apLegend.size(); ++i) {
+        const int channel = ChannelOfColumn(static_cast<int>(i) + 1);
+        const bool shown = channel >= 0;
+        m_apLegend[i]->setText(shown ? ChannelCaption(channel) : QString());
+        const int colorRef = colorOfChannel(channel);
+        QPalette palette = m_apLegendBox[i]->palette();
+        palette.setColor(QPalette::Base, QColor(colorRef & 0xFF, colorRef >> 8 & 0xFF, colorRef >> 16 & 0xFF));
+        m_apLegendBox[i]->setPalette(palette);
+        m_apLegendBox[i]->setVisible(shown);
+        m_apLegend[i]->setVisible(shown);
+    }
+}
 
 int CPageCoupling::ChannelOfColumn(int column) const
 {
@@ -378,7 +401,7 @@ void CPageCoupling::SetTrendByProfile(int curvesPerColumn)
         if (m_bStages)
             title = TranslateText(j <= 1 ? TextAir : TextVsd);
         else
-            title = TranslateText(channel == S::ChannelAir ? TextAir : channel == S::ChannelFuel ? TextFuel : TextVsd);
+            title = ChannelCaption(channel);
         m_pChart->SetAxisTitle(j, title);
     }
     m_pChart->SetUpdateLock(false);

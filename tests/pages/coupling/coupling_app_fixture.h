@@ -61,6 +61,8 @@ class CouplingApp : public ::testing::Test {
 protected:
     // The unit before the program starts; tests change it in Prepare.
     virtual void Prepare(sim::UnitModel &) {}
+    // The program's settings before it starts.
+    virtual void Configure(app_testing::AppSandbox &) {}
 
     void SetUp() override
     {
@@ -81,6 +83,7 @@ protected:
         options.modal = [this](CChildDialog &dialog) { return m_modal ? m_modal(dialog) : IDOK; };
         options.configure = [this](tAppEnvironment &environment) { environment.frame.printService = &m_printing; };
         m_h = std::make_unique<app_testing::AppHarness>(options);
+        Configure(m_h->sandbox());
         ASSERT_TRUE(m_h->start());
         ASSERT_TRUE(m_h->waitFor([&] { return m_h->loginDialog() != nullptr; }));
         // The unit's waits (drive polls, watchdog) run faster.

@@ -3,9 +3,14 @@
 #include "tests/pages/coupling/coupling_app_fixture.h"
 
 #include "app/command_ids.h"
+#include "foundation/string_ids.h"
+#include "res/string_table.h"
 #include "tests/reports/pdf_pages.h"
 #include "ui/edi.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 
 namespace {
@@ -82,6 +87,81 @@ TEST_F(CouplingShown, ThePrintedPageHoldsThePointsTheLiveValuesAndTheChart)
         << text;
     EXPECT_TRUE(pages.texts[0].contains(QStringLiteral("VSD:"))) << text;
     EXPECT_TRUE(pages.texts[0].contains(QStringLiteral("Modulating"))) << text;
+}
+
+// The chart's legend names each channel column beside a box in its curve's colour; a change of
+// language gives the legend, the column captions, the fuel-leg choice and the units of the live
+// values the new language's texts, and keeps the user's choice of the fuel leg.
+class CouplingLanguage : public CouplingApp {
+protected:
+    // The unit gives its load in percent.
+    void Prepare(sim::UnitModel &unit) override
+    {
+        for (sim::VutDescriptor &d : unit.vut.descriptors)
+            if (d.number == kLoad)
+                d.unit = 2;
+    }
+    void Configure(app_testing::AppSandbox &sandbox) override
+    {
+        sandbox.setSetting(res::stringText(ids::LanguageSection), res::stringText(ids::FileValue),
+                           QStringLiteral(TORVA_TEST_WORKBOOKS "/language_coupling.xls"));
+        sandbox.setSetting(res::stringText(ids::AutomatVut2X3X), res::stringText(ids::ParaInfoValue),
+                           QStringLiteral(TORVA_TEST_WORKBOOKS "/parameters_vut_two.xls"));
+    }
+};
+
+TEST_F(CouplingLanguage, TheLegendNamesEachChannelInItsCurvesColour)
+{
+    ASSERT_TRUE(Connect());
+    CPageCoupling *page = Show();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(m_h->waitFor([&] { return !page->LiveText(CPageCoupling::IDC_LOAD).isEmpty(); })) << PageLog();
+    // The user picks another using mode than the unit's, not yet saved.
+    auto *fuelLeg = qobject_cast<QComboBox *>(app_testing::AppHarness::control(page, CPageCoupling::IDC_FUELLEG));
+    ASSERT_TRUE(fuelLeg);
+    ASSERT_GE(fuelLeg->count(), 2);
+    fuelLeg->setCurrentIndex(fuelLeg->currentIndex() == 0 ? 1 : 0);
+    const int chosen = fuelLeg->currentData().toInt();
+    ASSERT_TRUE(chosen >= 0 && chosen <= 3) << chosen;
+
+    struct Texts {
+        const char *captions[3];
+        const char *usingModes[4];
+        const char *loadUnit;
+    };
+    const Texts english{{"Air", "Fuel", "VSD"}, {"Modulating", "One stage", "Two stages", "Three stages"}, "%"};
+    const Texts german{{"Luft", "Brennstoff", "FU"}, {"Modulierend", "Einstufig", "Zweistufig", "Dreistufig"}, "v.H."};
+    struct Legend {
+        int text, box;
+        QColor color;
+    };
+    const Legend legends[] = {{1263, 1360, QColor(0, 0, 255)}, {1264, 1361, QColor(255, 0, 0)}, {1265, 1362, QColor(0, 128, 0)}};
+    const auto check = [&](const Texts &expected, const char *language) {
+        for (int i = 0; i < 3; ++i) {
+            const Legend &l = legends[i];
+            auto *text = qobject_cast<QLabel *>(app_testing::AppHarness::control(page, l.text));
+            auto *box = qobject_cast<QLineEdit *>(app_testing::AppHarness::control(page, l.box));
+            ASSERT_TRUE(text && box) << l.text << " " << language;
+            EXPECT_EQ(page->List()->horizontalHeaderItem(i + 1)->text().toStdString(), expected.captions[i]) << language;
+            EXPECT_EQ(text->text().toStdString(), expected.captions[i]) << language;
+            EXPECT_TRUE(text->isVisible()) << l.text << " " << language;
+            EXPECT_TRUE(box->isVisible()) << l.box << " " << language;
+            EXPECT_EQ(box->palette().color(QPalette::Base), l.color) << l.box << " " << language;
+        }
+        EXPECT_EQ(page->FuelLegText().toStdString(), expected.usingModes[chosen]) << language;
+        const QString load = page->LiveText(CPageCoupling::IDC_LOAD);
+        EXPECT_TRUE(load.endsWith(u' ' + QString::fromUtf8(expected.loadUnit))) << load.toStdString() << " " << language;
+    };
+    const auto choose = [&](short language) {
+        m_h->frame().Configuration()->SetLanguage(language);
+        platform::sendMessage(m_h->frame().handle(), WM_LANGUAGE, 0, 0);
+        m_h->settle();
+    };
+    check(english, "English");
+    choose(1);
+    check(german, "German");
+    choose(0);
+    check(english, "English again");
 }
 
 } // namespace
