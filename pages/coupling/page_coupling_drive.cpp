@@ -402,9 +402,9 @@ platform::LResult CPageCoupling::OnReadDrivenPoint()
             .arg(allDriven)
             .arg(changed)
             .arg(m_nStatusCurveSetting));
-    if (CurveStatus() == 2
-        && (m_nStatusCurveSetting == StateBeforeStop || m_nStatusCurveSetting == StateAllDriven
-            || m_nStatusCurveSetting == StateRunning)) {
+    // Only a state in which every point was seen reached in phase 60, or one the page set itself,
+    // hands the curve on: the running state says nothing of where the burner stands.
+    if (CurveStatus() == 2 && (m_nStatusCurveSetting == StateBeforeStop || m_nStatusCurveSetting == StateAllDriven)) {
         if (allSet && allDriven && changed < 0) {
             Log(false, 0, 3, method, __LINE__, QStringLiteral("All Points are OK. Status can change."));
             m_bLoading = true;

@@ -324,16 +324,65 @@ protected:
         unit.parameters[931].elements[0] = {2};
     }
 
-    // Every point driven to: the unit takes the last point, and the user answers "Check
-    // Min-Max." with No, which opens the load limits to the slider.
-    CPageCoupling *ReachLoadLimits()
+    // The page's periodic status held or running again: while it is held the page keeps the
+    // state it has, whatever the unit does.
+    void HoldPeriodicStatus(CPageCoupling *page, bool hold)
+    {
+        if (hold)
+            platform::killWindowTimer(page->handle(), CPageCoupling::TimerPeriodic);
+        else
+            platform::setWindowTimer(page->handle(), CPageCoupling::TimerPeriodic, 500ms);
+    }
+
+    // The Drive button pressed for the last point; false when it cannot be pressed.
+    bool DriveToLastPoint(CPageCoupling *page)
+    {
+        page->SelectCell(9, page->ColumnAir());
+        if (!m_h->waitFor([&] { return app_testing::AppHarness::control(page, CPageCoupling::IDC_DRIVE)->isEnabled(); })) {
+            ADD_FAILURE() << "Drive is not offered\n" << PageLog();
+            return false;
+        }
+        page->OnBnClickedBtnMDrive();
+        return true;
+    }
+
+    // The burner driven to the last point with the periodic status held, so that the page reads
+    // the point back in the running state it had before every point was reached.
+    CPageCoupling *LastPointDrivenWhileRunning()
     {
         CPageCoupling *page = Connect() ? Show() : nullptr;
-        if (!page || !StandAt(0) || !m_h->waitFor([&] { return page->BurnerOn(); }))
+        if (!page || !StandAt(0) || !m_h->waitFor([&] { return page->BurnerOn(); })
+            || !m_h->waitFor([&] { return page->PageState() == coupling::StateRunning; })) {
+            ADD_FAILURE() << "the burner does not run at point 0\n" << PageLog();
             return nullptr;
+        }
+        HoldPeriodicStatus(page, true);
+        Sim().clearTranscript();
+        if (!DriveToLastPoint(page)
+            || !m_h->waitFor([&] { return m_h->logContains(QStringLiteral("OnReadDrivenPoint: bAllPointsSet=1")); }, 30s)
+            || !Settled()) {
+            ADD_FAILURE() << "the last point is not reached\n" << PageLog();
+            return nullptr;
+        }
+        return page;
+    }
+
+    // Every point driven to and the last point driven to again once the page has seen them all
+    // reached: the unit takes the last point, and the user answers "Check Min-Max." with No,
+    // which opens the load limits to the slider.
+    CPageCoupling *ReachLoadLimits()
+    {
+        CPageCoupling *page = LastPointDrivenWhileRunning();
+        if (!page)
+            return nullptr;
+        HoldPeriodicStatus(page, false);
+        if (!m_h->waitFor([&] { return page->PageState() == coupling::StateAllDriven; })) {
+            ADD_FAILURE() << "every point reached is not seen\n" << PageLog();
+            return nullptr;
+        }
         m_h->answerBoxesWith(IDNO);
-        page->SelectCell(9, page->ColumnAir());
-        page->OnBnClickedBtnMDrive();
+        if (!DriveToLastPoint(page))
+            return nullptr;
         if (!m_h->waitFor([&] { return page->InLoadLimitMode() && !page->IsWorkDisabled(); }, 30s)) {
             ADD_FAILURE() << "no load limits\n" << PageLog();
             return nullptr;

@@ -367,6 +367,21 @@ TEST_F(CouplingParts, AChannelWhoseLimitsAreEqualRefusesTheDriveInParts)
 
 // ---- load limits ----------------------------------------------------------------------------------
 
+// The last point's read-back hands the curve on to "last point achieved" only in a state in
+// which the page has seen every point reached in phase 60 (the load limits' tests go that way):
+// read back in the running state, the curve stays in the first setting.
+TEST_F(CouplingLimits, AReadBackInTheRunningStateLeavesTheCurveInTheFirstSetting)
+{
+    CPageCoupling *page = LastPointDrivenWhileRunning();
+    ASSERT_TRUE(page);
+    m_h->settle();
+    EXPECT_EQ(page->PageState(), coupling::StateRunning);
+    EXPECT_TRUE(Jobs("write", 931).empty()) << Jobs("write", 931).front() << "\n" << PageLog();
+    EXPECT_EQ(Value(931), sim::Bytes{2});
+    EXPECT_FALSE(BoxShown(QStringLiteral("Check Min-Max.")));
+    EXPECT_FALSE(page->InLoadLimitMode());
+}
+
 TEST_F(CouplingLimits, TheLoadLimitsAreWrittenAndReadBack)
 {
     CPageCoupling *page = ReachLoadLimits();
