@@ -155,6 +155,12 @@ public:
             frame->EnableLoginMenu(enable);
     }
 
+    void UpdateNoErrorCode() override
+    {
+        if (CMainFrame *frame = Frame())
+            frame->UpdateNoErrorCode();
+    }
+
     CErrorHandler *Broker() const override
     {
         const CMainFrame *frame = Frame();
@@ -198,6 +204,8 @@ bool IPageFrame::IsDiskSpaceOk() const
 }
 
 void IPageFrame::EnableLoginMenu(bool) {}
+
+void IPageFrame::UpdateNoErrorCode() {}
 
 CErrorHandler *IPageFrame::Broker() const
 {

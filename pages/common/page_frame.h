@@ -59,6 +59,8 @@ public:
     virtual bool IsDiskSpaceOk() const;
     // The "&Login" command.
     virtual void EnableLoginMenu(bool enable);
+    // The next periodic data is compared afresh: an error code that stands is reported again.
+    virtual void UpdateNoErrorCode();
     // The request broker of the link; null without a link.
     virtual CErrorHandler *Broker() const;
     // Prints a page's sheet through the frame's printing with the frame's print logo, or shows

@@ -530,6 +530,8 @@ void CPageCoupling::OnHide()
 {
     m_pChart->hide();
     EnableProgramStop(false, 10);
+    // The page is left: an error that stands is the frame's to report again.
+    m_frame.UpdateNoErrorCode();
     if (!IsOnline() || m_bProgramClosing)
         return;
     if (FindChangedRow() >= 0) {

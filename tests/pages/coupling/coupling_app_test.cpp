@@ -89,6 +89,32 @@ TEST_F(CouplingShown, ThePrintedPageHoldsThePointsTheLiveValuesAndTheChart)
     EXPECT_TRUE(pages.texts[0].contains(QStringLiteral("Modulating"))) << text;
 }
 
+// Leaving the page has the frame compare the next periodic data afresh: an error that stands on
+// the unit is reported again.
+TEST_F(CouplingShown, LeavingThePageHasTheFrameReportAStandingErrorAgain)
+{
+    ASSERT_TRUE(Connect());
+    CPageCoupling *page = Show();
+    ASSERT_TRUE(page);
+    const auto reports = [&] {
+        m_h->settle();
+        return static_cast<int>(std::count_if(m_h->boxes().begin(), m_h->boxes().end(),
+                                              [](const QString &box) { return box.contains(QStringLiteral("Code: 201")); }));
+    };
+    const auto periodic = [&] { platform::sendMessage(m_h->frame().handle(), WM_PERIODICDATA, 12, 20105); };
+    periodic();
+    ASSERT_EQ(reports(), 1);
+    periodic();
+    ASSERT_EQ(reports(), 1) << "a code that stays is reported once";
+    ASSERT_TRUE(Settled());
+    CChildPropertySheet *sheet = m_h->frame().DialogSheet()->Sheet();
+    sheet->SetCurFocus(0);
+    ASSERT_EQ(sheet->GetActiveIndex(), 0);
+    ASSERT_FALSE(page->IsShown());
+    periodic();
+    EXPECT_EQ(reports(), 2) << PageLog();
+}
+
 // The chart's legend names each channel column beside a box in its curve's colour; a change of
 // language gives the legend, the column captions, the fuel-leg choice and the units of the live
 // values the new language's texts, and keeps the user's choice of the fuel leg.
