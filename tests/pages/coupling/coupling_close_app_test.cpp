@@ -50,18 +50,25 @@ TEST(CouplingQen78, ClosingAUnitWithoutCouplingCurvesSaysNothingOfTheCoupling)
 }
 
 // The unit hears nothing after it was logged out: the page's periodic reads and its curve
-// status end before.
+// status end before. Its timers may still tick while the log-out is on its way and the frame
+// not yet closing, as over a busy bus: a periodic status due then and a focus change reach the
+// page in that time.
 TEST_F(CouplingApp, TheLogOutIsTheLastExchangeWithTheUnit)
 {
     ASSERT_TRUE(Connect());
     CPageCoupling *page = Show();
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->IsPeriodicTimerRunning());
-    // The unit takes its time with the log-out, as over a busy bus.
+    // The unit takes its time with the log-out.
     sim::Fault late = *sim::namedFault("late-reply");
     Sim().addFault(late.on(0x04).lasting(1500ms));
     Sim().clearTranscript();
-    ASSERT_TRUE(Close(*m_h)) << PageLog();
+    platform::postMessage(m_h->frame().handle(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(m_h->waitFor([&] { return m_h->logContains(QStringLiteral("Logout ...")); })) << PageLog();
+    ASSERT_FALSE(m_h->frame().m_bClosing) << "the log-out is still on its way";
+    platform::sendMessage(page->handle(), WM_TIMER, CPageCoupling::TimerPeriodic, 0);
+    platform::sendMessage(page->handle(), WM_FOCUSCHANGED, 0, 0);
+    ASSERT_TRUE(m_h->waitFor([&] { return m_h->frame().IsWindowClosed(); }, 20s)) << PageLog();
     m_h->settle();
     const std::vector<std::string> calls = Sim().callLogOnce();
     const auto logout = std::find(calls.begin(), calls.end(), "logout");
