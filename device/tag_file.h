@@ -32,6 +32,8 @@ inline constexpr char BackupDescription[] = "<BackupDescription>";
 inline constexpr char Field2[] = "<Field2>";
 inline constexpr char Field3[] = "<Field3>";
 inline constexpr char Field4[] = "<Field4>";
+// The last item of a Qen78 unit's file: it repeats the value of the last parameter read.
+inline constexpr char EndOfUnloadFile[] = "<EndOfUnloadFile>";
 } // namespace unload_tag
 
 // The program's container of its own data files (unload, backup and status description files):

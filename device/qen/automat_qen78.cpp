@@ -179,7 +179,7 @@ void CAutomatQen78::BackupParams()
 int CAutomatQen78::GetAllPagesOffline(Window window)
 {
     CStringB value;
-    if (!m_UnloadFile.GetValue("<EndOfUnloadFile>", value) && window != Window::None)
+    if (!m_UnloadFile.GetValue(unload_tag::EndOfUnloadFile, value) && window != Window::None)
         platform::postMessage(window, WM_EEPROMADDR, 9, 0);
     if (m_UnloadFile.GetValue("<AutomatNumber>", value))
         m_sAutomatNumber = value;

@@ -49,7 +49,7 @@ protected:
     bool PeriodicBlocksPresent() override;
     int GetAllPagesOffline(Window window) override;
     void UnloadFromModel(CTagFile &file) override;
-    const char *UnloadEndTag() const override { return "<EndOfUnloadFile>"; }
+    const char *UnloadEndTag() const override { return unload_tag::EndOfUnloadFile; }
     int FamilyId() const override { return 4; }
     CWParamSeq *NewWriteSeq(int controlId) override;
     CUnLockSeq *NewUnlockSeq() override;

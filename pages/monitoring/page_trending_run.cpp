@@ -7,6 +7,7 @@
 #include "device/device_state.h"
 #include "device/param_data.h"
 #include "device/param_info.h"
+#include "device/unload_passwords.h"
 #include "foundation/ansi_text.h"
 #include "foundation/configuration.h"
 #include "foundation/log.h"
@@ -399,6 +400,10 @@ void CPageTrending::EndUnload(bool written)
     else
         Log(true, 0, 1, "OnParamUnload", __LINE__,
             TranslateString(QStringLiteral("The device data could not be unloaded:")) + u' ' + m_unloadPath);
+    // Also what a failed unload wrote: the record's copy may be mailed.
+    if (const QString error = MaskUnloadPasswords(m_unloadPath); !error.isEmpty())
+        Log(true, 0, 1, "OnParamUnload", __LINE__,
+            TranslateString(QStringLiteral("The passwords could not be masked in the unload file:")) + u' ' + error);
 }
 
 void CPageTrending::StartUnload(const QString &unloadPath)

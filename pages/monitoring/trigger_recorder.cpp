@@ -3,6 +3,7 @@
 #include "device/automat.h"
 #include "device/param_data.h"
 #include "device/param_info.h"
+#include "device/unload_passwords.h"
 #include "foundation/ansi_text.h"
 #include "foundation/log.h"
 #include "foundation/text_helpers.h"
@@ -433,6 +434,7 @@ bool CTriggerRecorder::OnParamValueInfo(platform::LParam lParam)
     m_frame.EnableLoginMenu(true);
     writeLog(false, 3, "CTriggeringDlg::OnParamValueInfo", __LINE__, QStringLiteral("Unload was succesfully ended."));
     m_frame.ShowWait(QString(), false);
+    MaskPasswords("CTriggeringDlg::OnParamValueInfo");
     if (!m_sTrendCopyPath.isEmpty()) {
         if (QFileInfo::exists(m_sTrendCopyPath))
             QFile::remove(m_sTrendCopyPath);
@@ -454,6 +456,16 @@ void CTriggerRecorder::OnUnloadFailed()
     m_frame.ShowWait(QString(), false);
     writeLog(true, 1, "CTriggeringDlg::OnError", __LINE__,
              TranslateString(QStringLiteral("The device data could not be unloaded:")) + u' ' + m_sPendingUnloadPath);
+    MaskPasswords("CTriggeringDlg::OnError");
+}
+
+void CTriggerRecorder::MaskPasswords(const char *source)
+{
+    // The record's copy of the unit's data is mailed: it keeps no password.
+    if (const QString error = MaskUnloadPasswords(m_sPendingUnloadPath); !error.isEmpty())
+        writeLog(true, 1, source, __LINE__,
+                 TranslateString(QStringLiteral("The passwords could not be masked in the unload file:")) + u' '
+                     + error);
 }
 
 void CTriggerRecorder::Post(platform::MessageId id)

@@ -171,6 +171,7 @@ private:
     void WriteOpenWindowOnStop(double now);
     void DeleteRecordFiles();
     void StartUnload();
+    void MaskPasswords(const char *source);
     void Post(platform::MessageId id);
 
     CPropPage &m_page;

@@ -4,6 +4,7 @@
 
 #include "device/sequence.h"
 #include "device/tag_file.h"
+#include "device/unload_passwords.h"
 #include "foundation/ansi_text.h"
 
 #include <QFile>
@@ -155,6 +156,25 @@ TEST_F(Qen78Unload, ReadsBackOfflineWithTheSameValues)
     EXPECT_EQ(id, "1234AbCd");
     // An element the file does not hold reads as four zero bytes.
     EXPECT_EQ(ReadOffline(*offline, offlinePage, 3999, 0)->sValue, Bytes({0, 0, 0, 0}));
+}
+
+// The copy beside a record has its passwords masked and still stands in for the unit.
+TEST_F(Qen78Unload, AFileWithItsPasswordsMaskedLoadsOfflineWithTheMaskForThePassword)
+{
+    // A level that reads the passwords.
+    rig.device->m_Login.nUsr = 5;
+    ASSERT_EQ(Unload(rig, backupPage, file).back().lParam, 1);
+    ASSERT_EQ(Item(file, "<ParameterNumber41Index0>"), "Er42bd__");
+    ASSERT_EQ(MaskUnloadPasswords(file), QString());
+    auto offline = Offline(rig, file);
+    ASSERT_EQ(offline->GetAllPages(rig.parent.handle()), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return rig.parent.count(WM_ALLPGLNG) >= 2; }));
+    EXPECT_EQ(rig.parent.count(WM_EEPROMADDR), 0u) << "the file is complete";
+    Recorder offlinePage;
+    EXPECT_EQ(ReadOffline(*offline, offlinePage, 41, 0)->sValue, CStringB(8, '*'));
+    for (const auto &[number, index] : std::vector<std::pair<int, int>>{{701, 2}, {761, 1}, {280, 0}, {113, 0}})
+        EXPECT_EQ(ReadOffline(*offline, offlinePage, number, index)->sValue, rig.Read(number, index)->sValue)
+            << number << "[" << index << "]";
 }
 
 // Offline the file stands in for the unit: a write is answered at once with its read-back, as

@@ -1,5 +1,6 @@
 #include "tests/pages/monitoring/trending_page_fixture.h"
 
+#include "device/tag_file.h"
 #include "foundation/message_box_style.h"
 #include "pages/monitoring/trend_profile.h"
 #include "tests/common/qt_printers.h"
@@ -250,6 +251,28 @@ TEST_F(TrendingPasswordTest, APasswordRowShowsDrawsAndRecordsNoValue)
         }
     }
     EXPECT_GE(dataLines, 3) << record.toStdString();
+}
+
+// The unload beside the record of a user whose level reads the passwords (the maker's staff)
+// holds them as the unit's image would, each byte masked: the record may be mailed.
+TEST_F(TrendingPasswordTest, TheUnloadBesideTheRecordHoldsNoPassword)
+{
+    ASSERT_TRUE(Add(282, 0, 1));
+    rig.device->m_Login.nUsr = 5;
+    page->RecordToFileBox()->setChecked(true);
+    page->RecordNameEdit()->setText(QStringLiteral("run"));
+    ASSERT_TRUE(StartRun(2));
+    StopRun();
+    ASSERT_TRUE(processEventsUntil([&] { return !page->IsUnloadRunning(); }));
+
+    CTagFile unload;
+    ASSERT_TRUE(unload.Load(QStringLiteral("tn/run.unl")));
+    EXPECT_FALSE(unload.Text().contains("Er42bd")) << "the password of level 2";
+    CStringB value;
+    ASSERT_TRUE(unload.GetValue("<ParameterNumber41Index0>", value));
+    EXPECT_EQ(value, CStringB(8, '*'));
+    ASSERT_TRUE(unload.GetValue("<ParameterNumber282Index0>", value));
+    EXPECT_EQ(value, CStringB("\x00\x01\x00\x00", 4)) << "the other values stay";
 }
 
 TEST_F(TrendingPageTest, ARecordThatCannotBeWrittenStopsTheRunAndKeepsWhatWasWritten)

@@ -48,9 +48,10 @@ public:
         replyMessage = static_cast<platform::MessageId>(msg);
         QFile out(QString::fromLatin1(file));
         if (out.open(QIODevice::WriteOnly))
-            out.write("unit memory");
+            out.write(memory);
     }
 
+    QByteArray memory = "unit memory";
     std::vector<QString> unloads;
     Window replyTo = Window::None;
     platform::MessageId replyMessage = 0;

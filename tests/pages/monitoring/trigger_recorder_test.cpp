@@ -521,3 +521,36 @@ TEST_F(TriggerTest, AnUnloadTheDeviceGaveUpFreesTheFrameAndKeepsTheRecord)
     EXPECT_FALSE(recorder.OnParamValueInfo(1)) << "no completion after the failure";
     EXPECT_EQ(recorder.Start({row(QString(), kInput, QStringLiteral(">"), 5)}, {}), 1) << "free for the next run";
 }
+
+// The record's unload file, and the trend's copy of it, may be mailed: whether the unload ends
+// or the device gives it up, the passwords' values it holds are masked, the rest kept.
+TEST_F(TriggerTest, TheUnloadFilesOfTheRecordHoldNoPassword)
+{
+    const QByteArray other = "<ParameterNumber282Index0>" + QByteArray("\x00\x01", 2) + "</ParameterNumber282Index0>\r\n";
+    frame.automat->memory = "<AutomatName>Qen78 SIM</AutomatName>\r\n"
+                            "<ParameterNumber41Index0>Er42bd__</ParameterNumber41Index0>\r\n"
+                            + other;
+    const QByteArray masked = "<AutomatName>Qen78 SIM</AutomatName>\r\n"
+                              "<ParameterNumber41Index0>********</ParameterNumber41Index0>\r\n"
+                              + other;
+    for (const bool givenUp : {false, true}) {
+        SCOPED_TRACE(givenUp ? "given up" : "ended");
+        ASSERT_EQ(recorder.Start({row(QString(), kInput, QStringLiteral(">"), 5)}, {0, 1, 0, 0}), 1);
+        recorder.SetTrendCopyPath(QStringLiteral("trend.unl"));
+        packets({9, 0});
+        deliver();
+        ASSERT_TRUE(recorder.IsUnloading());
+        if (givenUp)
+            recorder.OnUnloadFailed();
+        else
+            ASSERT_TRUE(recorder.OnParamValueInfo(1));
+        QFile unload(QStringLiteral("tn/trip.unl"));
+        ASSERT_TRUE(unload.open(QIODevice::ReadOnly));
+        EXPECT_EQ(unload.readAll(), masked);
+        if (!givenUp) {
+            QFile copy(QStringLiteral("trend.unl"));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), masked);
+        }
+    }
+}
