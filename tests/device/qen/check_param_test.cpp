@@ -28,6 +28,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(rig.Start());
+        // 280 holds 0x2C01, far above its maximum of 600.
+        rig.sim.withUnit([](sim::UnitModel &u) { u.setValue(280, 0, {0x2C, 0x01}); });
         rig.sim.clearTranscript();
     }
     bool Check()
@@ -51,7 +53,6 @@ protected:
 
 TEST_F(Qen78Check, ListsTheMarkedValuesOutOfRange)
 {
-    // 280 arrives as 0x2C01, far above its maximum of 600.
     ASSERT_TRUE(Check());
     EXPECT_EQ(Numbers(keeper.lists.back()), std::vector<int>{280});
     EXPECT_EQ(keeper.counts.back(), 1);

@@ -221,8 +221,8 @@ TEST_F(Qen78Polls, TrendAndTriggerShareOneCycleAndEachKeyIsReadOnce)
     EXPECT_EQ(first[1].nParNr, 281);
     EXPECT_EQ(first[1].sValue, Bytes({0x07}));
     EXPECT_EQ(first[2].nParNr, 280);
-    // The unit keeps 280 high byte first (2C 01); the trend gets it as every page does.
-    EXPECT_EQ(first[2].sValue, Bytes({0x01, 0x2C}));
+    // The unit keeps 280 high byte first (01 2C); the trend gets it as every page does.
+    EXPECT_EQ(first[2].sValue, Bytes({0x2C, 0x01}));
     EXPECT_EQ(Packets(trend)[1].lParam, 0) << "the link is up";
     const auto triggered = *Packets(trigger)[1].packet;
     ASSERT_EQ(triggered.size(), 2u);

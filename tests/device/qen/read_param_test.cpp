@@ -48,10 +48,43 @@ TEST_F(Qen78Read, APlainReadGoesOverTheBus)
 
 TEST_F(Qen78Read, TypesSentHighByteFirstArriveLowByteFirst)
 {
-    // 280 is of type 6: the unit sends 2C 01, the page gets the value 0x2C01 low byte first.
+    // 280 is of type 6: the unit sends 01 2C, the page gets the value 300 low byte first.
     const auto value = rig.Read(280, 0);
     ASSERT_TRUE(value.has_value());
-    EXPECT_EQ(value->sValue, Bytes({0x01, 0x2C}));
+    EXPECT_EQ(value->sValue, Bytes({0x2C, 0x01}));
+}
+
+// Every setting a simulated unit holds lies within the range its own description gives, as a
+// unit's settings do: a page shows each value, and the start-up check lists none of them.
+template<class Device>
+void ExpectSettingsWithinTheirRanges(device_testing::BusRig<Device> &rig)
+{
+    int checked = 0;
+    for (const auto &[number, parameter] : rig.sim.unit().parameters) {
+        for (const auto &[index, bytes] : parameter.elements) {
+            CParamInfo info;
+            if (!rig.device->GetParamInfo(number, &info, index) || info.cEdit == 0 || info.cType == 11
+                || CAutomat::IsPasswordParameter(number))
+                continue;
+            const auto value = rig.Read(number, index);
+            ASSERT_TRUE(value.has_value()) << number << "[" << index << "]";
+            std::int32_t v = 0, min = 0, max = 0;
+            EXPECT_FALSE(rig.device->IsOutOfRange(number, index, value->sValue, v, min, max, false))
+                << number << "[" << index << "]: " << v << " outside " << min << ".." << max;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(Qen78Read, TheSimulatedUnitsSettingsLieWithinTheirRanges)
+{
+    ExpectSettingsWithinTheirRanges(rig);
+}
+
+TEST_F(QenRead, TheSimulatedUnitsSettingsLieWithinTheirRanges)
+{
+    ExpectSettingsWithinTheirRanges(rig);
 }
 
 TEST_F(Qen78Read, ASumIsReadElementByElementAndDeliveredAsItsTotal)

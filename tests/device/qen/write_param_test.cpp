@@ -187,7 +187,7 @@ TEST_F(Qen78Write, AValueTheDeviceDoesNotKeepIsAFailedWrite)
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{65130});
     // The page shows what the device holds.
     ASSERT_TRUE(Answer().has_value());
-    EXPECT_EQ(Answer()->sValue, Bytes({0x01, 0x2C}));
+    EXPECT_EQ(Answer()->sValue, Bytes({0x2C, 0x01}));
     EXPECT_TRUE(rig.frame.logContains("differs from the value written"));
 }
 

@@ -73,7 +73,7 @@ TEST_P(Qen78BrokenElement, StopsTheListBeforeAnythingIsSent)
     EXPECT_EQ(NewErrors(), std::vector<platform::WParam>{268});
     EXPECT_TRUE(rig.WireOnce().empty());
     EXPECT_EQ(rig.page.count(WM_PARAMUPDATE), 0u);
-    EXPECT_EQ(rig.sim.unit().value(280, 0), (sim::Bytes{0x2C, 0x01}));
+    EXPECT_EQ(rig.sim.unit().value(280, 0), (sim::Bytes{0x01, 0x2C}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -145,7 +145,7 @@ TEST_F(Qen78LoginApp, AValueTheUnitDoesNotKeepIsMarkedFailedAndTheOtherChangeIsN
     // The device's error ends the save: the other change waits, unwritten, to be saved again.
     EXPECT_EQ(State(280), CPageChangeParameter::ChangedBefore);
     EXPECT_EQ(Page()->GetParamInfo(Row(280), Page()->List())->nFirstValue, 100);
-    EXPECT_EQ(m_h->simulator()->unit().value(280, 0), (sim::Bytes{0x2C, 0x01}));
+    EXPECT_EQ(m_h->simulator()->unit().value(280, 0), (sim::Bytes{0x01, 0x2C}));
     EXPECT_GE(Page()->FindChangedRow(), 0) << "closing asks about it";
 }
 
