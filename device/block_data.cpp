@@ -79,11 +79,10 @@ bool CBlockData::GenerateBlocks()
         }
     }
 
-    CImageBlocks blocks;
-    {
+    CImageBlocks blocks = [this] {
         std::lock_guard lock(m_Lock);
-        blocks = m_Blocks;
-    }
+        return m_Blocks;
+    }();
     const auto log = [this](const QByteArray &line) { Log(Source, "\t" + line); };
     std::uint8_t subKind = m_Params.SubKind();
     for (int pos = 4; pos < size;) {

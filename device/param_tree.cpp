@@ -1,7 +1,7 @@
 #include "device/param_tree.h"
 
 #include <algorithm>
-#include <tuple>
+#include <cstdint>
 
 void CParamTreeBuilder::Add(const CParamTree &element)
 {
@@ -10,30 +10,41 @@ void CParamTreeBuilder::Add(const CParamTree &element)
 
 CParamTreeArray CParamTreeBuilder::Take()
 {
-    struct Added {
-        CParamTree element;
-        std::size_t order;
-        auto key() const { return std::tie(element.nParNr, element.cLevel, element.nParIdx); }
+    // The sorts compare plain integers: a large image's tree has tens of thousands of elements.
+    struct Key {
+        std::uint64_t numberLevel;
+        std::uint64_t indexOrder;
+        std::uint64_t number() const { return numberLevel >> 32; }
+        std::uint64_t index() const { return indexOrder >> 32; }
+        std::uint64_t order() const { return indexOrder & 0xFFFFFFFFu; }
     };
-    std::vector<Added> added;
-    added.reserve(m_elements.size());
-    for (const CParamTree &element : m_elements)
-        added.push_back({element, added.size()});
-    m_elements.clear();
+    const auto ordered = [](std::int32_t value) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(value) ^ 0x80000000u);
+    };
+    std::vector<Key> keys;
+    keys.reserve(m_elements.size());
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        const CParamTree &e = m_elements[i];
+        keys.push_back({ordered(e.nParNr) << 32 | e.cLevel, ordered(e.nParIdx) << 32 | i});
+    }
 
     // The first of equal elements stays, then the numbers come in order with the order of
     // adding kept among equal ones.
-    std::sort(added.begin(), added.end(), [](const Added &a, const Added &b) {
-        return std::tuple_cat(a.key(), std::tie(a.order)) < std::tuple_cat(b.key(), std::tie(b.order));
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        return a.numberLevel != b.numberLevel ? a.numberLevel < b.numberLevel : a.indexOrder < b.indexOrder;
     });
-    added.erase(std::unique(added.begin(), added.end(), [](const Added &a, const Added &b) { return a.key() == b.key(); }),
-                added.end());
-    std::sort(added.begin(), added.end(), [](const Added &a, const Added &b) {
-        return std::tie(a.element.nParNr, a.order) < std::tie(b.element.nParNr, b.order);
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const Key &a, const Key &b) {
+                               return a.numberLevel == b.numberLevel && a.index() == b.index();
+                           }),
+               keys.end());
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        return a.number() != b.number() ? a.number() < b.number() : a.order() < b.order();
     });
     CParamTreeArray tree;
-    tree.reserve(added.size());
-    for (const Added &a : added)
-        tree.push_back(a.element);
+    tree.reserve(keys.size());
+    for (const Key &key : keys)
+        tree.push_back(m_elements[key.order()]);
+    m_elements.clear();
     return tree;
 }

@@ -97,6 +97,7 @@ void ExpandIndexes(CParamInfo &info)
 {
     info.nParIdx = 0;
     info.Children().clear();
+    info.Children().reserve(info.cElements);
     for (int i = 1; i < info.cElements; ++i) {
         CParamInfo copy(info);
         copy.nParIdx = i;

@@ -99,6 +99,11 @@ Check ReadQen78(const QString &path, Qen78Values &values)
     CTagFile file;
     if (!openExisting(path, file))
         return Check::Unreadable;
+    return ReadQen78(file, values);
+}
+
+Check ReadQen78(const CTagFile &file, Qen78Values &values)
+{
     CStringB working;
     const auto next = [&](const char *tagText, CStringB &value) {
         file.GetValue(tagText, working);
@@ -117,6 +122,11 @@ Check ReadQen(const QString &path, QenValues &values)
     CTagFile file;
     if (!openExisting(path, file))
         return Check::Unreadable;
+    return ReadQen(file, values);
+}
+
+Check ReadQen(const CTagFile &file, QenValues &values)
+{
     const auto read = [&](const char *tagText, CStringB &value) {
         value.clear();
         file.GetValue(tagText, value);

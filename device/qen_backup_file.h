@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+class CTagFile;
+
 // The backup files (".bkp") of the Qen families: tagged text files whose values are raw bytes,
 // closed by a signature, the program's 16-bit check value over the values in a fixed order
 // as decimal text. Files must stay readable by every installation, so layouts, order and
@@ -88,5 +90,8 @@ bool WriteQen(const QString &path, const QenValues &values, QString *error = nul
 // signature then fails unless it happens to match); in a Qen file it reads as empty.
 Check ReadQen78(const QString &path, Qen78Values &values);
 Check ReadQen(const QString &path, QenValues &values);
+// The same from a file already loaded.
+Check ReadQen78(const CTagFile &file, Qen78Values &values);
+Check ReadQen(const CTagFile &file, QenValues &values);
 
 } // namespace qen_backup

@@ -4,20 +4,30 @@
 #include "foundation/text_helpers.h"
 
 #include <QFileInfo>
+#include <QStringBuilder>
 
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
-std::unordered_set<int> numbersIn(const CTagFile &file, const char *tag)
+// Sorted, for a binary search.
+std::vector<int> numbersIn(const CTagFile &file, const char *tag)
 {
-    std::unordered_set<int> numbers;
+    std::vector<int> numbers;
     CStringB list;
     if (file.GetValue(tag, list)) {
-        for (const QByteArray &piece : list.split(';'))
-            if (!piece.isEmpty())
-                numbers.insert(LeadingDecimal(piece));
+        const QByteArrayView all(list);
+        for (qsizetype from = 0; from <= all.size();) {
+            qsizetype to = all.indexOf(';', from);
+            if (to < 0)
+                to = all.size();
+            if (to > from)
+                numbers.push_back(LeadingDecimal(all.sliced(from, to - from)));
+            from = to + 1;
+        }
     }
+    std::sort(numbers.begin(), numbers.end());
     return numbers;
 }
 
@@ -31,19 +41,21 @@ public:
     }
     QString of(int number) const
     {
-        if (m_states.contains(number))
+        if (std::binary_search(m_states.begin(), m_states.end(), number))
             return QStringLiteral("STATE");
-        return m_outputs.contains(number) ? QStringLiteral("OUTPUT") : QStringLiteral("INPUT");
+        return std::binary_search(m_outputs.begin(), m_outputs.end(), number) ? QStringLiteral("OUTPUT") : QStringLiteral("INPUT");
     }
 
 private:
-    std::unordered_set<int> m_outputs;
-    std::unordered_set<int> m_states;
+    std::vector<int> m_outputs;
+    std::vector<int> m_states;
 };
 
 QString line(const QString &category, int number, int index, const char *kind)
 {
-    return QStringLiteral("%1\t%2\t%3\t%2\t%3\t%4").arg(category).arg(number).arg(index).arg(QLatin1String(kind));
+    const QString n = QString::number(number);
+    const QString i = QString::number(index);
+    return category % u'\t' % n % u'\t' % i % u'\t' % n % u'\t' % i % u'\t' % QLatin1String(kind);
 }
 
 } // namespace

@@ -119,8 +119,9 @@ bool CTagFile::Load(const QString &fileName)
         if (!create.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return Fail(QStringLiteral("Cannot create %1: %2").arg(fileName, create.errorString()));
     }
+    // Read whole or in large blocks: Qt's own buffer would only copy the bytes once more.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Fail(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
     CStringB text = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -188,7 +189,7 @@ bool CTagFile::ReadBackupHeader(const QString &fileName, tUnloadHeader *header)
         {unload_tag::Field4, &tUnloadHeader::Field4},
     }};
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     CStringB text;
     for (;;) {

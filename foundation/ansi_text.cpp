@@ -25,15 +25,15 @@ int byteOf(char16_t c)
 
 } // namespace
 
-QString ConvertToWide(const QByteArray &narrow)
+QString ConvertToWide(QByteArrayView narrow)
 {
-    QString wide;
-    wide.reserve(narrow.size());
-    for (const char ch : narrow) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b == 0)
-            break;
-        wide.append(QChar(b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b)));
+    const qsizetype end = narrow.indexOf('\0');
+    const qsizetype length = end < 0 ? narrow.size() : end;
+    QString wide(length, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(wide.data());
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(narrow[i]);
+        out[i] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
     }
     return wide;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Narrow texts of the device side and of stored files are Windows-1252. The conversion is
@@ -9,7 +10,7 @@
 // Wide text of a narrow text; it ends at the first zero byte. The five bytes that 1252
 // leaves undefined come back as the control characters of the same value, so that every
 // byte string survives the way there and back.
-QString ConvertToWide(const QByteArray &narrow);
+QString ConvertToWide(QByteArrayView narrow);
 
 // Narrow text of a wide text; it ends at the first zero character. A character that 1252
 // cannot hold becomes "?"; replaced, when given, receives how many did.

@@ -92,7 +92,7 @@ bool IsAllDigits(const QString &text)
     return true;
 }
 
-std::int32_t LeadingDecimal(const QByteArray &text)
+std::int32_t LeadingDecimal(QByteArrayView text)
 {
     qsizetype i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -24,7 +25,7 @@ bool IsAllDigits(const QString &text);
 // A leading decimal number as the C library's conversion reads it: blanks skipped, an
 // optional sign, digits up to the first other character (none read as 0), saturating at the
 // 32-bit range.
-std::int32_t LeadingDecimal(const QByteArray &text);
+std::int32_t LeadingDecimal(QByteArrayView text);
 // True when the text begins with one floating-point number, as "%f" reads it (leading blanks
 // skipped, trailing characters allowed). Independent of the locale.
 bool IsFloatText(const QString &text);

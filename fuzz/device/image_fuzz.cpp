@@ -9,6 +9,7 @@
 #include "fuzz/device/require.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,16 @@
 namespace {
 
 constexpr std::uint8_t families[] = {block_family::Qen78, block_family::Qen, block_family::Qad, 0};
+
+// A folder without status descriptions: the status page's lines then depend on the input
+// alone, not on reading the working folder's description file for every input. The
+// descriptions are the tag file target's input.
+const QString &noStatusFolder()
+{
+    static const QTemporaryDir dir;
+    static const QString path = dir.path();
+    return path;
+}
 
 } // namespace
 
@@ -40,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     CBlockData model;
     model.SetDeviceType(families[mode & 3]);
+    model.Parameters().SetStatusFolder(noStatusFolder());
     model.SetAppConfig(login, (mode & 8) != 0, platform::WindowHandle::None);
     model.AddPacketParams(rest);
     const bool taken = model.SetRawData(image);

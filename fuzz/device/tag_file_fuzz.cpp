@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a tagged text file: the items of unload, backup and status
-// description files, the backup readers with their signature check, and a change written
-// back and read again.
+// description files, the backup readers with their signature check, and a change set and read
+// again. The file is written once and read by the loader and the header reader, which read
+// files themselves; the other readers take the loaded text, as they do after their own load.
 #include "device/parameters.h"
 #include "device/qen_backup_file.h"
 #include "device/tag_file.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-// The file lives in memory where the system offers it, so the file's saves (each synced to
-// disk) cost no disk time per input.
+// The file lives in memory where the system offers it, so writing it for every input costs no
+// disk time.
 QString workFolder()
 {
     static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
@@ -56,20 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     tUnloadHeader header;
     CTagFile::ReadBackupHeader(path, &header);
     qen_backup::QenValues qen;
-    qen_backup::ReadQen(path, qen);
+    qen_backup::ReadQen(tags, qen);
     qen_backup::Qen78Values qen78;
-    qen_backup::ReadQen78(path, qen78);
+    qen_backup::ReadQen78(tags, qen78);
 
-    // A value set and saved comes back as it was set, unless it was refused.
+    // A value that is taken can be read, and reads as it was set unless an opening tag without
+    // its closing tag came before it.
     const CStringB set = bytes.left(bytes.size() / 3);
-    if (tags.SetValue("<Field4>", set) && tags.Save()) {
-        CTagFile again;
-        require(again.Load(path));
+    CStringB before;
+    const bool unclosed = !tags.GetValue("<Field4>", before) && bytes.contains("<Field4>");
+    if (tags.SetValue("<Field4>", set)) {
         CStringB read;
-        require(again.GetValue("<Field4>", read));
-        CStringB first;
-        tags.GetValue("<Field4>", first);
-        require(read == first);
+        require(tags.GetValue("<Field4>", read));
+        require(unclosed || read == set);
     }
     return 0;
 }

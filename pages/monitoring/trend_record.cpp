@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <vector>
+
 namespace trend_record {
 namespace {
 
@@ -34,21 +36,38 @@ QStringList fieldsOf(const QByteArray &data, const char *label)
     const qsizetype at = data.indexOf(label);
     if (at < 0)
         return {};
-    const qsizetype from = at + qstrlen(label) + 1;
+    qsizetype from = at + qstrlen(label) + 1;
     qsizetype end = data.indexOf('\n', at);
     if (end < 0)
         end = data.size();
     QStringList fields;
-    if (from > end)
-        return fields;
-    const QList<QByteArray> parts = data.mid(from, end - from).split('\t');
     // What follows the last tab is no field.
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
-        fields << ConvertToWide(parts[i]);
+    while (from <= end) {
+        const qsizetype tab = data.indexOf('\t', from);
+        if (tab < 0 || tab >= end)
+            break;
+        fields << ConvertToWide(QByteArrayView(data).sliced(from, tab - from));
+        from = tab + 1;
+    }
     return fields;
 }
 
-int digits(const QByteArray &text, qsizetype from, qsizetype count, bool *ok)
+// The tab-separated fields of a line.
+void splitFields(QByteArrayView line, std::vector<QByteArrayView> &fields)
+{
+    fields.clear();
+    for (qsizetype from = 0;;) {
+        const qsizetype tab = line.indexOf('\t', from);
+        if (tab < 0) {
+            fields.push_back(line.sliced(from));
+            return;
+        }
+        fields.push_back(line.sliced(from, tab - from));
+        from = tab + 1;
+    }
+}
+
+int digits(QByteArrayView text, qsizetype from, qsizetype count, bool *ok)
 {
     int value = 0;
     for (qsizetype i = from; i < from + count; ++i) {
@@ -64,9 +83,9 @@ int digits(const QByteArray &text, qsizetype from, qsizetype count, bool *ok)
 
 // A value as the C library's conversion reads a whole field, whatever the locale: a decimal
 // number, or a hexadecimal one as the record writer gives raw words ("0x00000100").
-bool valueOf(const QByteArray &field, double *value)
+bool valueOf(QByteArrayView field, double *value)
 {
-    const QByteArray text = field.trimmed();
+    const QByteArrayView text = field.trimmed();
     bool ok = false;
     const double decimal = text.toDouble(&ok);
     if (ok) {
@@ -74,9 +93,9 @@ bool valueOf(const QByteArray &field, double *value)
         return true;
     }
     const bool negative = text.startsWith('-');
-    const QByteArray digits = negative || text.startsWith('+') ? text.mid(1) : text;
+    const QByteArrayView digits = negative || text.startsWith('+') ? text.sliced(1) : text;
     if (digits.size() > 2 && (digits.startsWith("0x") || digits.startsWith("0X"))) {
-        const qulonglong hex = digits.mid(2).toULongLong(&ok, 16);
+        const qulonglong hex = digits.sliced(2).toULongLong(&ok, 16);
         if (ok) {
             *value = negative ? -static_cast<double>(hex) : static_cast<double>(hex);
             return true;
@@ -87,7 +106,7 @@ bool valueOf(const QByteArray &field, double *value)
 
 } // namespace
 
-bool ParseTime(const QByteArray &text, double *time)
+bool ParseTime(QByteArrayView text, double *time)
 {
     const qsizetype length = text.size();
     if (length != 19 && length != 23)
@@ -128,6 +147,7 @@ void ReadBody(const QByteArray &data, CTrendRecord &record)
     if (to < 0)
         to = data.size();
     const qsizetype names = record.names.size();
+    std::vector<QByteArrayView> fields;
     qsizetype pos = from + 1;
     while (pos < to) {
         qsizetype end = data.indexOf('\n', pos);
@@ -135,16 +155,16 @@ void ReadBody(const QByteArray &data, CTrendRecord &record)
         const bool whole = end >= 0 && end < to;
         if (!whole)
             end = to;
-        QByteArray line = data.mid(pos, end - pos);
+        QByteArrayView line = QByteArrayView(data).sliced(pos, end - pos);
         pos = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        const QList<QByteArray> fields = line.split('\t');
+        splitFields(line, fields);
         CTrendRecord::tLine parsed;
         // Field 0 the events, field 1 the time, then one tab-ended value per name.
-        if (!whole || fields.size() < names + 3 || !ParseTime(fields[1], &parsed.time)) {
+        if (!whole || static_cast<qsizetype>(fields.size()) < names + 3 || !ParseTime(fields[1], &parsed.time)) {
             ++record.unreadableLines;
             continue;
         }

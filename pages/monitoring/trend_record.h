@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -44,7 +45,7 @@ bool ReadHead(const QByteArray &data, CTrendRecord &record);
 // the end of the file when it has none).
 void ReadBody(const QByteArray &data, CTrendRecord &record);
 // Seconds since 1970 of a local time text of 19 or 23 characters; false for any other.
-bool ParseTime(const QByteArray &text, double *time);
+bool ParseTime(QByteArrayView text, double *time);
 // A recorded value as the 32-bit word it was written from: a hexadecimal word above the signed
 // range is its bit pattern, a fraction is cut toward zero; none outside 32 bits.
 std::optional<std::int32_t> Word(double value);
