@@ -226,10 +226,29 @@ private:
         bool lines = true;
         bool operator==(const tDrawingKey &) const = default;
     };
+    // The points of a pixel column (up to a break) and their extremes, by the points' numbers.
+    struct tColumnRun {
+        std::uint64_t first;
+        std::uint64_t end;
+        double low;
+        double high;
+    };
+    // A dense curve's columns as the last drawing found them: after new points and dropped old
+    // ones in the same view, only the columns at either end are searched again.
+    struct tColumnRuns {
+        std::uint64_t numbering = 0;
+        double xMin = 0, xMax = 0;
+        double left = 0, width = 0;
+        // The number after the last point searched: a run that ended before it ended at a
+        // column's edge or a break, and still does.
+        std::uint64_t searchedTo = 0;
+        std::vector<tColumnRun> runs;
+    };
     // A curve's drawing in the layer's pixels, kept until its points or the view change.
     struct tCurveDrawing {
         bool valid = false;
         tDrawingKey key;
+        tColumnRuns columns;
         std::vector<QLineF> segments;
         std::vector<QPointF> dots;
         std::vector<tTrendSpan> spans;

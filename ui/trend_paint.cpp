@@ -500,8 +500,7 @@ const CTrend::tCurveDrawing &CTrend::CurveDrawing(const tLayout &layout, int c, 
         bool havePrevious = false;
         QPointF previous;
         double previousColumn = 0;
-        const auto run = [&](std::size_t first, std::size_t last, double column) {
-            const auto [low, high] = points.MinMaxY(first, last);
+        const auto run = [&](std::size_t first, std::size_t last, double column, double low, double high) {
             double top = py(high);
             double bottom = py(low);
             if (havePrevious && !points.BreakBefore(first)) {
@@ -522,25 +521,45 @@ const CTrend::tCurveDrawing &CTrend::CurveDrawing(const tLayout &layout, int c, 
             havePrevious = true;
         };
         if (points.IsSortedByX()) {
+            tColumnRuns &kept = drawing.columns;
+            const bool keptValid = kept.numbering == points.Numbering() && kept.xMin == m_xMin && kept.xMax == m_xMax &&
+                                   kept.left == plot.left() && kept.width == plot.width();
+            std::vector<tColumnRun> runs;
+            runs.reserve(keptValid ? kept.runs.size() + 2 : static_cast<std::size_t>(plot.width()) + 2);
+            std::size_t next = 0;
             std::size_t stride = 1;
             for (std::size_t i = begin; i < end;) {
                 const double column = std::floor(px(points.X(i)));
-                const double edge = m_xMin + (column + 1.0 - plot.left()) / kx;
-                std::size_t j = points.LowerBound(edge, i + 1, end, i + stride);
-                stride = j - i;
-                // Memory of the column after next: the points are far beyond any cache.
-                points.Prefetch(j + 2 * stride);
-                j = points.NextBreak(i, j);
-                run(i, j, column);
+                const std::uint64_t first = points.Sequence(i);
+                while (keptValid && next < kept.runs.size() && kept.runs[next].first < first)
+                    ++next;
+                if (keptValid && next < kept.runs.size() && kept.runs[next].first == first &&
+                    kept.runs[next].end < kept.searchedTo) {
+                    runs.push_back(kept.runs[next]);
+                } else {
+                    const double edge = m_xMin + (column + 1.0 - plot.left()) / kx;
+                    std::size_t j = points.LowerBound(edge, i + 1, end, i + stride);
+                    stride = j - i;
+                    // Memory of the column after next: the points are far beyond any cache.
+                    points.Prefetch(j + 2 * stride);
+                    j = points.NextBreak(i, j);
+                    const auto [low, high] = points.MinMaxY(i, j);
+                    runs.push_back({first, points.Sequence(j), low, high});
+                }
+                const tColumnRun &r = runs.back();
+                const std::size_t j = i + static_cast<std::size_t>(r.end - r.first);
+                run(i, j, column, r.low, r.high);
                 i = j;
             }
+            kept = {points.Numbering(), m_xMin, m_xMax, plot.left(), plot.width(), points.Sequence(end), std::move(runs)};
         } else {
             std::size_t first = begin;
             double column = std::floor(px(points.X(first)));
             for (std::size_t i = begin + 1; i <= end; ++i) {
                 const double here = i < end ? std::floor(px(points.X(i))) : column;
                 if (i == end || here != column || points.BreakBefore(i)) {
-                    run(first, i, column);
+                    const auto [low, high] = points.MinMaxY(first, i);
+                    run(first, i, column, low, high);
                     first = i;
                     column = here;
                 }

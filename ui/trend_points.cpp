@@ -66,6 +66,7 @@ bool CTrendPoints::SetCapacity(std::size_t capacity)
     m_nFirstSeq = fresh.m_nFirstSeq;
     m_bSorted = fresh.m_bSorted;
     ++m_nVersion;
+    ++m_nNumbering;
     return true;
 }
 
@@ -78,6 +79,7 @@ void CTrendPoints::Clear()
     m_nFirstSeq = 0;
     m_bSorted = true;
     ++m_nVersion;
+    ++m_nNumbering;
 }
 
 void CTrendPoints::Append(double x, double y, bool breakBefore)

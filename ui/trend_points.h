@@ -31,6 +31,10 @@ public:
     std::size_t Size() const { return m_nSize; }
     // Changes with every change of the points, so that a drawing of them can be kept.
     std::uint64_t Version() const { return m_nVersion; }
+    // A point's number, which stays with it while newer points come and older ones go. The
+    // numbers start again, and Numbering() changes, with Clear and SetCapacity.
+    std::uint64_t Sequence(std::size_t i) const { return m_nFirstSeq + i; }
+    std::uint64_t Numbering() const { return m_nNumbering; }
 
     void Clear();
     // Appends a point; with a break, no line joins it to the point before. A full ring drops
@@ -95,4 +99,5 @@ private:
     std::uint64_t m_nFirstSeq = 0;
     bool m_bSorted = true;
     std::uint64_t m_nVersion = 0;
+    std::uint64_t m_nNumbering = 0;
 };

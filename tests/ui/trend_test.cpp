@@ -324,11 +324,29 @@ TEST_F(TrendTest, AKeptDrawingFollowsEveryChangeOfThePointsAndTheView)
             }
         }
     };
+    // The rings are full: every new point pushes out the oldest, which lies in the view.
+    const auto append = [](CTrend &t, double from, int count) {
+        for (int c : {1, 2}) {
+            for (int i = 0; i < count; ++i) {
+                t.SetNewPointTime(c, from + i * 0.0025);
+                t.SetNewPointValue(c, 20.0 + (i + c) % 17);
+            }
+        }
+    };
     const struct {
         const char *name;
         std::function<void(CTrend &)> change;
     } cases[] = {
         {"a new point", [](CTrend &t) { t.SetNewPointTime(1, 99.999), t.SetNewPointValue(1, 90.0); }},
+        {"new points past the view", [&](CTrend &t) { append(t, 100.5, 300); }},
+        {"new points past the view, drawn, and more",
+         [&](CTrend &t) { append(t, 100.5, 300), t.grab(), append(t, 101.25, 2000); }},
+        {"a break, a point in the view and points past it",
+         [&](CTrend &t) {
+             t.SetCurveBreak(1, 1), t.SetNewPointTime(1, 99.999), t.SetNewPointValue(1, 90.0);
+             t.grab();
+             append(t, 100.5, 300);
+         }},
         {"a cleared curve", [](CTrend &t) { t.ClearCurve(2); }},
         {"the x range", [](CTrend &t) { t.SetXMin(0, 99.0), t.SetXMax(0, 99.5); }},
         {"the value range", [](CTrend &t) { t.SetYMin(1, 30.0), t.SetYMax(1, 60.0); }},
