@@ -7,6 +7,7 @@
 #include "device/app_main_window.h"
 #include "device/automat.h"
 #include "device/device_state.h"
+#include "device/qad/qad_exports.h"
 #include "foundation/configuration.h"
 #include "foundation/log.h"
 #include "foundation/log_host.h"
@@ -127,6 +128,7 @@ CMainFrame::~CMainFrame()
     // The device objects go before the broker their sequences talk to, the log last.
     m_pLoginDlg.reset();
     m_automat.Clear();
+    _EndQadQuery();
     m_pPingHul.reset();
     m_pErrorHandler.reset();
     SetAppLog(nullptr);
@@ -355,6 +357,8 @@ platform::LResult CMainFrame::windowProc(platform::Message &message)
         m_nViewLeft = static_cast<int>(message.lParam);
         return 0;
     default:
+        if (message.id == QadQueryMessage())
+            return OnQadQuery(message.wParam, message.lParam);
         if (message.id == logoClickMessage()) {
             OpenLogoUrl(m_strUrl);
             return 0;

@@ -309,6 +309,9 @@ private:
     // Message handlers.
     platform::LResult OnDeviceType(platform::WParam value, platform::LParam operation);
     platform::LResult OnQueryDevice(platform::WParam notify, platform::LParam msg);
+    platform::LResult OnQadQuery(platform::WParam found, platform::LParam number);
+    // The answer of the Qad query of a device search (posted by the query).
+    static platform::MessageId QadQueryMessage();
     platform::LResult OnPingHul(platform::WParam family, platform::LParam status);
     platform::LResult OnLoginDlg(platform::WParam typ, platform::LParam caller);
     platform::LResult OnDataReady(platform::WParam pageMode);
@@ -396,6 +399,12 @@ private:
 
     platform::WindowHandle m_pQueryWnd = platform::WindowHandle::None;
     platform::MessageId m_nQueryMsg = 0;
+    // The search that waits for its Qad query: where it reports, its port and the query's
+    // number (0 while none runs).
+    platform::WindowHandle m_hSearchNotify = platform::WindowHandle::None;
+    platform::MessageId m_nSearchMsg = 0;
+    int m_nSearchPort = 0;
+    std::uint64_t m_nQadQuery = 0;
     // The search's statics: the very first search, a port new to the link, a start at the next
     // search after the inactivity time-out.
     bool m_bFirstSearch = true;

@@ -75,7 +75,35 @@ platform::LResult CMainFrame::OnQueryDevice(platform::WParam notifyParam, platfo
     LogLine(3, source, __LINE__,
             QStringLiteral("EH-Com=not opened, Cfg-Com=%1, bNewCom=%2").arg(port).arg(m_bNewCom ? 1 : 0));
 
-    if (_QueryQadDevice(port, notify)) {
+    // A Qad unit's stream takes up to two seconds to show: the search goes on with the query's
+    // answer, and the program answers its user meanwhile.
+    m_hSearchNotify = notify;
+    m_nSearchMsg = static_cast<platform::MessageId>(msg);
+    m_nSearchPort = port;
+    m_nQadQuery = _QueryQadDevice(port, notify, handle(), QadQueryMessage());
+    return 0;
+}
+
+platform::MessageId CMainFrame::QadQueryMessage()
+{
+    static const platform::MessageId id = platform::registerMessage("QadQueryAnswer");
+    return id;
+}
+
+platform::LResult CMainFrame::OnQadQuery(platform::WParam found, platform::LParam number)
+{
+    // The answer of a query that a later search replaced.
+    if (m_nQadQuery == 0 || static_cast<std::uint64_t>(number) != m_nQadQuery)
+        return 0;
+    m_nQadQuery = 0;
+    if (m_bClosing)
+        return 0;
+    const char *source = "CMainFrame::OnQueryDevice";
+    const platform::WindowHandle notify = m_hSearchNotify;
+    const platform::WParam notifyParam = platform::toWParam(notify);
+    const platform::LParam msg = m_nSearchMsg;
+    const int port = m_nSearchPort;
+    if (found != 0) {
         LogLine(3, source, __LINE__, QStringLiteral("Qad detected."));
         m_nQadPort = port;
         m_bDetected = true;

@@ -83,7 +83,7 @@ bool CTorvaApp::InitInstance()
     m_pFrame->OnTrigRuns(1);
     m_pFrame->OnPeriodicData(static_cast<platform::WParam>(-1), -1);
     m_pFrame->setWindowTitle(QStringLiteral("Torva"));
-    // Sent, not posted: the first device search runs before the event loop starts.
+    // Sent, not posted: the first device search starts before the event loop does.
     platform::sendMessage(m_pFrame->handle(), WM_QUERYDEVICE, platform::toWParam(m_pFrame->handle()), WM_PINGHUL);
     return true;
 }

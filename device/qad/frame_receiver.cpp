@@ -8,12 +8,14 @@ QadFrameReceiver::QadFrameReceiver(bool offline, std::chrono::milliseconds linkP
     : m_bOffline(offline)
 {
     m_Data.SetDeviceType(block_family::Qad);
-    m_nLinkTimer = platform::startThreadTimer(linkPeriod, [this] { OnLinkTimer(); });
+    if (linkPeriod > std::chrono::milliseconds::zero())
+        m_nLinkTimer = platform::startThreadTimer(linkPeriod, [this] { OnLinkTimer(); });
 }
 
 QadFrameReceiver::~QadFrameReceiver()
 {
-    platform::stopThreadTimer(m_nLinkTimer);
+    if (m_nLinkTimer != 0)
+        platform::stopThreadTimer(m_nLinkTimer);
 }
 
 void QadFrameReceiver::PostToNotify(platform::MessageId id, platform::WParam wParam, platform::LParam lParam) const

@@ -43,6 +43,7 @@ public:
     static constexpr int MinHalf = 3;
 
     // An offline receiver stands for a unit read from a file: its link watch always sees data.
+    // A link period of 0 watches nothing: a receiver that only listens whether frames come.
     explicit QadFrameReceiver(bool offline, std::chrono::milliseconds linkPeriod = LinkPeriod);
     ~QadFrameReceiver();
     QadFrameReceiver(const QadFrameReceiver &) = delete;

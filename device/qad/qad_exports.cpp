@@ -2,14 +2,89 @@
 
 #include "device/qad/live_link.h"
 
+#include "platform/message_window.h"
+
 #include <algorithm>
 #include <memory>
 
 namespace {
 
+using namespace std::chrono_literals;
+
 std::unique_ptr<CSerialIO> g_pLink;
 std::uint64_t g_nLinkNumber = 0;
 qad::LinkOptions g_Options;
+
+// The reader of a query: the link options without the link watch, whose word on the line's
+// state would reach the frame as the state of whatever unit it talks to next.
+CSerialIO::Options ListenOnly()
+{
+    CSerialIO::Options options = g_Options.serial;
+    options.linkPeriod = std::chrono::milliseconds::zero();
+    return options;
+}
+
+// Listens on one port for a Qad unit's frames: the reader runs on its own thread, and the
+// window's timers look at what it found, so the thread that runs the user interface never
+// waits for the line.
+class QadQuery : public platform::MessageWindow {
+public:
+    QadQuery(std::uint64_t number, platform::WindowHandle answer, platform::MessageId message)
+        : m_pProbe(std::make_unique<CSerialIO>(false, ListenOnly()))
+        , m_nNumber(number)
+        , m_hAnswer(answer)
+        , m_nMessage(message)
+    {
+    }
+
+    void Start(int port, platform::WindowHandle window, std::chrono::milliseconds wait)
+    {
+        if (!m_pProbe->Start(port, window)) {
+            Answer(false);
+            return;
+        }
+        platform::setWindowTimer(handle(), LookTimer, LookPeriod);
+        platform::setWindowTimer(handle(), EndTimer, wait);
+    }
+
+protected:
+    platform::LResult windowProc(platform::Message &message) override
+    {
+        if (message.id != platform::msg::Timer || !m_pProbe)
+            return 0;
+        // A frame that passes its check ends the wait at once; at the end of the wait, or when
+        // the reader could not open its port, the answer is whether the receiver is locked on.
+        QadFrameReceiver &receiver = m_pProbe->Receiver();
+        if (receiver.WaitForCheckedFrame(0ms))
+            Answer(true);
+        else if (message.wParam == EndTimer || m_pProbe->ExitCode() != CSerialIO::ExitRunning)
+            Answer(receiver.IsSynchronised());
+        return 0;
+    }
+
+private:
+    static constexpr std::uintptr_t LookTimer = 1;
+    static constexpr std::uintptr_t EndTimer = 2;
+    static constexpr std::chrono::milliseconds LookPeriod{20};
+
+    // The port is free for the search's next step before the answer goes out.
+    void Answer(bool found)
+    {
+        platform::killWindowTimer(handle(), LookTimer);
+        platform::killWindowTimer(handle(), EndTimer);
+        m_pProbe.reset();
+        platform::postMessage(m_hAnswer, m_nMessage, found ? 1 : 0, static_cast<platform::LParam>(m_nNumber));
+    }
+
+    // Null once answered.
+    std::unique_ptr<CSerialIO> m_pProbe;
+    const std::uint64_t m_nNumber;
+    const platform::WindowHandle m_hAnswer;
+    const platform::MessageId m_nMessage;
+};
+
+std::unique_ptr<QadQuery> g_pQuery;
+std::uint64_t g_nQueryNumber = 0;
 
 void MakeLink(bool offline)
 {
@@ -64,15 +139,19 @@ LinkOptions DefaultLinkOptions()
 
 } // namespace qad
 
-bool _QueryQadDevice(int port, platform::WindowHandle window)
+std::uint64_t _QueryQadDevice(int port, platform::WindowHandle window, platform::WindowHandle answer,
+                              platform::MessageId message)
 {
+    _EndQadQuery();
     _DestroySerialIO();
-    CSerialIO probe(false, g_Options.serial);
-    if (!probe.Start(port, window))
-        return false;
-    const bool found = WaitForFrames(probe, g_Options.queryWait);
-    probe.Stop();
-    return found;
+    g_pQuery = std::make_unique<QadQuery>(++g_nQueryNumber, answer, message);
+    g_pQuery->Start(port, window, g_Options.queryWait);
+    return g_nQueryNumber;
+}
+
+void _EndQadQuery()
+{
+    g_pQuery.reset();
 }
 
 bool _Identify(int port, platform::WindowHandle window, bool offline, const CStringB &file)

@@ -19,9 +19,14 @@
 // answers false (or 0) without one.
 extern "C" {
 
-// Listens on COM<port> for up to two seconds: true when Qad frames come. Ends the live link
-// first and leaves none.
-DEVICE_EXPORT bool _QueryQadDevice(int port, platform::WindowHandle window);
+// Listens on COM<port> for up to two seconds without holding up the caller: answer gets
+// (message, found, number) posted once, found 1 as soon as Qad frames come and 0 when none came
+// in that time; number is the one this call answers (never 0). The reader's line events go to
+// window. Ends the live link and a query that still runs first, and leaves no link.
+DEVICE_EXPORT std::uint64_t _QueryQadDevice(int port, platform::WindowHandle window, platform::WindowHandle answer,
+                                            platform::MessageId message);
+// Ends a query that still runs; it posts nothing more.
+DEVICE_EXPORT void _EndQadQuery();
 // Makes a new live link with window as its notify window. Offline it reads the unload file
 // (true even when the file holds no data); online it starts the reader and answers whether the
 // frames were found within a second.

@@ -20,6 +20,7 @@ class CSerialIO {
 public:
     struct Options {
         CSerial::PortOpener openPort; // empty: the program's COM ports
+        // 0: no link watch.
         std::chrono::milliseconds linkPeriod = QadFrameReceiver::LinkPeriod;
         // How long the reader waits for bytes before it looks at the modem lines again.
         std::chrono::milliseconds eventSlice{100};

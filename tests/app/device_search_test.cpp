@@ -5,7 +5,10 @@
 #include "app/torva_app.h"
 #include "foundation/window_messages.h"
 #include "link/ping_hul.h"
+#include "tests/common/pty_pair.h"
 #include "tests/sim/unit_fixtures.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,106 @@ TEST(DeviceSearch, ASearchWhileConnectedClosesTheLinkFirst)
     // The repeated search replaces the device object and starts the start-up at once.
     EXPECT_TRUE(h.waitFor([&] { return h.loginDialog()->startups == 1; }));
     EXPECT_TRUE(h.loginDialog()->deleteAutomat);
+}
+
+// Counts the turns of the event loop until a condition first fails: a timer of 0 ms fires once
+// per turn, so a handler that holds the loop up leaves it at nothing.
+class EventLoopProbe {
+public:
+    explicit EventLoopProbe(std::function<bool()> counting)
+        : m_counting(std::move(counting))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_counting())
+                ++ticks;
+            else
+                m_timer.stop();
+        });
+        m_timer.start(0);
+    }
+
+    int ticks = 0;
+
+private:
+    std::function<bool()> m_counting;
+    QTimer m_timer;
+};
+
+// A turn of the loop would take a second to miss all of these in a search's two seconds of
+// listening; a search that holds the loop up lets none happen.
+constexpr int kResponsiveTurns = 10;
+
+// The search listens for a Qad unit's stream on the adapter's port before it probes the bus:
+// the program answers its user all the while.
+TEST(DeviceSearch, TheEventLoopRunsWhileTheSearchListensForAQadUnit)
+{
+    AppHarness h(withUnit(sim::vutUnit()));
+    ASSERT_TRUE(h.start());
+    EventLoopProbe listening([&] { return h.frame().PingHul() == nullptr && !loginShown(h); });
+    ASSERT_TRUE(h.waitFor([&] { return loginShown(h); })) << h.logText().toStdString();
+    EXPECT_GE(listening.ticks, kResponsiveTurns);
+    EXPECT_TRUE(h.logContains(QStringLiteral("Hul device detected: Vut27/37, Vut26/36"))) << h.logText().toStdString();
+    EXPECT_FALSE(h.logContains(QStringLiteral("Qad detected.")));
+    EXPECT_EQ(h.frame().DeviceState().Family(), 0);
+}
+
+// A pseudo-terminal with nothing on it, bound as COM1: the search listens on it in vain, then
+// probes the bus behind it in vain, with the event loop running throughout.
+TEST(DeviceSearch, TheEventLoopRunsWhileASearchFindsNoQadUnit)
+{
+    AppHarness h(withUnit(std::nullopt));
+    testing_support::PtyPair silent;
+    ASSERT_TRUE(h.sandbox().bindComPort(1, QString::fromStdString(silent.slavePath())));
+    h.sandbox().setSetting(QStringLiteral("Common"), QStringLiteral("COMPortNumber"), 1);
+    ASSERT_TRUE(h.start());
+    EventLoopProbe searching([&] { return !h.frame().ErrorHandler()->IsComOpen() && !loginShown(h); });
+    ASSERT_TRUE(h.waitFor([&] { return loginShown(h); })) << h.logText().toStdString();
+    EXPECT_GE(searching.ticks, kResponsiveTurns);
+    EXPECT_TRUE(h.logContains(QStringLiteral("COM-port typ is USB; starting Hul recognition ...")))
+        << h.logText().toStdString();
+    EXPECT_TRUE(h.logContains(QStringLiteral("Caller=14, Typ=1"))) << "the silent bus is a link error";
+    EXPECT_FALSE(h.logContains(QStringLiteral("Qad detected.")));
+    EXPECT_FALSE(h.frame().m_bDetected);
+}
+
+// A search that comes while the last one still listens for a Qad unit takes its place: one
+// search goes on to the bus, and the login dialog comes once.
+TEST(DeviceSearch, ALaterSearchReplacesOneThatStillListensForAQadUnit)
+{
+    AppHarness h(withUnit(sim::vutUnit()));
+    ASSERT_TRUE(h.start());
+    ASSERT_FALSE(h.logContains(QStringLiteral("COM-port typ is USB"))) << "the first search still listens";
+    platform::postMessage(h.frame().handle(), WM_QUERYDEVICE, platform::toWParam(h.frame().handle()), WM_PINGHUL);
+    ASSERT_TRUE(h.waitFor([&] { return loginShown(h); })) << h.logText().toStdString();
+    // The replaced query would have answered within moments of the other.
+    EXPECT_FALSE(h.waitFor([&] { return h.simulator()->calls().size() > 1; }, std::chrono::milliseconds(500)));
+    EXPECT_EQ(h.logText().count(QStringLiteral("Query Hul device ...")), 2);
+    EXPECT_EQ(h.logText().count(QStringLiteral("COM-port typ is USB")), 1) << h.logText().toStdString();
+    EXPECT_EQ(h.simulator()->calls().size(), 1u);
+    EXPECT_EQ(h.loginDialog()->shown, 1);
+    EXPECT_TRUE(h.boxes().isEmpty()) << h.boxes().join(u'|').toStdString();
+}
+
+// Closing the program while its first search listens for a Qad unit: the program goes, at once
+// or at the end of its close, and the search goes no further, neither to the bus nor to the
+// login dialog.
+TEST(DeviceSearch, TheProgramClosesWhileItsSearchListensForAQadUnit)
+{
+    for (const bool waitForTheClose : {false, true}) {
+        SCOPED_TRACE(waitForTheClose ? "gone at the end of the close" : "gone while the query listens");
+        auto h = std::make_unique<AppHarness>(withUnit(sim::vutUnit()));
+        ASSERT_TRUE(h->start());
+        platform::postMessage(h->frame().handle(), WM_CLOSE, 0, 0);
+        if (waitForTheClose) {
+            // The close waits longer for the sequences than the query listens.
+            ASSERT_TRUE(h->waitFor([&] { return h->frame().IsWindowClosed(); })) << h->logText().toStdString();
+            EXPECT_TRUE(h->logContains(QStringLiteral("Normal termination.")));
+            EXPECT_FALSE(loginShown(*h));
+            EXPECT_TRUE(h->simulator()->calls().empty());
+            EXPECT_FALSE(h->logContains(QStringLiteral("COM-port typ is USB"))) << h->logText().toStdString();
+        }
+        h.reset();
+    }
 }
 
 struct ProbeCase {

@@ -92,7 +92,7 @@ TEST(DeviceExportsTest, TheQadFamilyIsReachedByPlainFunctionsAndItsDeviceClass)
     ASSERT_FALSE(symbols.isEmpty());
     // C linkage: the name stands alone, without an argument list.
     for (const char *function :
-         {"_InitSerialIO", "_DestroySerialIO", "_QueryQadDevice", "_Identify", "_PostInitSeq", "_SetAppConfig",
+         {"_InitSerialIO", "_DestroySerialIO", "_QueryQadDevice", "_EndQadQuery", "_Identify", "_PostInitSeq", "_SetAppConfig",
           "_SetLogin", "_SetFastData", "_GetParam", "_GetParamData", "_GetParamMap", "_GetParamStatus",
           "_GetParamTree", "_GetPageStr", "_GetPeriodicData", "_GetErrorHistoryInfos", "_GetDisconnectedSeconds",
           "_BackupData", "_UnloadData"}) {

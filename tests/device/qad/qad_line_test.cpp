@@ -16,6 +16,8 @@
 #include "tests/sim/unit_fixtures.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -30,6 +32,7 @@ namespace {
 
 constexpr platform::MessageId UnloadMessage = 0x6D6;
 constexpr platform::MessageId FastDataMessage = 0x6CE;
+constexpr platform::MessageId QueryMessage = 0x7F0;
 
 class QadLineTest : public ::testing::Test {
 protected:
@@ -43,6 +46,7 @@ protected:
     void TearDown() override
     {
         automat.reset();
+        _EndQadQuery();
         _DestroySerialIO();
         qad::SetLinkOptions(qad::DefaultLinkOptions());
     }
@@ -64,6 +68,33 @@ protected:
         return platform::ComPortMap(ComPortFolder()).bind(path, path);
     }
 
+    // A pseudo-terminal that nothing writes to, on a COM port of its own.
+    int silentPort()
+    {
+        silentLine = std::make_unique<testing_support::PtyPair>();
+        const QString path = QString::fromStdString(silentLine->slavePath());
+        return platform::ComPortMap(ComPortFolder()).bind(path, path);
+    }
+
+    // The answer of a query of the port: 1 a unit streams there, 0 none, -1 no answer came.
+    int query(int port)
+    {
+        const std::uint64_t number = _QueryQadDevice(port, frame.handle(), frame.handle(), QueryMessage);
+        int found = -1;
+        processEventsUntil([&] {
+            for (const FrameDouble::Received &r : frame.received)
+                if (r.id == QueryMessage && static_cast<std::uint64_t>(r.lParam) == number)
+                    found = static_cast<int>(r.wParam);
+            return found >= 0;
+        }, 10s);
+        return found;
+    }
+    int answers() const
+    {
+        return static_cast<int>(std::count_if(frame.received.begin(), frame.received.end(),
+                                              [](const FrameDouble::Received &r) { return r.id == QueryMessage; }));
+    }
+
     std::unique_ptr<CAutomatQad> identified(int port)
     {
         auto a = std::make_unique<CAutomatQad>();
@@ -76,6 +107,7 @@ protected:
     testing_support::TemporarySettings settings;
     QTemporaryDir dir;
     std::unique_ptr<sim::Simulator> simulator;
+    std::unique_ptr<testing_support::PtyPair> silentLine;
     FrameDouble frame;
     NotifyWindow parent;
     NotifyWindow page;
@@ -194,9 +226,7 @@ TEST_F(QadLineTest, QueryFindsAStreamingUnitAndNothingOnASilentPortAndLeavesNoLi
 {
     const int unit = startUnit();
     ASSERT_GT(unit, 0);
-    testing_support::PtyPair silent;
-    const int quiet = platform::ComPortMap(ComPortFolder()).bind(QString::fromStdString(silent.slavePath()),
-                                                                  QString::fromStdString(silent.slavePath()));
+    const int quiet = silentPort();
     ASSERT_GT(quiet, 0);
 
     // A query ends as soon as the frames are found: the whole wait is only spent on silence.
@@ -204,15 +234,16 @@ TEST_F(QadLineTest, QueryFindsAStreamingUnitAndNothingOnASilentPortAndLeavesNoLi
     options.queryWait = 5s;
     qad::SetLinkOptions(options);
     ASSERT_TRUE(_InitSerialIO(unit, frame.handle()));
-    const bool found = _QueryQadDevice(unit, frame.handle());
+    const int found = query(unit);
     drain();
-    EXPECT_TRUE(found) << logOf(frame);
+    EXPECT_EQ(found, 1) << logOf(frame);
     EXPECT_EQ(qad::LiveLink(), nullptr) << "the link that was there is gone too";
     options.queryWait = 300ms;
     qad::SetLinkOptions(options);
-    EXPECT_FALSE(_QueryQadDevice(quiet, frame.handle()));
-    EXPECT_FALSE(_QueryQadDevice(quiet + 1, frame.handle())) << "a port bound to nothing";
+    EXPECT_EQ(query(quiet), 0);
+    EXPECT_EQ(query(quiet + 1), 0) << "a port bound to nothing";
     EXPECT_EQ(qad::LiveLink(), nullptr);
+    EXPECT_EQ(answers(), 3) << "one answer each";
 }
 
 // The reader's lines reach the window while the query still waits for the reader: a line that
@@ -222,7 +253,7 @@ TEST_F(QadLineTest, TheReaderTellsWhyAPortDidNotOpenWhileTheQueryWaits)
     qad::LinkOptions options;
     options.queryWait = 300ms;
     qad::SetLinkOptions(options);
-    EXPECT_FALSE(_QueryQadDevice(42, frame.handle()));
+    EXPECT_EQ(query(42), 0);
     ASSERT_TRUE(testing_support::deliverPosted());
     EXPECT_TRUE(frame.logContains("COM42 not opened")) << logOf(frame);
 }
@@ -248,11 +279,55 @@ TEST_F(QadLineTest, QueryTakesNoHeaderInNoiseForAUnit)
             std::this_thread::sleep_for(10ms);
         }
     });
-    const bool found = _QueryQadDevice(port, frame.handle());
+    const int found = query(port);
     querying = false;
     noise.join();
-    EXPECT_FALSE(found);
+    EXPECT_EQ(found, 0);
     EXPECT_EQ(qad::LiveLink(), nullptr);
+}
+
+// The query never holds its caller up: its answer comes through the event loop, and a query
+// that was ended, or that a later one replaced, answers nothing.
+TEST_F(QadLineTest, AQueryAnswersLaterAndOnlyWhileItRuns)
+{
+    const int unit = startUnit();
+    ASSERT_GT(unit, 0);
+    _QueryQadDevice(unit, frame.handle(), frame.handle(), QueryMessage);
+    EXPECT_EQ(answers(), 0) << "no answer before the event loop runs";
+    _EndQadQuery();
+    const std::uint64_t replaced = _QueryQadDevice(unit, frame.handle(), frame.handle(), QueryMessage);
+    EXPECT_EQ(query(unit), 1);
+    drain();
+    EXPECT_EQ(answers(), 1) << "only the last query answered";
+    EXPECT_NE(static_cast<std::uint64_t>(frame.received.back().lParam), replaced);
+}
+
+// A query only listens: its reader never tells the window that the line is lost or back, not
+// while it listens and not after its answer, whatever it heard. Such a word would set the
+// connection state of a unit that the search finds on the bus afterwards.
+TEST_F(QadLineTest, AQueryTellsNothingOfTheLineStateDuringOrAfterIt)
+{
+    const int unit = startUnit();
+    ASSERT_GT(unit, 0);
+    const int quiet = silentPort();
+    ASSERT_GT(quiet, 0);
+    struct Case {
+        const char *name;
+        int port;
+        int found;
+    };
+    for (const Case &c : {Case{"a streaming unit", unit, 1}, Case{"a silent port", quiet, 0}}) {
+        SCOPED_TRACE(c.name);
+        frame.received.clear();
+        EXPECT_EQ(query(c.port), c.found);
+        // Several of the link watch's periods (50 ms here) after the answer.
+        int ticks = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] { ++ticks; });
+        watch.start(50);
+        ASSERT_TRUE(processEventsUntil([&] { return ticks >= 6; }));
+        EXPECT_EQ(::testing::PrintToString(commCodes(frame)), "{}");
+    }
 }
 
 TEST_F(QadLineTest, WithoutALinkEveryFunctionAnswersNothing)
