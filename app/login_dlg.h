@@ -90,6 +90,11 @@ public:
     platform::LResult OnASNReady(platform::Message &message);
     platform::LResult OnParamValue();
     platform::LResult OnRestoreStatus(platform::Message &message);
+    // The answer of a Qad unit's identification: whether its frames came.
+    static platform::MessageId QadIdentifiedMessage();
+    platform::LResult OnQadIdentified(platform::WParam identified);
+    // A Qad unit that sends nothing: the start-up ends and the dialog comes back.
+    int QadNotConnected();
 
     // The device factory and the login record (login_factory.cpp).
     int SetAutomat();

@@ -108,6 +108,8 @@ platform::LResult CLoginDlg::OnReply(platform::Message &message)
     case WM_RESTORESTATUS:
         return OnRestoreStatus(message);
     default:
+        if (message.id == QadIdentifiedMessage())
+            return OnQadIdentified(message.wParam);
         return windowProc(message);
     }
 }
@@ -299,17 +301,12 @@ int CLoginDlg::Step0(QString &busy)
         StoreUserLevel();
     busy = TranslateText(kQadDetected);
     const QByteArray file = m_strDataFile.toLocal8Bit();
+    // Online, whether the unit's frames come is answered later (OnQadIdentified): the program
+    // answers its user while it listens.
     if (automat->Identify(m_frame.Configuration()->GetComPort(), m_frame.handle(), m_frame.handle(), !m_bOnlineMode,
-                          file)
-        != 0) {
-        m_frame.EnableLoginMenu(true);
-        SetLocked(false);
-        m_bDeleteAutomat = true;
-        platform::sendMessage(m_frame.handle(), WM_CONNSTATE, 255, 0);
-        Log(1, "HulStartup", __LINE__, QStringLiteral("Error2172: Automat is not connected!"), true);
-        ShowDialog();
-        return -1;
-    }
+                          file, Replies(), QadIdentifiedMessage())
+        != 0)
+        return QadNotConnected();
     if (!m_bOnlineMode) {
         platform::postMessage(m_frame.handle(), WM_DATAREADY, static_cast<platform::WParam>(OfflinePageMode()), 0);
         Log(2, "HulStartup", __LINE__, QStringLiteral("Startup process ended."));
@@ -317,6 +314,32 @@ int CLoginDlg::Step0(QString &busy)
         busy.clear();
     }
     return CommonEnd(busy);
+}
+
+platform::MessageId CLoginDlg::QadIdentifiedMessage()
+{
+    static const platform::MessageId id = platform::registerMessage("QadIdentified");
+    return id;
+}
+
+platform::LResult CLoginDlg::OnQadIdentified(platform::WParam identified)
+{
+    // With its frames the unit completes its start-up itself, at its first data set.
+    if (identified == 0)
+        QadNotConnected();
+    return 0;
+}
+
+int CLoginDlg::QadNotConnected()
+{
+    m_frame.EnableLoginMenu(true);
+    SetLocked(false);
+    m_bDeleteAutomat = true;
+    m_nStep = -1;
+    platform::sendMessage(m_frame.handle(), WM_CONNSTATE, 255, 0);
+    Log(1, "HulStartup", __LINE__, QStringLiteral("Error2172: Automat is not connected!"), true);
+    ShowDialog();
+    return -1;
 }
 
 platform::LResult CLoginDlg::OnPing(platform::LParam result)

@@ -12,7 +12,7 @@ CAutomat::~CAutomat() = default;
 void CAutomat::Init(Window, Window, bool, const CStringB &, CErrorHandler *) {}
 void CAutomat::Init(Window, Window, bool, const CStringB &) {}
 void CAutomat::DefineStatus() {}
-int CAutomat::Identify(int, Window, Window, bool, const CStringB &) { return 0; }
+int CAutomat::Identify(int, Window, Window, bool, const CStringB &, Window, MessageId) { return 0; }
 int CAutomat::Login(Window, MessageId) { return 0; }
 int CAutomat::Reserved1(std::int32_t, std::int32_t, std::int32_t) { return 0; }
 bool CAutomat::Reserved2(std::int32_t) { return false; }

@@ -39,7 +39,9 @@ public:
     virtual void Init(Window parent, Window mainFrame, bool online, const CStringB &unloadFile, CErrorHandler *link);
     virtual void Init(Window parent, Window mainFrame, bool online, const CStringB &unloadFile);
     virtual void DefineStatus();
-    virtual int Identify(int port, Window window, Window mainFrame, bool offline, const CStringB &file);
+    // Opens the unit; online, whether its data comes is answered later to replies with msg.
+    virtual int Identify(int port, Window window, Window mainFrame, bool offline, const CStringB &file,
+                         Window replies, MessageId msg);
     virtual int Login(Window window, MessageId msg);
     virtual int Reserved1(std::int32_t a, std::int32_t b, std::int32_t c);
     virtual bool Reserved2(std::int32_t a);

@@ -67,12 +67,13 @@ void CAutomatQad::DefineStatus()
     _GetParamStatus(&m_StatusLines);
 }
 
-int CAutomatQad::Identify(int port, Window window, Window mainFrame, bool offline, const CStringB &file)
+int CAutomatQad::Identify(int port, Window window, Window mainFrame, bool offline, const CStringB &file,
+                          Window replies, MessageId msg)
 {
     Init(window, mainFrame, !offline, file);
-    const bool identified = _Identify(port, mainFrame, offline, file);
+    const bool opened = _Identify(port, mainFrame, offline, file, replies, msg);
     m_nLinkNumber = qad::LiveLinkNumber();
-    if (!identified) {
+    if (!opened) {
         _DestroySerialIO();
         m_nLinkNumber = 0;
         return -1;

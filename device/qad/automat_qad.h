@@ -27,7 +27,10 @@ public:
     using CAutomat::Init;
     void Init(Window parent, Window mainFrame, bool online, const CStringB &unloadFile) override;
     void DefineStatus() override;
-    int Identify(int port, Window window, Window mainFrame, bool offline, const CStringB &file) override;
+    // Online, replies gets (msg, 1) as soon as the unit's frames come and (msg, 0) when none came
+    // within a second, the link then ended; 0 when the link was opened, else -1 at once.
+    int Identify(int port, Window window, Window mainFrame, bool offline, const CStringB &file, Window replies,
+                 MessageId msg) override;
     int Login(Window window, MessageId msg) override;
     bool GetParamTree(Window window) override;
     bool GetParamInfo(int nParNr, CParamInfo *info, int nIx) override;

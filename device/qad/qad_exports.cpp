@@ -4,7 +4,7 @@
 
 #include "platform/message_window.h"
 
-#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -24,25 +24,17 @@ CSerialIO::Options ListenOnly()
     return options;
 }
 
-// Listens on one port for a Qad unit's frames: the reader runs on its own thread, and the
-// window's timers look at what it found, so the thread that runs the user interface never
-// waits for the line.
-class QadQuery : public platform::MessageWindow {
+// Waits for a Qad unit's frames on a running reader without holding up the thread that runs
+// the user interface: the window's timers look at what the reader found. It answers once, with
+// true as soon as a frame passes its check, else at the end of the wait (or at once when the
+// reader could not open its port) with whether the receiver is locked on. The answer may end
+// the reader, never the wait itself.
+class FrameWait : public platform::MessageWindow {
 public:
-    QadQuery(std::uint64_t number, platform::WindowHandle answer, platform::MessageId message)
-        : m_pProbe(std::make_unique<CSerialIO>(false, ListenOnly()))
-        , m_nNumber(number)
-        , m_hAnswer(answer)
-        , m_nMessage(message)
+    FrameWait(CSerialIO &reader, std::chrono::milliseconds wait, std::function<void(bool)> answer)
+        : m_Reader(reader)
+        , m_Answer(std::move(answer))
     {
-    }
-
-    void Start(int port, platform::WindowHandle window, std::chrono::milliseconds wait)
-    {
-        if (!m_pProbe->Start(port, window)) {
-            Answer(false);
-            return;
-        }
         platform::setWindowTimer(handle(), LookTimer, LookPeriod);
         platform::setWindowTimer(handle(), EndTimer, wait);
     }
@@ -50,14 +42,12 @@ public:
 protected:
     platform::LResult windowProc(platform::Message &message) override
     {
-        if (message.id != platform::msg::Timer || !m_pProbe)
+        if (message.id != platform::msg::Timer || m_bAnswered)
             return 0;
-        // A frame that passes its check ends the wait at once; at the end of the wait, or when
-        // the reader could not open its port, the answer is whether the receiver is locked on.
-        QadFrameReceiver &receiver = m_pProbe->Receiver();
+        QadFrameReceiver &receiver = m_Reader.Receiver();
         if (receiver.WaitForCheckedFrame(0ms))
             Answer(true);
-        else if (message.wParam == EndTimer || m_pProbe->ExitCode() != CSerialIO::ExitRunning)
+        else if (message.wParam == EndTimer || m_Reader.ExitCode() != CSerialIO::ExitRunning)
             Answer(receiver.IsSynchronised());
         return 0;
     }
@@ -67,24 +57,29 @@ private:
     static constexpr std::uintptr_t EndTimer = 2;
     static constexpr std::chrono::milliseconds LookPeriod{20};
 
-    // The port is free for the search's next step before the answer goes out.
     void Answer(bool found)
     {
+        m_bAnswered = true;
         platform::killWindowTimer(handle(), LookTimer);
         platform::killWindowTimer(handle(), EndTimer);
-        m_pProbe.reset();
-        platform::postMessage(m_hAnswer, m_nMessage, found ? 1 : 0, static_cast<platform::LParam>(m_nNumber));
+        m_Answer(found);
     }
 
-    // Null once answered.
-    std::unique_ptr<CSerialIO> m_pProbe;
-    const std::uint64_t m_nNumber;
-    const platform::WindowHandle m_hAnswer;
-    const platform::MessageId m_nMessage;
+    CSerialIO &m_Reader;
+    const std::function<void(bool)> m_Answer;
+    bool m_bAnswered = false;
+};
+
+// A query's reader and its wait; the port is free again before the answer goes out.
+struct QadQuery {
+    std::unique_ptr<CSerialIO> probe;
+    std::unique_ptr<FrameWait> wait;
 };
 
 std::unique_ptr<QadQuery> g_pQuery;
 std::uint64_t g_nQueryNumber = 0;
+// The wait of the live link's identification.
+std::unique_ptr<FrameWait> g_pIdentify;
 
 void MakeLink(bool offline)
 {
@@ -92,20 +87,13 @@ void MakeLink(bool offline)
     ++g_nLinkNumber;
 }
 
-// Waits for the frames while the reader still runs: a frame that passes its check ends the
-// wait at once, else the answer is whether the receiver is locked on at the end. A reader that
-// could not open its port ends the wait at once.
-bool WaitForFrames(CSerialIO &link, std::chrono::milliseconds timeout)
+bool EndLink()
 {
-    constexpr std::chrono::milliseconds slice{20};
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (link.Receiver().WaitForCheckedFrame(std::clamp(left, std::chrono::milliseconds(0), slice)))
-            return true;
-        if (left <= slice || link.ExitCode() != CSerialIO::ExitRunning)
-            return link.Receiver().IsSynchronised();
-    }
+    if (!g_pLink)
+        return true;
+    const bool stopped = g_pLink->Stop();
+    g_pLink.reset();
+    return stopped;
 }
 
 CBlockData *Data()
@@ -144,9 +132,21 @@ std::uint64_t _QueryQadDevice(int port, platform::WindowHandle window, platform:
 {
     _EndQadQuery();
     _DestroySerialIO();
-    g_pQuery = std::make_unique<QadQuery>(++g_nQueryNumber, answer, message);
-    g_pQuery->Start(port, window, g_Options.queryWait);
-    return g_nQueryNumber;
+    const std::uint64_t number = ++g_nQueryNumber;
+    auto query = std::make_unique<QadQuery>();
+    query->probe = std::make_unique<CSerialIO>(false, ListenOnly());
+    const bool started = query->probe->Start(port, window);
+    QadQuery *self = query.get();
+    const auto reply = [self, answer, message, number](bool found) {
+        self->probe.reset();
+        platform::postMessage(answer, message, found ? 1 : 0, static_cast<platform::LParam>(number));
+    };
+    g_pQuery = std::move(query);
+    if (!started)
+        reply(false);
+    else
+        self->wait = std::make_unique<FrameWait>(*self->probe, g_Options.queryWait, reply);
+    return number;
 }
 
 void _EndQadQuery()
@@ -154,7 +154,8 @@ void _EndQadQuery()
     g_pQuery.reset();
 }
 
-bool _Identify(int port, platform::WindowHandle window, bool offline, const CStringB &file)
+bool _Identify(int port, platform::WindowHandle window, bool offline, const CStringB &file,
+               platform::WindowHandle answer, platform::MessageId message)
 {
     _DestroySerialIO();
     MakeLink(offline);
@@ -164,7 +165,16 @@ bool _Identify(int port, platform::WindowHandle window, bool offline, const CStr
         g_pLink->Receiver().Data().ReadFromFile(file);
         return true;
     }
-    return g_pLink->Start(port, window) && WaitForFrames(*g_pLink, g_Options.identifyWait);
+    if (!g_pLink->Start(port, window))
+        return false;
+    const std::uint64_t number = g_nLinkNumber;
+    g_pIdentify = std::make_unique<FrameWait>(*g_pLink, g_Options.identifyWait, [answer, message, number](bool found) {
+        // A link whose unit sends nothing goes at once: its link watch would report a lost line.
+        if (!found)
+            EndLink();
+        platform::postMessage(answer, message, found ? 1 : 0, static_cast<platform::LParam>(number));
+    });
+    return true;
 }
 
 bool _InitSerialIO(int port, platform::WindowHandle window)
@@ -176,11 +186,8 @@ bool _InitSerialIO(int port, platform::WindowHandle window)
 
 bool _DestroySerialIO()
 {
-    if (!g_pLink)
-        return true;
-    const bool stopped = g_pLink->Stop();
-    g_pLink.reset();
-    return stopped;
+    g_pIdentify.reset();
+    return EndLink();
 }
 
 void _PostInitSeq(platform::WindowHandle window)

@@ -28,9 +28,12 @@ DEVICE_EXPORT std::uint64_t _QueryQadDevice(int port, platform::WindowHandle win
 // Ends a query that still runs; it posts nothing more.
 DEVICE_EXPORT void _EndQadQuery();
 // Makes a new live link with window as its notify window. Offline it reads the unload file
-// (true even when the file holds no data); online it starts the reader and answers whether the
-// frames were found within a second.
-DEVICE_EXPORT bool _Identify(int port, platform::WindowHandle window, bool offline, const CStringB &file);
+// (true even when the file holds no data). Online it starts the reader (false when it cannot)
+// and answers without waiting: answer gets (message, identified, link number) posted once, 1 as
+// soon as the unit's frames come, 0 when none came within a second; a link without frames is
+// ended before that answer.
+DEVICE_EXPORT bool _Identify(int port, platform::WindowHandle window, bool offline, const CStringB &file,
+                             platform::WindowHandle answer, platform::MessageId message);
 // Makes a new live link and starts its reader; true when the reader runs.
 DEVICE_EXPORT bool _InitSerialIO(int port, platform::WindowHandle window);
 DEVICE_EXPORT bool _DestroySerialIO();

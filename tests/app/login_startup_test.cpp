@@ -11,12 +11,14 @@
 #include "foundation/window_messages.h"
 #include "ui/edi.h"
 #include "tests/sim/device_secrets.h"
+#include "tests/sim/fault.h"
 #include "tests/sim/memory_layout.h"
 #include "tests/sim/unit_fixtures.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 
@@ -169,6 +171,43 @@ TEST(LoginStartupTest, AQadUnitIsOpenedAtOnceAndCompletesWithItsData)
     const CAutomatHolder::Ptr automat = run.frame().CurrentAutomat();
     ASSERT_TRUE(automat);
     EXPECT_EQ(automat->m_Ident.cAutomatType, 99);
+}
+
+// A Qad unit that falls silent between its search and its start-up: the start-up listens for its
+// frames for a second with the event loop running, then tells the user that it is not
+// connected and shows the dialog again.
+TEST(LoginStartupTest, AQadUnitThatSendsNothingIsListenedForWithoutHoldingUpTheProgram)
+{
+    AppHarness::Options options;
+    options.adapter = false;
+    LoginStartup run(sim::qadUnit(), options);
+    ASSERT_TRUE(run.started) << run.h->logText().toStdString();
+    ASSERT_EQ(run.frame().DeviceState().Family(), 99);
+    // Its line anew, without the frames that waited on the old one, and silent.
+    run.h->simulator()->addFault(sim::namedFault("silence")->always());
+    run.h->simulator()->vanishPort();
+    run.h->simulator()->restorePort();
+    // What the frame's login request does: the start-up with the dialog's settings, no new search.
+    platform::postMessage(run.dialog()->Handle(), WM_STARTUP, 0, 0);
+    const QString notConnected = QStringLiteral("Error2172: Automat is not connected!");
+    int turns = 0;
+    QTimer turn;
+    // Counted while the start-up listens: the connection state is on from just before it.
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (run.h->boxes().contains(notConnected))
+            turn.stop();
+        else if (run.frame().DeviceState().Status() == 1)
+            ++turns;
+    });
+    turn.start(0);
+    ASSERT_TRUE(run.h->waitFor([&] { return run.h->boxes().contains(notConnected); }, app_testing::kStartUpTime))
+        << run.h->logText().toStdString();
+    EXPECT_TRUE(run.h->logContains(QStringLiteral("Qad device connected")));
+    // A second of listening: a turn of the loop would have to take a tenth of it to miss these.
+    EXPECT_GE(turns, 10);
+    EXPECT_TRUE(run.dialog()->isVisible());
+    EXPECT_FALSE(run.frame().m_bDataReady);
+    EXPECT_EQ(run.frame().DeviceState().Status() & 3, 0) << "not connected";
 }
 
 } // namespace

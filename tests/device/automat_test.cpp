@@ -49,7 +49,7 @@ TEST_F(AutomatTest, OperationsAFamilyDoesNotOverrideGiveTheHarmlessBaseAnswer)
     CParamInfo info;
     CParamData data;
 
-    for (int answer : {d.Identify(1, w, w, false, "f"), d.Login(w, 1), d.Reserved1(1, 2, 3), d.GetAllPages(w),
+    for (int answer : {d.Identify(1, w, w, false, "f", w, 1), d.Login(w, 1), d.Reserved1(1, 2, 3), d.GetAllPages(w),
                        d.GetPage(w, 1, 3), d.Reserved3(1), d.GetCouplCntPoints(), d.GetCouplCntPointsForFuel(1),
                        d.GetErrorHistory(w, 1), d.GetParamPageInfoList(list), d.IsBurnerIdValid(5, "5")})
         EXPECT_EQ(answer, 0);

@@ -62,7 +62,7 @@ protected:
         ASSERT_TRUE(tags.SetValue("<SlowData>", text(sim::buildImage(sim::qen78ImageBlocks(name), 13, 10))));
         ASSERT_TRUE(tags.SetValue("<FastData>", text(packet())));
         ASSERT_TRUE(tags.Save());
-        ASSERT_EQ(automat->Identify(0, parent.handle(), frame.handle(), true, file), 0);
+        ASSERT_EQ(automat->Identify(0, parent.handle(), frame.handle(), true, file, parent.handle(), 0), 0);
     }
 
     QTemporaryDir dir;
@@ -87,7 +87,7 @@ TEST_F(AutomatQadTest, AReplacedObjectLeavesTheLinkOfItsSuccessor)
 {
     identifyFromFile("Qad old");
     auto successor = std::make_unique<CAutomatQad>();
-    ASSERT_EQ(successor->Identify(0, parent.handle(), frame.handle(), true, file), 0);
+    ASSERT_EQ(successor->Identify(0, parent.handle(), frame.handle(), true, file, parent.handle(), 0), 0);
     const CSerialIO *link = qad::LiveLink();
     ASSERT_NE(link, nullptr);
     automat.reset();

@@ -33,6 +33,16 @@ namespace {
 constexpr platform::MessageId UnloadMessage = 0x6D6;
 constexpr platform::MessageId FastDataMessage = 0x6CE;
 constexpr platform::MessageId QueryMessage = 0x7F0;
+constexpr platform::MessageId IdentifyMessage = 0x7F1;
+
+// A port to listen on and the answer that a query or an identification gives for it.
+struct PortCase {
+    const char *name;
+    int port;
+    int answer;
+    // Turns of the event loop that the wait lets happen at least.
+    int turns = 0;
+};
 
 class QadLineTest : public ::testing::Test {
 protected:
@@ -41,6 +51,7 @@ protected:
         qad::LinkOptions options;
         options.serial.linkPeriod = 50ms;
         options.queryWait = 300ms;
+        options.identifyWait = 300ms;
         qad::SetLinkOptions(options);
     }
     void TearDown() override
@@ -76,18 +87,28 @@ protected:
         return platform::ComPortMap(ComPortFolder()).bind(path, path);
     }
 
-    // The answer of a query of the port: 1 a unit streams there, 0 none, -1 no answer came.
-    int query(int port)
+    // The wParam of the frame's answer (message, number): -1 when none came.
+    int answer(platform::MessageId message, std::uint64_t number)
     {
-        const std::uint64_t number = _QueryQadDevice(port, frame.handle(), frame.handle(), QueryMessage);
         int found = -1;
         processEventsUntil([&] {
             for (const FrameDouble::Received &r : frame.received)
-                if (r.id == QueryMessage && static_cast<std::uint64_t>(r.lParam) == number)
+                if (r.id == message && static_cast<std::uint64_t>(r.lParam) == number)
                     found = static_cast<int>(r.wParam);
             return found >= 0;
         }, 10s);
         return found;
+    }
+    // The simulator's unit and a silent port, each on a COM port of its own.
+    std::pair<int, int> unitAndSilentPort()
+    {
+        const int unit = startUnit();
+        return {unit, silentPort()};
+    }
+    // The answer of a query of the port: 1 a unit streams there, 0 none, -1 no answer came.
+    int query(int port)
+    {
+        return answer(QueryMessage, _QueryQadDevice(port, frame.handle(), frame.handle(), QueryMessage));
     }
     int answers() const
     {
@@ -100,7 +121,8 @@ protected:
         auto a = std::make_unique<CAutomatQad>();
         const CConfiguration settings;
         a->SetLoginPasswords(settings.GetQadPassword23().toLatin1(), settings.GetQadPassword4().toLatin1());
-        EXPECT_EQ(a->Identify(port, parent.handle(), frame.handle(), false, {}), 0);
+        EXPECT_EQ(a->Identify(port, parent.handle(), frame.handle(), false, {}, frame.handle(), IdentifyMessage), 0);
+        EXPECT_EQ(answer(IdentifyMessage, qad::LiveLinkNumber()), 1) << "the unit's frames came";
         return a;
     }
 
@@ -189,7 +211,7 @@ TEST_F(QadLineTest, IdentifyLogInReadAndUnloadAUnitOnTheLineThenIdentifyItFromTh
     EXPECT_EQ(qad::LiveLink(), nullptr) << "the device object ends its link";
     simulator->stop();
     automat = std::make_unique<CAutomatQad>();
-    ASSERT_EQ(automat->Identify(0, parent.handle(), frame.handle(), true, file), 0);
+    ASSERT_EQ(automat->Identify(0, parent.handle(), frame.handle(), true, file, frame.handle(), IdentifyMessage), 0);
     EXPECT_EQ(automat->Login(parent.handle(), WM_PING), 0);
     ASSERT_TRUE(automat->GetAutomatName(&value) == 0);
     EXPECT_EQ(value, CStringB("Qad SIM"));
@@ -307,19 +329,13 @@ TEST_F(QadLineTest, AQueryAnswersLaterAndOnlyWhileItRuns)
 // connection state of a unit that the search finds on the bus afterwards.
 TEST_F(QadLineTest, AQueryTellsNothingOfTheLineStateDuringOrAfterIt)
 {
-    const int unit = startUnit();
+    const auto [unit, quiet] = unitAndSilentPort();
     ASSERT_GT(unit, 0);
-    const int quiet = silentPort();
     ASSERT_GT(quiet, 0);
-    struct Case {
-        const char *name;
-        int port;
-        int found;
-    };
-    for (const Case &c : {Case{"a streaming unit", unit, 1}, Case{"a silent port", quiet, 0}}) {
+    for (const PortCase &c : {PortCase{"a streaming unit", unit, 1}, PortCase{"a silent port", quiet, 0}}) {
         SCOPED_TRACE(c.name);
         frame.received.clear();
-        EXPECT_EQ(query(c.port), c.found);
+        EXPECT_EQ(query(c.port), c.answer);
         // Several of the link watch's periods (50 ms here) after the answer.
         int ticks = 0;
         QTimer watch;
@@ -358,5 +374,33 @@ TEST_F(QadLineTest, WithoutALinkEveryFunctionAnswersNothing)
     _SetLogin(1);
     _SetFastData(page.handle(), FastDataMessage);
     _PostInitSeq(frame.handle());
-    EXPECT_FALSE(_Identify(0, frame.handle(), false, {})) << "COM0 is bound to nothing";
+}
+
+// An identification answers through the event loop, which runs meanwhile: at once when the
+// unit's frames come, at the end of its wait on a silent port, and as soon as the reader gives
+// a port bound to nothing up; a link without frames is gone by its answer.
+TEST_F(QadLineTest, AnIdentificationAnswersLaterWhetherTheUnitsFramesCame)
+{
+    const auto [unit, quiet] = unitAndSilentPort();
+    ASSERT_GT(unit, 0);
+    ASSERT_GT(quiet, 0);
+    // A 300 ms wait lets many turns of the event loop happen.
+    for (const PortCase &c : {PortCase{"a streaming unit", unit, 1}, PortCase{"a silent port", quiet, 0, 10},
+                              PortCase{"COM0, bound to nothing", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        frame.received.clear();
+        ASSERT_TRUE(_Identify(c.port, frame.handle(), false, {}, frame.handle(), IdentifyMessage));
+        const std::uint64_t number = qad::LiveLinkNumber();
+        ASSERT_NE(number, 0u);
+        EXPECT_TRUE(std::none_of(frame.received.begin(), frame.received.end(),
+                                 [](const FrameDouble::Received &r) { return r.id == IdentifyMessage; }))
+            << "no answer before the event loop runs";
+        int turns = 0;
+        QTimer turn;
+        QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+        turn.start(0);
+        EXPECT_EQ(answer(IdentifyMessage, number), c.answer) << logOf(frame);
+        EXPECT_GE(turns, c.turns);
+        EXPECT_EQ(qad::LiveLinkNumber(), c.answer ? number : 0u);
+    }
 }
