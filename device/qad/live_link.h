@@ -13,6 +13,9 @@ struct LinkOptions {
     // How long _Identify waits for the frames, and _QueryQadDevice.
     std::chrono::milliseconds identifyWait{1000};
     std::chrono::milliseconds queryWait{2000};
+    // A query that hears no byte at all for this long ends: a Qad unit streams without a
+    // pause (a byte every 1.15 ms at 9600 baud), the adapter's port of a bus unit stays silent.
+    std::chrono::milliseconds querySilence{200};
 };
 
 // Null while there is none.

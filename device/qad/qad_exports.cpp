@@ -27,16 +27,19 @@ CSerialIO::Options ListenOnly()
 // Waits for a Qad unit's frames on a running reader without holding up the thread that runs
 // the user interface: the window's timers look at what the reader found. It answers once, with
 // true as soon as a frame passes its check, else at the end of the wait (or at once when the
-// reader could not open its port) with whether the receiver is locked on. The answer may end
-// the reader, never the wait itself.
+// reader could not open its port, or with a silence limit when not a byte came within it) with
+// whether the receiver is locked on. The answer may end the reader, never the wait itself.
 class FrameWait : public platform::MessageWindow {
 public:
-    FrameWait(CSerialIO &reader, std::chrono::milliseconds wait, std::function<void(bool)> answer)
+    FrameWait(CSerialIO &reader, std::chrono::milliseconds wait, std::function<void(bool)> answer,
+              std::chrono::milliseconds silence = std::chrono::milliseconds::zero())
         : m_Reader(reader)
         , m_Answer(std::move(answer))
     {
         platform::setWindowTimer(handle(), LookTimer, LookPeriod);
         platform::setWindowTimer(handle(), EndTimer, wait);
+        if (silence > std::chrono::milliseconds::zero() && silence < wait)
+            platform::setWindowTimer(handle(), SilenceTimer, silence);
     }
 
 protected:
@@ -47,14 +50,18 @@ protected:
         QadFrameReceiver &receiver = m_Reader.Receiver();
         if (receiver.WaitForCheckedFrame(0ms))
             Answer(true);
-        else if (message.wParam == EndTimer || m_Reader.ExitCode() != CSerialIO::ExitRunning)
+        else if (message.wParam == EndTimer || m_Reader.ExitCode() != CSerialIO::ExitRunning
+                 || (message.wParam == SilenceTimer && !m_Reader.BytesSeen()))
             Answer(receiver.IsSynchronised());
+        else if (message.wParam == SilenceTimer)
+            platform::killWindowTimer(handle(), SilenceTimer);
         return 0;
     }
 
 private:
     static constexpr std::uintptr_t LookTimer = 1;
     static constexpr std::uintptr_t EndTimer = 2;
+    static constexpr std::uintptr_t SilenceTimer = 3;
     static constexpr std::chrono::milliseconds LookPeriod{20};
 
     void Answer(bool found)
@@ -62,6 +69,7 @@ private:
         m_bAnswered = true;
         platform::killWindowTimer(handle(), LookTimer);
         platform::killWindowTimer(handle(), EndTimer);
+        platform::killWindowTimer(handle(), SilenceTimer);
         m_Answer(found);
     }
 
@@ -145,7 +153,7 @@ std::uint64_t _QueryQadDevice(int port, platform::WindowHandle window, platform:
     if (!started)
         reply(false);
     else
-        self->wait = std::make_unique<FrameWait>(*self->probe, g_Options.queryWait, reply);
+        self->wait = std::make_unique<FrameWait>(*self->probe, g_Options.queryWait, reply, g_Options.querySilence);
     return number;
 }
 

@@ -21,7 +21,8 @@ extern "C" {
 
 // Listens on COM<port> for up to two seconds without holding up the caller: answer gets
 // (message, found, number) posted once, found 1 as soon as Qad frames come and 0 when none came
-// in that time; number is the one this call answers (never 0). The reader's line events go to
+// in that time, or at once when not a byte came in the first 200 ms; number is the one this call
+// answers (never 0). The reader's line events go to
 // window. Ends the live link and a query that still runs first, and leaves no link.
 DEVICE_EXPORT std::uint64_t _QueryQadDevice(int port, platform::WindowHandle window, platform::WindowHandle answer,
                                             platform::MessageId message);

@@ -46,6 +46,7 @@ bool CSerialIO::Start(int port, platform::WindowHandle window)
     m_nPort = port;
     m_Receiver.Data().SetNotifyWnd(window);
     m_nExitCode = ExitRunning;
+    m_bBytesSeen = false;
     return m_Thread.start([this](platform::Thread &self) { ReaderThread(self); });
 }
 
@@ -139,6 +140,7 @@ void CSerialIO::ReaderThread(platform::Thread &self)
                 return fail("failed");
             if (count == 0 || self.stopRequested())
                 break;
+            m_bBytesSeen = true;
             for (std::size_t i = 0; i < count; ++i)
                 m_Receiver.OnByte(chunk[i]);
         }

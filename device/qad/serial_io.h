@@ -51,6 +51,8 @@ public:
     // ExitRunning while the reader runs or before it ever ran.
     int ExitCode() const { return m_nExitCode; }
     int OpenAttempts() const { return m_nOpenAttempts; }
+    // Whether any byte came since the start, frame or not.
+    bool BytesSeen() const { return m_bBytesSeen; }
 
     QadFrameReceiver &Receiver() { return m_Receiver; }
 
@@ -65,6 +67,7 @@ private:
     CSerial m_Serial;
     std::atomic<bool> m_bRunning{false};
     std::atomic<int> m_nExitCode{ExitRunning};
+    std::atomic<bool> m_bBytesSeen{false};
     int m_nPort = 0;
     // Counts for the lifetime of the object: a port that failed five times is not tried again.
     std::atomic<int> m_nOpenAttempts{0};

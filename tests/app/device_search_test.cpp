@@ -188,8 +188,8 @@ private:
     QTimer m_timer;
 };
 
-// A turn of the loop would take a second to miss all of these in a search's two seconds of
-// listening; a search that holds the loop up lets none happen.
+// A turn of the loop would have to take 20 ms to miss all of these in the 200 ms that a search
+// listens on a silent port; a search that holds the loop up lets none happen.
 constexpr int kResponsiveTurns = 10;
 
 // The search listens for a Qad unit's stream on the adapter's port before it probes the bus:

@@ -12,6 +12,7 @@
 #include "tests/common/temporary_settings.h"
 #include "tests/common/wait.h"
 #include "tests/device/qad/qad_fixture.h"
+#include "tests/sim/qad_frame.h"
 #include "tests/sim/simulator.h"
 #include "tests/sim/unit_fixtures.h"
 
@@ -306,6 +307,36 @@ TEST_F(QadLineTest, QueryTakesNoHeaderInNoiseForAUnit)
     noise.join();
     EXPECT_EQ(found, 0);
     EXPECT_EQ(qad::LiveLink(), nullptr);
+}
+
+// A Qad unit streams without a pause: a port on which not a byte comes is answered long before
+// the wait ends; bytes that make no frame yet keep the query listening past that limit, so
+// frames that follow them are found.
+TEST_F(QadLineTest, AQueryOfAPortWithoutAByteEndsEarly)
+{
+    const int quiet = silentPort();
+    ASSERT_GT(quiet, 0);
+    qad::LinkOptions options;
+    options.queryWait = 60s;
+    options.querySilence = 50ms;
+    qad::SetLinkOptions(options);
+    EXPECT_EQ(query(quiet), 0) << "answered within the query helper's ten seconds";
+
+    std::atomic<bool> querying{true};
+    std::thread line([&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (querying && std::chrono::steady_clock::now() - start < 4 * options.querySilence) {
+            silentLine->write({0x55});
+            std::this_thread::sleep_for(5ms);
+        }
+        while (querying) {
+            silentLine->write(std::span<const std::uint8_t>(sim::qadFrame(3, 0x12, 0x34)));
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    EXPECT_EQ(query(quiet), 1);
+    querying = false;
+    line.join();
 }
 
 // The query never holds its caller up: its answer comes through the event loop, and a query
