@@ -1,9 +1,10 @@
 // The program's start-up time and its idle load.
 //
 //   bench_app --startup [runs]   the program as a process of its own, offscreen, in a fresh
-//                                sandbox with a simulated Qad unit on COM1: from the process's
-//                                start to the first device search (main window shown first) and
-//                                to the search's end with the unit found
+//                                sandbox with a simulated Qen7..8, Vut or Qad unit on COM1 (the
+//                                link to its pseudo-terminal counts as the adapter's port): from
+//                                the process's start to the first device search, to the main
+//                                window's first paint and to the search's end with the unit found
 //   bench_app --idle [seconds]   a Qen7..8 unit (torva-sim in a process of its own) logged in,
 //                                its pages read and its periodic data polled at the configured
 //                                period: the CPU the program uses over the time, as a share of
@@ -63,6 +64,7 @@ qint64 processCpuMs(qint64 pid)
 
 struct Figures {
     std::vector<qint64> searchSent;
+    std::vector<qint64> painted;
     std::vector<qint64> searchDone;
     std::vector<qint64> cpuToSearch;
 };
@@ -77,18 +79,36 @@ void printSeries(const char *what, std::vector<qint64> values)
                 static_cast<long long>(values.back()), values.size());
 }
 
-// One start of the program in the sandbox, to the end of its first device search; false when
-// it did not get there.
-bool startOnce(app_testing::AppSandbox &sandbox, Figures &figures)
+// When Qt first flushed the main window to the screen, in ms of the monotonic clock of
+// QElapsedTimer, from its painting log with that clock's time in front of each line; -1 without.
+qint64 firstPaint(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (line.contains("CMainFrame") && line.contains("lushing"))
+            return static_cast<qint64>(line.trimmed().split(' ').constFirst().toDouble() * 1000.0);
+    }
+    return -1;
+}
+
+// One start of the program in the sandbox, to the end of its first device search with the
+// unit found (the log line found); false when it did not get there.
+bool startOnce(app_testing::AppSandbox &sandbox, const QString &found, Figures &figures)
 {
     QProcess program;
     program.setProgram(QStringLiteral(TORVA_PROGRAM));
     program.setWorkingDirectory(sandbox.workDir());
     QStringList environment = sandbox.processEnvironment();
-    environment << QStringLiteral("QT_QPA_PLATFORM=offscreen");
+    environment << QStringLiteral("QT_QPA_PLATFORM=offscreen")
+                << QStringLiteral("QT_LOGGING_RULES=qt.widgets.painting=true")
+                << QStringLiteral("QT_MESSAGE_PATTERN=%{time boot} %{message}");
     program.setEnvironment(environment);
     program.setStandardOutputFile(QProcess::nullDevice());
-    program.setStandardErrorFile(QProcess::nullDevice());
+    const QString painting = sandbox.root() + QStringLiteral("/painting.txt");
+    program.setStandardErrorFile(painting);
     // The log of an earlier start must not answer for this one (a start within the same second
     // writes the same file anew).
     QDir(sandbox.workDir() + QStringLiteral("/LOG")).removeRecursively();
@@ -106,15 +126,18 @@ bool startOnce(app_testing::AppSandbox &sandbox, Figures &figures)
     const qint64 sent = waitForNew(QStringLiteral("Query Hul device ..."), clock);
     const qint64 cpu = processCpuMs(program.processId());
     // The login request that follows opens the caution notice, a modal dialog nobody answers here.
-    const qint64 done = waitForNew(QStringLiteral("Qad detected."), clock);
+    const qint64 done = waitForNew(found, clock);
     program.kill();
     program.waitForFinished();
-    if (sent < 0 || done < 0) {
-        std::fprintf(stderr, "the program did not reach its search (%lld, %lld)\n", static_cast<long long>(sent),
-                     static_cast<long long>(done));
+    const qint64 paintedAt = firstPaint(painting);
+    const qint64 painted = paintedAt < 0 ? -1 : paintedAt - clock.msecsSinceReference();
+    if (sent < 0 || done < 0 || painted < 0) {
+        std::fprintf(stderr, "the program did not reach its search (%lld, %lld, %lld)\n", static_cast<long long>(sent),
+                     static_cast<long long>(done), static_cast<long long>(painted));
         return false;
     }
     figures.searchSent.push_back(sent);
+    figures.painted.push_back(painted);
     figures.searchDone.push_back(done);
     figures.cpuToSearch.push_back(cpu);
     return true;
@@ -122,26 +145,38 @@ bool startOnce(app_testing::AppSandbox &sandbox, Figures &figures)
 
 int startup(int runs)
 {
-    // The very first start writes every setting's default; later starts find them written.
-    Figures first;
-    Figures later;
-    for (int run = 0; run < runs; ++run) {
-        app_testing::AppSandbox sandbox;
-        sim::Simulator qad(sim::qadUnit());
-        if (!qad.start()) {
-            std::fprintf(stderr, "the simulator did not start\n");
-            return 1;
+    struct Unit {
+        const char *name;
+        sim::UnitModel (*model)();
+        const char *found;
+    };
+    for (const Unit &unit : {Unit{"Qen7..8", [] { return sim::qen78Unit(); }, "Hul device detected: Qen7..8"},
+                             Unit{"Vut", [] { return sim::vutUnit(); }, "Hul device detected: Vut27/37, Vut26/36"},
+                             Unit{"Qad", [] { return sim::qadUnit(); }, "Qad detected."}}) {
+        // The very first start writes every setting's default; later starts find them written.
+        Figures first;
+        Figures later;
+        for (int run = 0; run < runs; ++run) {
+            app_testing::AppSandbox sandbox;
+            sim::Simulator simulator(unit.model());
+            if (!simulator.start()) {
+                std::fprintf(stderr, "the simulator did not start\n");
+                return 1;
+            }
+            sandbox.bindComPort(1, QString::fromStdString(simulator.portPath()));
+            sandbox.setSetting(QStringLiteral("Common"), QStringLiteral("COMPortNumber"), 1);
+            const QString found = QString::fromLatin1(unit.found);
+            if (!startOnce(sandbox, found, first) || !startOnce(sandbox, found, later))
+                return 1;
         }
-        sandbox.bindComPort(1, QString::fromStdString(qad.portPath()));
-        sandbox.setSetting(QStringLiteral("Common"), QStringLiteral("COMPortNumber"), 1);
-        if (!startOnce(sandbox, first) || !startOnce(sandbox, later))
-            return 1;
+        std::printf("a %s unit on COM1 (goal: unit found within 500 ms)\n", unit.name);
+        printSeries("start -> main window shown, search sent", later.searchSent);
+        printSeries("start -> main window first painted", later.painted);
+        printSeries("start -> search ended, unit found", later.searchDone);
+        printSeries("CPU of the program up to its search", later.cpuToSearch);
+        printSeries("first start (no settings yet) -> search sent", first.searchSent);
+        printSeries("first start -> unit found", first.searchDone);
     }
-    printSeries("start -> main window shown, search sent", later.searchSent);
-    printSeries("start -> search ended, Qad unit found", later.searchDone);
-    printSeries("CPU of the program up to its search", later.cpuToSearch);
-    printSeries("first start (no settings yet) -> search sent", first.searchSent);
-    printSeries("first start: CPU up to its search", first.cpuToSearch);
     return 0;
 }
 
