@@ -203,9 +203,6 @@ public:
     bool SetParamValues(platform::WindowHandle caller, const std::vector<CParamData> &values);
     int StartParamData(platform::WindowHandle caller, bool trend, const std::vector<std::uint32_t> &keys);
     int StopParamData(bool trend);
-    // The display text and the integer of a raw value by the program's main frame's device.
-    static QString GetParamValueText(int nParNr, int index, const CStringB &raw);
-    static int GetParamValueInt(int nParNr, int index, const CStringB &raw);
     bool GetParamTree(platform::WindowHandle window);
     struct tBackupRights {
         bool createBackup = false;

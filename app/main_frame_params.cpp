@@ -7,25 +7,11 @@
 #include "device/param_data.h"
 #include "foundation/configuration.h"
 #include "foundation/window_messages.h"
-#include "ui/main_window.h"
-#include "ui/prop_page.h"
 
 namespace {
 
 // The stop's answer is not used: the frame has no handler for it.
 constexpr platform::MessageId kStopParamDataReply = 0x6D9;
-
-// The descriptor's type and resolution, 0xFF each when the device has none for the parameter.
-CParamInfo descriptorOf(int nParNr, int index)
-{
-    CParamInfo info;
-    auto *frame = qobject_cast<CMainFrame *>(MainWindowWidget());
-    if (!frame || !frame->GetParamInfo(nParNr, &info, index)) {
-        info.cType = 0xFF;
-        info.cResolution = 0xFF;
-    }
-    return info;
-}
 
 // The log line of a device object's call about one parameter element.
 QString callLine(const char *call, bool result, int nParNr, const char *indexName, int index)
@@ -107,32 +93,3 @@ int CMainFrame::StopParamData(bool trend)
     return result;
 }
 
-QString CMainFrame::GetParamValueText(int nParNr, int index, const CStringB &raw)
-{
-    const CParamInfo info = descriptorOf(nParNr, index);
-    CParamData data;
-    data.nParNr = nParNr;
-    data.nParIdx = index;
-    data.sValue = raw;
-    data.MakeInverse();
-    const std::int32_t value = CAutomat::DecodeValue(raw, info.cType);
-    QString text;
-    CPropPage::FormatCheckedValue(value, &data, &info, &text, true);
-    return text;
-}
-
-int CMainFrame::GetParamValueInt(int nParNr, int index, const CStringB &raw)
-{
-    const CParamInfo info = descriptorOf(nParNr, index);
-    const std::int32_t value = CAutomat::DecodeValue(raw, info.cType);
-    const QByteArray text = CPropPage::FormatValue(value, static_cast<signed char>(info.cType),
-                                                   static_cast<signed char>(info.cResolution));
-    // As a decimal text is read: the leading number, 0 when there is none.
-    const QString wide = QString::fromLatin1(text).trimmed();
-    qsizetype end = 0;
-    if (end < wide.size() && (wide[end] == u'-' || wide[end] == u'+'))
-        ++end;
-    while (end < wide.size() && wide[end].isDigit())
-        ++end;
-    return wide.left(end).toInt();
-}
