@@ -167,6 +167,12 @@ public:
         return frame ? frame->ErrorHandler() : nullptr;
     }
 
+    std::shared_ptr<CAutomat> CurrentAutomat() const override
+    {
+        const CMainFrame *frame = Frame();
+        return frame ? frame->CurrentAutomat() : nullptr;
+    }
+
     bool PrintSheet(const tPrintRequest &request, bool preview) override
     {
         CMainFrame *frame = Frame();
@@ -208,6 +214,11 @@ void IPageFrame::EnableLoginMenu(bool) {}
 void IPageFrame::UpdateNoErrorCode() {}
 
 CErrorHandler *IPageFrame::Broker() const
+{
+    return nullptr;
+}
+
+std::shared_ptr<CAutomat> IPageFrame::CurrentAutomat() const
 {
     return nullptr;
 }

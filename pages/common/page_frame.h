@@ -5,8 +5,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CAutomat;
 class CErrorHandler;
 class CParamInfo;
 struct tPrintRequest;
@@ -63,6 +65,8 @@ public:
     virtual void UpdateNoErrorCode();
     // The request broker of the link; null without a link.
     virtual CErrorHandler *Broker() const;
+    // The device object the frame holds now, not one it has retired; empty without one.
+    virtual std::shared_ptr<CAutomat> CurrentAutomat() const;
     // Prints a page's sheet through the frame's printing with the frame's print logo, or shows
     // its preview while the main window steps aside; false when the frame cannot print.
     virtual bool PrintSheet(const tPrintRequest &request, bool preview);

@@ -1,8 +1,8 @@
 #include "pages/monitoring/trigger_recorder.h"
 
-#include "app/main_frame.h"
 #include "foundation/window_messages.h"
 #include "pages/common/page_frame.h"
+#include "platform/message_window.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -10,11 +10,7 @@ namespace {
 // The program's main frame behind the recorder's frame interface.
 class CMainFrameTrigger : public ITriggerFrame {
 public:
-    std::shared_ptr<CAutomat> Automat() const override
-    {
-        CMainFrame *frame = Frame();
-        return frame ? frame->CurrentAutomat() : nullptr;
-    }
+    std::shared_ptr<CAutomat> Automat() const override { return ProgramPageFrame().CurrentAutomat(); }
 
     bool GetParamInfo(int nParNr, CParamInfo *info, int nIndex) override
     {
@@ -23,15 +19,10 @@ public:
 
     int StartParamData(platform::WindowHandle caller, const std::vector<std::uint32_t> &keys) override
     {
-        CMainFrame *frame = Frame();
-        return frame ? frame->StartParamData(caller, false, keys) : -1;
+        return ProgramPageFrame().StartParamData(caller, false, keys);
     }
 
-    int StopParamData() override
-    {
-        CMainFrame *frame = Frame();
-        return frame ? frame->StopParamData(false) : 0;
-    }
+    int StopParamData() override { return ProgramPageFrame().StopParamData(false); }
 
     void TriggerRuns(bool on) override
     {
@@ -44,14 +35,7 @@ public:
 
     void ShowWait(const QString &text, bool show) override { ProgramPageFrame().ShowWait(text, show); }
 
-    void EnableLoginMenu(bool enable) override
-    {
-        if (CMainFrame *frame = Frame())
-            frame->EnableLoginMenu(enable);
-    }
-
-private:
-    static CMainFrame *Frame() { return qobject_cast<CMainFrame *>(MainWindowWidget()); }
+    void EnableLoginMenu(bool enable) override { ProgramPageFrame().EnableLoginMenu(enable); }
 };
 
 } // namespace
