@@ -2,6 +2,63 @@
 
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
+#include "ui/main_window.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// The program's main frame behind the change-parameter page's frame interface.
+class CMainFrameParams : public IParamPageFrame {
+public:
+    explicit CMainFrameParams(CMainFrame &frame);
+
+    bool GetParamValue(platform::WindowHandle caller, int nParNr, int nIndex) override;
+    bool GetParamInfo(int nParNr, CParamInfo *info, int nIndex) override;
+    void LockNavigation(bool lock, int page) override;
+    bool IsLinkActivity() const override;
+    std::uint8_t CurrentPhase() const override;
+    void SetLinkActivity(bool on, int operation) override;
+    void ShowWait(const QString &text, bool show) override;
+    bool IsTrendRunning() const override;
+    platform::WindowHandle PageHandle(int tab) const override;
+    bool IsClosing() const override;
+    void ResendPassword() override;
+    void RunCommand(platform::WParam id) override;
+
+    platform::WindowHandle Handle() const override;
+    std::shared_ptr<CAutomat> Automat() const override;
+    CConfiguration *Configuration() const override;
+    bool SetParamValue(platform::WindowHandle caller, const CStringB &value, const CStringB &valueInv, int nParNr,
+                       int nParNrInv, int nIx, int nIxInv, int warm, int warmInv) override;
+    bool SetParamValues(platform::WindowHandle caller, const std::vector<CParamData> &values) override;
+    bool StartLock(int stage) override;
+    void EnableLoginMenu(bool enable) override;
+    bool IsLoginOnline() const override;
+    void SetErrorMode(int mode) override;
+    void SetPageMode(int mode) override;
+
+private:
+    CMainFrame &m_frame;
+};
+
+} // namespace
+
+IParamPageFrame *ProgramParamPageFrame()
+{
+    static std::unique_ptr<CMainFrameParams> params;
+    static QPointer<CMainFrame> bound;
+    auto *frame = qobject_cast<CMainFrame *>(MainWindowWidget());
+    if (!frame)
+        return nullptr;
+    if (!params || bound != frame) {
+        params = std::make_unique<CMainFrameParams>(*frame);
+        bound = frame;
+    }
+    return params.get();
+}
 
 CMainFrameParams::CMainFrameParams(CMainFrame &frame)
     : m_frame(frame)

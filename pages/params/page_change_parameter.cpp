@@ -2,7 +2,6 @@
 // it, the reading of their values, activation, the program's broadcasts and the enable rules.
 #include "pages/params/page_change_parameter.h"
 
-#include "app/main_frame.h"
 #include "device/automat.h"
 #include "device/device_state.h"
 #include "foundation/ansi_text.h"
@@ -15,7 +14,6 @@
 #include "ui/auto_repeat_button.h"
 #include "ui/butt.h"
 #include "ui/list_ctrl_cb.h"
-#include "ui/main_window.h"
 #include "ui/slider.h"
 #include "ui/stat.h"
 #include "ui/tree_ctrl_in.h"
@@ -148,16 +146,7 @@ void CPageChangeParameter::OnInitDialog()
 
 IParamPageFrame *CPageChangeParameter::Frame()
 {
-    if (m_pFrameOverride)
-        return m_pFrameOverride;
-    auto *frame = dynamic_cast<CMainFrame *>(MainWindowWidget());
-    if (!frame)
-        return nullptr;
-    if (!m_pMainFrameParams || m_pBoundFrame != frame) {
-        m_pMainFrameParams = std::make_unique<CMainFrameParams>(*frame);
-        m_pBoundFrame = frame;
-    }
-    return m_pMainFrameParams.get();
+    return m_pFrameOverride ? m_pFrameOverride : ProgramParamPageFrame();
 }
 
 std::shared_ptr<CAutomat> CPageChangeParameter::Automat()

@@ -6,8 +6,6 @@
 #include "ui/insert_list_item.h"
 #include "ui/prop_page.h"
 
-#include <QPointer>
-
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -16,7 +14,6 @@ class CAutomat;
 class CButt;
 class CAutoRepeatButton;
 class CListCtrlCB;
-class CMainFrame;
 class CSlider;
 class CStat;
 class CTreeCtrlIn;
@@ -211,8 +208,6 @@ private:
     void TakeDialogValue(int row);
 
     IParamPageFrame *m_pFrameOverride;
-    std::unique_ptr<IParamPageFrame> m_pMainFrameParams;
-    QPointer<CMainFrame> m_pBoundFrame;
     tTimes m_times;
 
     CStat *m_pParameterLabel = nullptr;
