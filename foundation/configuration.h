@@ -247,8 +247,9 @@ private:
     std::array<int, 10> m_nTrendColor{};
     std::array<int, 12> m_nTrendSymbol{};
     int m_nMaxTrendRecordPeriod = 86400 * 1000;
-    QString m_sQadPassword23 = QStringLiteral("kRuM4___");
-    QString m_sQadPassword4 = QStringLiteral("ZORBA7__");
+    // Typed into the login field, they hold only the keypad's characters.
+    QString m_sQadPassword23 = QStringLiteral("Hrun4___");
+    QString m_sQadPassword4 = QStringLiteral("SorbA7__");
     int m_nPasswordHashStart = DefaultPasswordHashStart;
     tDeviceKeys m_DeviceKeys;
     tRestoreStatus m_RestoreStatus;

@@ -29,6 +29,16 @@ namespace {
 using app_testing::AppHarness;
 using app_testing::LoginStartup;
 
+// The program checks a Qad unit's login against its own settings: as delivered, a user types
+// them into the same field (the program pads what was typed with "_").
+QString deliveredQadPassword(const CConfiguration &configuration, int level)
+{
+    QString password = level == 4 ? configuration.GetQadPassword4() : configuration.GetQadPassword23();
+    while (password.endsWith(u'_'))
+        password.chop(1);
+    return password;
+}
+
 QString password(int level)
 {
     return app_testing::unitPassword(level);
@@ -210,6 +220,20 @@ TEST(LoginStartupTest, AQadUnitThatSendsNothingIsListenedForWithoutHoldingUpTheP
     EXPECT_EQ(run.frame().DeviceState().Status() & 3, 0) << "not connected";
 }
 
+TEST(LoginStartupTest, AQadUnitTakesTheDeliveredPasswordOfTheLevelTypedIn)
+{
+    AppHarness::Options options;
+    options.adapter = false;
+    LoginStartup run(sim::qadUnit(), options);
+    ASSERT_TRUE(run.started) << run.h->logText().toStdString();
+    run.Connect(3, deliveredQadPassword(*run.frame().Configuration(), 3));
+    ASSERT_TRUE(run.Ended("CMainFrame::OnDataReady")) << run.h->logText().toStdString();
+    ASSERT_TRUE(run.h->waitFor([&] { return run.frame().m_nPageMode == 0 && run.frame().m_bDataReady; }));
+    EXPECT_FALSE(run.h->boxes().contains(QStringLiteral("Incorrect password.")));
+    EXPECT_TRUE(run.h->waitFor([&] { return run.frame().Configuration()->GetUser() == 3; }))
+        << run.frame().Configuration()->GetUser();
+}
+
 } // namespace
 
 namespace {
@@ -262,17 +286,33 @@ TEST(LoginDialogTest, TheLevelAndTheModeChooseWhatCanBeEntered)
 
 // The simulated units' passwords (the README gives them to the user) are made of the keypad's
 // characters, so the login field takes every one of them from the keyboard.
+// What the login field holds after the text is typed into it key by key.
+QString typedIntoTheLoginField(const QString &text)
+{
+    CEdi field(nullptr, platform::WindowHandle::None, CLoginDlg::IDC_PASSWORD);
+    field.SetFilter(CPwdKeysDlg::AllowedCharacters(), 0);
+    QTest::keyClicks(&field, text);
+    return field.text();
+}
+
 TEST(LoginDialogTest, EverySimulatedUnitsPasswordCanBeTyped)
 {
     const sim::DeviceSecrets &secrets = sim::fixtureSecrets();
     for (const auto *passwords : {&secrets.passwords, &secrets.vutPasswords}) {
         for (const auto &[level, text] : *passwords) {
-            CEdi field(nullptr, platform::WindowHandle::None, CLoginDlg::IDC_PASSWORD);
-            field.SetFilter(CPwdKeysDlg::AllowedCharacters(), 0);
             const QString typed = QString::fromStdString(text);
-            QTest::keyClicks(&field, typed);
-            EXPECT_EQ(field.text(), typed) << "level " << level;
+            EXPECT_EQ(typedIntoTheLoginField(typed), typed) << "level " << level;
         }
+    }
+}
+
+TEST(LoginDialogTest, TheDeliveredQadPasswordsCanBeTyped)
+{
+    const CConfiguration delivered;
+    for (const int level : {2, 4}) {
+        const QString typed = deliveredQadPassword(delivered, level);
+        EXPECT_FALSE(typed.isEmpty()) << "level " << level;
+        EXPECT_EQ(typedIntoTheLoginField(typed), typed) << "level " << level;
     }
 }
 

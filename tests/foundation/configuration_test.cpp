@@ -130,8 +130,8 @@ std::vector<TextSetting> textSettings()
         {"Trigger", "FilePathRec", [](C &c) { return c.GetTriggerRecordPath(); }, ".\\tn\\*.dtg"},
         {"Trend", "FilePathProf", [](C &c) { return c.GetTrendProfilePath(); }, ".\\tn\\*.ptd"},
         {"Trend", "FilePathRec", [](C &c) { return c.GetTrendRecordPath(); }, ".\\tn\\*.dtd"},
-        {"Automat\\Qen12KL-Qad", "LoginPassword23", [](C &c) { return c.GetQadPassword23(); }, "kRuM4___"},
-        {"Automat\\Qen12KL-Qad", "LoginPassword4", [](C &c) { return c.GetQadPassword4(); }, "ZORBA7__"},
+        {"Automat\\Qen12KL-Qad", "LoginPassword23", [](C &c) { return c.GetQadPassword23(); }, "Hrun4___"},
+        {"Automat\\Qen12KL-Qad", "LoginPassword4", [](C &c) { return c.GetQadPassword4(); }, "SorbA7__"},
     };
 }
 

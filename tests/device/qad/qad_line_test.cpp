@@ -170,7 +170,7 @@ TEST_F(QadLineTest, IdentifyLogInReadAndUnloadAUnitOnTheLineThenIdentifyItFromTh
     const int port = startUnit();
     ASSERT_GT(port, 0);
     automat = identified(port);
-    enterLogin(automat->m_Login, 3, "kRuM4");
+    enterLogin(automat->m_Login, 3, "Hrun4");
     ASSERT_EQ(automat->Login(parent.handle(), WM_PING), 0);
     ASSERT_TRUE(processEventsUntil([&] { return received(frame, WM_DATAREADY); }));
     EXPECT_TRUE(received(frame, WM_BLOCKTEXT));
