@@ -17,6 +17,7 @@
 #include "ui/stat.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -80,6 +81,8 @@ CPMDlg::CPMDlg(QWidget *parent, platform::WindowHandle parentWindow, IPageFrame 
     m_pList->setShowGrid(true);
     m_pList->verticalHeader()->hide();
     m_pList->horizontalHeader()->setStretchLastSection(false);
+    // The columns follow the list's own width, which the layout sets after the page's.
+    m_pList->viewport()->installEventFilter(this);
     grid->addWidget(m_pList, 7, 0, 1, 3);
 
     auto *buttons = new QVBoxLayout;
@@ -504,8 +507,9 @@ platform::LResult CPMDlg::OnPMPage(const CStringB *page, platform::LParam number
     return 0;
 }
 
-void CPMDlg::resizeEvent(QResizeEvent *event)
+bool CPMDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    CPropPage::resizeEvent(event);
-    AdjustColumnWidths();
+    if (event->type() == QEvent::Resize && watched == m_pList->viewport())
+        AdjustColumnWidths();
+    return CPropPage::eventFilter(watched, event);
 }

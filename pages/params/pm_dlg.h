@@ -144,7 +144,7 @@ public:
 
 protected:
     platform::LResult windowProc(platform::Message &message) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool IsOnline() const;

@@ -18,9 +18,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -233,10 +235,19 @@ void CPMDlg::SetColumnTitles()
 void CPMDlg::AdjustColumnWidths()
 {
     const int width = m_pList->viewport()->width();
-    for (int c = 0; c < ColDescription && c < m_pList->columnCount(); ++c)
-        m_pList->setColumnWidth(c, kColumnPercent[static_cast<std::size_t>(c)] * width / 100);
+    // No column is narrower than its title, which would cut the title off; the description
+    // takes the rest, and where even that is too narrow for its title the list scrolls.
+    const QHeaderView &header = *m_pList->horizontalHeader();
+    int widened = 0;
+    for (int c = 0; c < ColDescription && c < m_pList->columnCount(); ++c) {
+        const int share = kColumnPercent[static_cast<std::size_t>(c)] * width / 100;
+        const int columnWidth = std::max(share, header.sectionSizeHint(c));
+        m_pList->setColumnWidth(c, columnWidth);
+        widened += columnWidth - share;
+    }
     if (m_pList->columnCount() > ColDescription)
-        m_pList->setColumnWidth(ColDescription, width - 81 * width / 100);
+        m_pList->setColumnWidth(ColDescription,
+                                std::max(width - 81 * width / 100 - widened, header.sectionSizeHint(ColDescription)));
 }
 
 void CPMDlg::SaveHistory()

@@ -4,12 +4,14 @@
 #include "tests/pages/params/backup_page_fixture.h"
 
 #include "pages/params/pm_dlg.h"
+#include "ui/list_ctrl_cb.h"
 #include "pages/params/pm_history_file.h"
 #include "pages/params/pm_module.h"
 #include "pages/params/pm_oem_dlg.h"
 #include "tests/common/wait.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -224,6 +226,25 @@ TEST_F(PmDlgTest, TheCycleReadsTheModuleParametersOneAfterTheOtherAndShowsThem)
     page(88, modulePage({12, 34, 56, 70, 1}, {2, 0}, "ASN-PM-4711"));
     EXPECT_EQ(dlg().PmIdent(), QStringLiteral("1234567001"));
     EXPECT_EQ(dlg().Box(CPMDlg::IDC_IDENT)->text(), QStringLiteral("12345678--")) << "page 88 is not the unit's view";
+}
+
+// At the page's size in the smallest main window the history columns share the list's width,
+// and none is narrower than its title: a list wider than that scrolls instead.
+TEST_F(PmDlgTest, EveryHistoryColumnShowsItsWholeTitleAtTheSmallestSize)
+{
+    for (const QSize size : {QSize(880, 590), QSize(1000, 700)}) {
+        dlg().resize(size);
+        dlg().show();
+        QCoreApplication::processEvents();
+        const CListCtrlCB &history = *dlg().List();
+        ASSERT_EQ(history.columnCount(), CPMDlg::ColumnCount);
+        for (int c = 0; c < history.columnCount(); ++c) {
+            const QString title = history.horizontalHeaderItem(c)->text().trimmed();
+            EXPECT_FALSE(title.isEmpty()) << "column " << c;
+            EXPECT_GE(history.columnWidth(c), history.horizontalHeader()->sectionSizeHint(c))
+                << title.toStdString() << " at " << size.width();
+        }
+    }
 }
 
 TEST_F(PmDlgTest, AValueOfAnotherParameterOnlyMovesTheCycleOn)
