@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -104,6 +105,8 @@ void CPageTrending::CreateControls()
     m_pYSlider = named(new CSlider(this, IDC_SLIDER_Y, Qt::Vertical), IDC_SLIDER_Y);
     m_pTree = new CTreeCtrlIn(this, IDC_TREE);
     m_pList = new CListCtrlCB(this, page, IDC_LIST);
+    // The columns follow the list's own width, which the layout sets after the page's.
+    m_pList->viewport()->installEventFilter(this);
     m_pAdd = new CButt(this, page, IDC_ADD, QStringLiteral(">"));
     m_pRemove = new CButt(this, page, IDC_REMOVE, QStringLiteral("<"));
     m_pRemoveAll = new CButt(this, page, IDC_REMOVE_ALL, QStringLiteral("<<"));
@@ -526,10 +529,11 @@ void CPageTrending::hideEvent(QHideEvent *event)
     CPropPage::hideEvent(event);
 }
 
-void CPageTrending::resizeEvent(QResizeEvent *event)
+bool CPageTrending::eventFilter(QObject *watched, QEvent *event)
 {
-    CPropPage::resizeEvent(event);
-    SetListColumnWidths();
+    if (event->type() == QEvent::Resize && watched == m_pList->viewport())
+        SetListColumnWidths();
+    return CPropPage::eventFilter(watched, event);
 }
 
 void CPageTrending::ClearParamLists()

@@ -265,7 +265,7 @@ public:
 
 protected:
     platform::LResult windowProc(platform::Message &message) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

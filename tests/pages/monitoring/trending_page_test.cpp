@@ -6,9 +6,11 @@
 #include "tests/common/qt_printers.h"
 #include "tests/sim/fault.h"
 #include "ui/edi.h"
+#include "ui/list_ctrl_cb.h"
 #include "ui/trend.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -87,6 +89,24 @@ TEST_F(TrendingPageTest, ARowShowsTheParameterItsValueWithUnitRatioAndColour)
     services.online = false;
     ASSERT_TRUE(Add(282, 0, 2));
     EXPECT_EQ(Cell(1, CPageTrending::ColValue), QString()) << "offline rows show no value";
+}
+
+// The list's columns share the list's own width, which the layout sets after the page's: at the
+// page's size in the smallest main window the titled columns show their whole titles.
+TEST_F(TrendingPageTest, TheListsColumnsShareTheListsOwnWidth)
+{
+    page->resize(880, 590);
+    page->show();
+    ASSERT_TRUE(Add(283, 0, 1));
+    QCoreApplication::processEvents();
+    const CListCtrlCB &list = *page->List();
+    const int width = list.viewport()->width() - 2;
+    ASSERT_GT(width, 200);
+    for (const auto &[column, share] : {std::pair{0, 6}, {CPageTrending::ColName, 20}, {CPageTrending::ColValue, 10},
+                                        {CPageTrending::ColRatio, 10}}) {
+        EXPECT_EQ(list.columnWidth(column), share * width / 49) << "column " << column;
+        EXPECT_GE(list.columnWidth(column), list.horizontalHeader()->sectionSizeHint(column)) << "column " << column;
+    }
 }
 
 TEST_F(TrendingPageTest, TheListHoldsNineRows)
