@@ -6,6 +6,7 @@
 
 #include "app/dialog_sheet.h"
 #include "app/main_frame.h"
+#include "device/param_info.h"
 #include "foundation/configuration.h"
 #include "pages/coupling/page_coupling.h"
 #include "pages/monitoring/page_status.h"
@@ -19,8 +20,10 @@
 #include "ui/list_ctrl_cb.h"
 #include "ui/settings_sheet.h"
 #include "ui/tree_ctrl_in.h"
+#include "ui/tree_item_data.h"
 #include "ui/trend.h"
 
+#include <QLineEdit>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -86,8 +89,10 @@ TEST_P(ScreenshotsOfAFamily, EveryTabWithItsDataAndTheSettingsPages)
     h.settle();
     CDialogSheet &host = *frame.DialogSheet();
     CChildPropertySheet &sheet = *frame.Sheet();
+    // A tab opens once the start-up has ended and the page before has let go of the navigation
+    // (the status page holds it through its first reads); a tab the unit has not stays shut.
     const auto show = [&](int tab) {
-        if (!sheet.IsTabEnabled(tab))
+        if (!h.waitFor([&] { return sheet.IsTabEnabled(tab); }, 10s))
             return false;
         sheet.SetCurFocus(tab);
         h.settle();
@@ -119,9 +124,23 @@ TEST_P(ScreenshotsOfAFamily, EveryTabWithItsDataAndTheSettingsPages)
     }
     if (show(CPageTrending::PageIndex)) {
         CPageTrending &trending = *host.PageAs<CPageTrending>(CPageTrending::PageIndex);
-        for (QTreeWidgetItem *item : leaves(*trending.Tree(), 2)) {
+        // Two live values (the operating values from 900 up), as a technician trends them; a row
+        // comes with its value.
+        std::vector<QTreeWidgetItem *> live;
+        for (QTreeWidgetItem *item : leaves(*trending.Tree(), 1000)) {
+            const tTreeItemData *record = CTreeCtrlIn::GetItemData(item);
+            CParamInfo info;
+            if (record && record->nParNr >= 900 && frame.GetParamInfo(record->nParNr, &info, record->nParIdx)
+                && info.cType != 11)
+                live.push_back(item);
+        }
+        for (QTreeWidgetItem *item : live) {
+            const int rows = trending.List()->rowCount();
+            if (rows >= 2)
+                break;
             trending.Tree()->setCurrentItem(item);
             trending.OnBnClickedButtonAdd();
+            h.waitFor([&] { return trending.List()->rowCount() > rows; }, 3s);
         }
         h.settle();
         if (trending.List()->rowCount() > 0 && h.click(&trending, CPageTrending::IDC_START)) {
@@ -139,8 +158,16 @@ TEST_P(ScreenshotsOfAFamily, EveryTabWithItsDataAndTheSettingsPages)
                       120s);
         h.visit(&frame, family + QStringLiteral("-backup"));
     }
-    if (show(CPMDlg::PageIndex))
+    if (show(CPMDlg::PageIndex)) {
+        CPMDlg &module = *host.PageAs<CPMDlg>(CPMDlg::PageIndex);
+        // Once the module's state and the unit's ASN have been read.
+        const auto filled = [&](int id) {
+            const auto *field = module.findChild<QLineEdit *>(QString::number(id));
+            return field && !field->text().isEmpty();
+        };
+        h.waitFor([&] { return filled(CPMDlg::IDC_STATUS) && filled(CPMDlg::IDC_ASN); }, 20s);
         h.visit(&frame, family + QStringLiteral("-program-module"));
+    }
     if (show(CPageCoupling::PageIndex)) {
         CPageCoupling &coupling = *host.PageAs<CPageCoupling>(CPageCoupling::PageIndex);
         h.waitFor([&] { return coupling.List()->rowCount() > 0 && coupling.Chart()->CurvePoints(1).Size() > 0; }, 30s);
