@@ -83,7 +83,8 @@ void CPageBackupRestore::AdjustColumnWidths()
         default:
             break;
         }
-        m_pList->setColumnWidth(c, w);
+        // A shown column never narrower than its title, which would cut the title off.
+        m_pList->setColumnWidth(c, w > 0 ? std::max(w, m_pList->horizontalHeader()->sectionSizeHint(c)) : 0);
         m_pList->setColumnHidden(c, w == 0);
     }
 }

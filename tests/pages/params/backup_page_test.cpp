@@ -6,6 +6,7 @@
 #include "pages/params/backup_desc_dlg.h"
 #include "tests/pages/params/row_clicks.h"
 
+#include <QHeaderView>
 #include <QPlainTextEdit>
 
 #include <cerrno>
@@ -54,6 +55,22 @@ protected:
         return states;
     }
 };
+
+// At the page's size in the smallest main window the list's titled columns show their whole
+// titles; the list scrolls sideways for the rest.
+TEST_F(BackupPage, EveryShownColumnKeepsItsWholeTitleAtTheSmallestSize)
+{
+    page().resize(880, 590);
+    page().show();
+    QCoreApplication::processEvents();
+    const CListCtrlCB &list = *page().List();
+    for (const int c : {CPageBackupRestore::ColDate, CPageBackupRestore::ColAutomat, CPageBackupRestore::ColBurnerId,
+                        CPageBackupRestore::ColUserLevel, CPageBackupRestore::ColDescription}) {
+        EXPECT_FALSE(list.horizontalHeaderItem(c)->text().isEmpty()) << "column " << c;
+        EXPECT_GE(list.columnWidth(c), list.horizontalHeader()->sectionSizeHint(c))
+            << list.horizontalHeaderItem(c)->text().toStdString();
+    }
+}
 
 TEST_F(BackupPage, ABackupFolderThatCannotBeListedSaysSo)
 {
