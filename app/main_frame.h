@@ -301,6 +301,7 @@ private:
     struct tIndicator {
         CStatusStatic *control = nullptr;
         QString icon;
+        unsigned textId = 0;
     };
 
     // Message handlers.

@@ -51,8 +51,12 @@ void CMainFrame::SetIndicator(Indicator which, unsigned textId, const QString &i
 {
     CreateIndicator(which, textId);
     tIndicator &indicator = m_indicators[which];
+    // The periodic data set their indicator every period: a picture set again repaints it.
+    if (indicator.icon == icon && indicator.textId == textId)
+        return;
     indicator.control->SetTipText(textId);
     indicator.icon = icon;
+    indicator.textId = textId;
     indicator.control->setPixmap(indicatorPixmap(icon));
 }
 

@@ -5,8 +5,10 @@
 #include "device/param_data.h"
 #include "foundation/configuration.h"
 #include "foundation/message_box_style.h"
+#include "ui/status_static.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,26 @@ using app_testing::ChangeParameterPageDouble;
 using app_testing::CouplingPageDouble;
 using app_testing::InfoPageDouble;
 using app_testing::StatusPageDouble;
+
+// Counts the events of one type that reach the objects it watches.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int &count)
+        : m_type(type)
+        , m_count(count)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int &m_count;
+};
 
 class FrameNotifyTest : public app_testing::FrameFixture {
 protected:
@@ -58,6 +80,28 @@ TEST_F(FrameNotifyTest, ACodeInTheNoErrorBandIsNormalAndToldOnce)
     EXPECT_EQ(frame().m_nCurrentPhase, 12);
     periodic(12, 20015);
     EXPECT_EQ(infoNotices(), 1) << "the same code again is no news";
+}
+
+// Periodic data come every period: the status bar repaints only what they change.
+TEST_F(FrameNotifyTest, TheErrorIndicatorIsRepaintedOnlyWhenItChanges)
+{
+    connectVut();
+    periodic(12, 20015);
+    h().settle();
+    CStatusStatic *indicator = frame().IndicatorWidget(CMainFrame::ErrorModeIndicator);
+    ASSERT_NE(indicator, nullptr);
+    int paints = 0;
+    EventCounter counter(QEvent::Paint, paints);
+    indicator->installEventFilter(&counter);
+    for (int i = 0; i < 3; ++i) {
+        periodic(12, 20015);
+        h().settle();
+    }
+    EXPECT_EQ(paints, 0) << "the same code again";
+    periodic(12, 13612);
+    h().settle();
+    EXPECT_EQ(frame().IndicatorIcon(CMainFrame::ErrorModeIndicator), QStringLiteral("Error_Err"));
+    EXPECT_GT(paints, 0) << "an error shows";
 }
 
 TEST_F(FrameNotifyTest, AVutErrorIsShownWithItsCodeAndTheCouplingPageHears)
