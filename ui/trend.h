@@ -226,12 +226,16 @@ private:
         bool lines = true;
         bool operator==(const tDrawingKey &) const = default;
     };
-    // The points of a pixel column (up to a break) and their extremes, by the points' numbers.
+    // The points of a pixel column (up to a break), by the points' numbers, with what the
+    // drawing takes from them: kept, a redraw need not fetch the far-apart points again.
     struct tColumnRun {
         std::uint64_t first;
         std::uint64_t end;
+        double column;
         double low;
         double high;
+        double lastX;
+        double lastY;
     };
     // A dense curve's columns as the last drawing found them: after new points and dropped old
     // ones in the same view, only the columns at either end are searched again.

@@ -500,7 +500,7 @@ const CTrend::tCurveDrawing &CTrend::CurveDrawing(const tLayout &layout, int c, 
         bool havePrevious = false;
         QPointF previous;
         double previousColumn = 0;
-        const auto run = [&](std::size_t first, std::size_t last, double column, double low, double high) {
+        const auto run = [&](std::size_t first, double column, double low, double high, double lastX, double lastY) {
             double top = py(high);
             double bottom = py(low);
             if (havePrevious && !points.BreakBefore(first)) {
@@ -516,7 +516,7 @@ const CTrend::tCurveDrawing &CTrend::CurveDrawing(const tLayout &layout, int c, 
             const int rowBottom = static_cast<int>(std::lround(bottom)) + strokeWidth / 2;
             strokes.emplace_back(static_cast<int>(column) - (strokeWidth - 1) / 2, rowTop, strokeWidth,
                                  rowBottom - rowTop + 1);
-            previous = QPointF(px(points.X(last - 1)), py(points.Y(last - 1)));
+            previous = QPointF(px(lastX), py(lastY));
             previousColumn = column;
             havePrevious = true;
         };
@@ -529,7 +529,6 @@ const CTrend::tCurveDrawing &CTrend::CurveDrawing(const tLayout &layout, int c, 
             std::size_t next = 0;
             std::size_t stride = 1;
             for (std::size_t i = begin; i < end;) {
-                const double column = std::floor(px(points.X(i)));
                 const std::uint64_t first = points.Sequence(i);
                 while (keptValid && next < kept.runs.size() && kept.runs[next].first < first)
                     ++next;
@@ -537,6 +536,7 @@ const CTrend::tCurveDrawing &CTrend::CurveDrawing(const tLayout &layout, int c, 
                     kept.runs[next].end < kept.searchedTo) {
                     runs.push_back(kept.runs[next]);
                 } else {
+                    const double column = std::floor(px(points.X(i)));
                     const double edge = m_xMin + (column + 1.0 - plot.left()) / kx;
                     std::size_t j = points.LowerBound(edge, i + 1, end, i + stride);
                     stride = j - i;
@@ -544,12 +544,11 @@ const CTrend::tCurveDrawing &CTrend::CurveDrawing(const tLayout &layout, int c, 
                     points.Prefetch(j + 2 * stride);
                     j = points.NextBreak(i, j);
                     const auto [low, high] = points.MinMaxY(i, j);
-                    runs.push_back({first, points.Sequence(j), low, high});
+                    runs.push_back({first, points.Sequence(j), column, low, high, points.X(j - 1), points.Y(j - 1)});
                 }
                 const tColumnRun &r = runs.back();
-                const std::size_t j = i + static_cast<std::size_t>(r.end - r.first);
-                run(i, j, column, r.low, r.high);
-                i = j;
+                run(i, r.column, r.low, r.high, r.lastX, r.lastY);
+                i += static_cast<std::size_t>(r.end - r.first);
             }
             kept = {points.Numbering(), m_xMin, m_xMax, plot.left(), plot.width(), points.Sequence(end), std::move(runs)};
         } else {
@@ -559,7 +558,7 @@ const CTrend::tCurveDrawing &CTrend::CurveDrawing(const tLayout &layout, int c, 
                 const double here = i < end ? std::floor(px(points.X(i))) : column;
                 if (i == end || here != column || points.BreakBefore(i)) {
                     const auto [low, high] = points.MinMaxY(first, i);
-                    run(first, i, column, low, high);
+                    run(first, column, low, high, points.X(i - 1), points.Y(i - 1));
                     first = i;
                     column = here;
                 }
