@@ -126,7 +126,11 @@ CPMDlg::CPMDlg(QWidget *parent, platform::WindowHandle parentWindow, IPageFrame 
     InitOnce();
 }
 
-CPMDlg::~CPMDlg() = default;
+CPMDlg::~CPMDlg()
+{
+    // Tearing the box down ends its entry, when this page is only a widget any more.
+    m_pFile->lineEdit()->disconnect(this);
+}
 
 bool CPMDlg::IsOnline() const
 {
